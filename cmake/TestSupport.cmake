@@ -1,0 +1,22 @@
+# Native builds use Debian's prebuilt GoogleTest; the Windows build compiles Debian's GoogleTest
+# sources with mingw, because no prebuilt Windows GoogleTest exists here.
+if(WIN32)
+    set(PELVARO_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the mingw build")
+    set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(${PELVARO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+else()
+    find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# One test executable per folder of tests; Windows test programs run under Wine, so their
+# test lists are read at test time (Wine's first start would slow every build otherwise).
+function(pelvaro_add_test_executable name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
+    pelvaro_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 300)
+endfunction()
