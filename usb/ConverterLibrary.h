@@ -1,0 +1,27 @@
+#pragma once
+// What the scan and the rewrite need of the two converter libraries. The Windows program gets it
+// from the vendor's DLLs loaded by ordinal; native tests put an in-memory bench in its place.
+#include <cstdint>
+
+#include "FtProgramData.h"
+
+using FtStatus = std::uint32_t;  // 0 is success; any other value is a failure
+using FtHandle = void*;
+inline constexpr FtStatus FT_OK = 0;
+
+class IConverterLibrary {
+public:
+    virtual ~IConverterLibrary() = default;
+    // chip-id library, ordinal 1: number of attached converters
+    virtual FtStatus GetDeviceCount(std::uint32_t* count) = 0;
+    // D2XX ordinal 1: open converter by 0-based index
+    virtual FtStatus Open(std::int32_t index, FtHandle* handle) = 0;
+    // D2XX ordinal 2
+    virtual FtStatus Close(FtHandle handle) = 0;
+    // D2XX ordinal 38
+    virtual FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) = 0;
+    // D2XX ordinal 37
+    virtual FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) = 0;
+    // D2XX ordinal 80: n for COMn; -1 stays when the converter has no port
+    virtual FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) = 0;
+};
