@@ -1,0 +1,34 @@
+#pragma once
+// What one attached converter holds and how it behaves, as the stand-in libraries serve it.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "FtProgramData.h"
+#include "FtScalarFields.h"
+
+// The library operations a test can make fail for one converter.
+enum class ConverterOperation { Open, Read, Program, Close, ComPort };
+
+// The bench-file names: "open", "read", "program", "close", "comPort".
+std::string_view ConverterOperationName(ConverterOperation operation);
+std::optional<ConverterOperation> ConverterOperationFromName(std::string_view name);
+
+struct ConverterState {
+    // EEPROM strings, 8-bit text.
+    std::string serialNumber;
+    std::string description = "FT232R USB UART";
+    std::string manufacturer = "FTDI";
+    std::string manufacturerId = "FT";
+    // n for COMn; empty when the converter has no COM port.
+    std::optional<std::int32_t> comPort;
+    // The scalar EEPROM fields; header and string pointers are unused here.
+    FT_PROGRAM_DATA eeprom = Ft232rDefaultRecord();
+    std::set<ConverterOperation> failingOperations;
+
+    bool Fails(ConverterOperation operation) const {
+        return failingOperations.count(operation) != 0;
+    }
+};

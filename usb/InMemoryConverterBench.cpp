@@ -1,0 +1,124 @@
+#include "InMemoryConverterBench.h"
+
+#include <utility>
+
+#include "ConverterRecordTransfer.h"
+#include "FtStatusCodes.h"
+
+std::size_t InMemoryConverterBench::AddConverter(ConverterState state) {
+    converters_.push_back(Slot{std::move(state)});
+    return converters_.size() - 1;
+}
+
+void InMemoryConverterBench::SetConverters(std::vector<ConverterState> states) {
+    converters_.clear();
+    for (ConverterState& state : states) converters_.push_back(Slot{std::move(state)});
+}
+
+void InMemoryConverterBench::SetFailure(std::size_t index, ConverterOperation operation,
+                                        bool fails) {
+    auto& failing = converters_.at(index).state.failingOperations;
+    if (fails) {
+        failing.insert(operation);
+    } else {
+        failing.erase(operation);
+    }
+}
+
+std::optional<std::size_t> InMemoryConverterBench::IndexOfHandle(FtHandle handle) const {
+    const auto found = openHandles_.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == openHandles_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool InMemoryConverterBench::IsOpen(std::size_t index) const {
+    for (const auto& [value, openIndex] : openHandles_) {
+        if (openIndex == index) return true;
+    }
+    return false;
+}
+
+InMemoryConverterBench::Slot* InMemoryConverterBench::SlotOfHandle(FtHandle handle,
+                                                                   FtStatus& failure) {
+    const std::optional<std::size_t> index = IndexOfHandle(handle);
+    if (!index) {
+        ++invalidHandleCalls_;
+        failure = ft_status::kInvalidHandle;
+        return nullptr;
+    }
+    if (*index >= converters_.size()) {
+        failure = ft_status::kDeviceNotFound;
+        return nullptr;
+    }
+    return &converters_[*index];
+}
+
+FtStatus InMemoryConverterBench::GetDeviceCount(std::uint32_t* count) {
+    ++deviceCountCalls_;
+    if (count == nullptr) return ft_status::kInvalidParameter;
+    if (deviceCountFails_) return ft_status::kIoError;
+    *count = static_cast<std::uint32_t>(converters_.size());
+    return FT_OK;
+}
+
+FtStatus InMemoryConverterBench::Open(std::int32_t index, FtHandle* handle) {
+    if (handle == nullptr) return ft_status::kInvalidParameter;
+    if (index < 0 || static_cast<std::size_t>(index) >= converters_.size()) {
+        return ft_status::kDeviceNotFound;
+    }
+    const auto converterIndex = static_cast<std::size_t>(index);
+    Slot& slot = converters_[converterIndex];
+    if (slot.state.Fails(ConverterOperation::Open)) return ft_status::kDeviceNotOpened;
+    // A real converter is busy while opened; a second open shows a handle that was never closed.
+    if (IsOpen(converterIndex)) return ft_status::kDeviceNotOpened;
+    const std::uintptr_t value = nextHandleValue_;
+    nextHandleValue_ += 0x10;
+    openHandles_.emplace(value, converterIndex);
+    ++slot.opens;
+    *handle = reinterpret_cast<FtHandle>(value);
+    return FT_OK;
+}
+
+FtStatus InMemoryConverterBench::Close(FtHandle handle) {
+    const auto found = openHandles_.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == openHandles_.end()) {
+        ++invalidHandleCalls_;
+        return ft_status::kInvalidHandle;
+    }
+    const std::size_t index = found->second;
+    openHandles_.erase(found);
+    if (index >= converters_.size()) return ft_status::kDeviceNotFound;
+    Slot& slot = converters_[index];
+    ++slot.closes;
+    return slot.state.Fails(ConverterOperation::Close) ? ft_status::kIoError : FT_OK;
+}
+
+FtStatus InMemoryConverterBench::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
+    FtStatus failure = FT_OK;
+    Slot* slot = SlotOfHandle(handle, failure);
+    if (slot == nullptr) return failure;
+    ++slot->reads;
+    if (slot->state.Fails(ConverterOperation::Read)) return ft_status::kEepromReadFailed;
+    return FillRecordFromState(slot->state, data);
+}
+
+FtStatus InMemoryConverterBench::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
+    FtStatus failure = FT_OK;
+    Slot* slot = SlotOfHandle(handle, failure);
+    if (slot == nullptr) return failure;
+    ++slot->programs;
+    if (slot->state.Fails(ConverterOperation::Program)) return ft_status::kEepromWriteFailed;
+    const FtStatus status = TakeStateFromRecord(data, slot->state);
+    if (status == FT_OK) ++slot->programmed;
+    return status;
+}
+
+FtStatus InMemoryConverterBench::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {
+    FtStatus failure = FT_OK;
+    Slot* slot = SlotOfHandle(handle, failure);
+    if (slot == nullptr) return failure;
+    if (portNumber == nullptr) return ft_status::kInvalidParameter;
+    if (slot->state.Fails(ConverterOperation::ComPort)) return ft_status::kIoError;
+    if (slot->state.comPort) *portNumber = *slot->state.comPort;
+    return FT_OK;
+}

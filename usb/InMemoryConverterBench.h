@@ -1,0 +1,70 @@
+#pragma once
+// A set of converters held in memory in place of the vendor libraries, for tests of the scan and
+// the rewrite: EEPROM contents, COM ports, injected failures, and a count of every open and close.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "ConverterLibrary.h"
+#include "ConverterState.h"
+
+class InMemoryConverterBench : public IConverterLibrary {
+public:
+    // Returns the new converter's index (the order of addition, from 0).
+    std::size_t AddConverter(ConverterState state);
+    // Replaces all converters, as if the attached set changed; counters restart. Handles still
+    // open keep their index: operations on them fail once that index is gone.
+    void SetConverters(std::vector<ConverterState> states);
+    std::size_t ConverterCount() const { return converters_.size(); }
+    ConverterState& Converter(std::size_t index) { return converters_.at(index).state; }
+    const ConverterState& Converter(std::size_t index) const { return converters_.at(index).state; }
+
+    void SetFailure(std::size_t index, ConverterOperation operation, bool fails);
+    void SetDeviceCountFails(bool fails) { deviceCountFails_ = fails; }
+
+    // Successful opens, and closes of a handle from such an open (a close that is made to fail
+    // still counts and still releases the handle).
+    int OpenCount(std::size_t index) const { return converters_.at(index).opens; }
+    int CloseCount(std::size_t index) const { return converters_.at(index).closes; }
+    int ReadCount(std::size_t index) const { return converters_.at(index).reads; }
+    int ProgramCount(std::size_t index) const { return converters_.at(index).programs; }
+    // Successful programs only: what actually reached the EEPROM.
+    int ProgrammedCount(std::size_t index) const { return converters_.at(index).programmed; }
+    std::size_t OpenHandles() const { return openHandles_.size(); }
+    // Calls with a handle that is not open (never opened, closed already, or null).
+    int InvalidHandleCalls() const { return invalidHandleCalls_; }
+    int DeviceCountCalls() const { return deviceCountCalls_; }
+
+    // The converter an open handle belongs to.
+    std::optional<std::size_t> IndexOfHandle(FtHandle handle) const;
+
+    FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus Open(std::int32_t index, FtHandle* handle) override;
+    FtStatus Close(FtHandle handle) override;
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+
+private:
+    struct Slot {
+        ConverterState state;
+        int opens = 0;
+        int closes = 0;
+        int reads = 0;
+        int programs = 0;
+        int programmed = 0;
+    };
+
+    // The slot of an open handle whose converter still exists; counts the invalid ones.
+    Slot* SlotOfHandle(FtHandle handle, FtStatus& failure);
+    bool IsOpen(std::size_t index) const;
+
+    std::vector<Slot> converters_;
+    std::map<std::uintptr_t, std::size_t> openHandles_;  // handle value -> converter index
+    std::uintptr_t nextHandleValue_ = 0x1000;
+    bool deviceCountFails_ = false;
+    int invalidHandleCalls_ = 0;
+    int deviceCountCalls_ = 0;
+};
