@@ -15,17 +15,27 @@ HRESULT CMsgBasic::SetData(const std::uint8_t* source, std::uint32_t offset, std
     return S_OK;
 }
 
-std::uint8_t* CMsgBasic::GetBuffer() { return m_Buffer.bytes; }
+std::uint8_t* CMsgBasic::GetBuffer() {
+    return m_Buffer.bytes;
+}
 
 HRESULT CMsgBasic::Clear() {
     std::memset(m_Buffer.bytes, 0, kClearedBytes);
     return S_OK;
 }
 
-DeviceFrame* CMsgBasic::GetDeviceFrame() { return &m_Buffer.device; }
-std::uint8_t* CMsgBasic::GetSpareFrame() { return m_Buffer.bytes; }
-TKFrame* CMsgBasic::GetTKFrame() { return &m_Buffer.tk; }
-KPEFrame* CMsgBasic::GetKPEFrame() { return &m_Buffer.kpe; }
+DeviceFrame* CMsgBasic::GetDeviceFrame() {
+    return &m_Buffer.device;
+}
+std::uint8_t* CMsgBasic::GetSpareFrame() {
+    return m_Buffer.bytes;
+}
+TKFrame* CMsgBasic::GetTKFrame() {
+    return &m_Buffer.tk;
+}
+KPEFrame* CMsgBasic::GetKPEFrame() {
+    return &m_Buffer.kpe;
+}
 
 namespace {
 
@@ -75,9 +85,9 @@ std::uint32_t EncodeTKFrame(CMsgTK& record, std::uint8_t* destination) {
 HRESULT ComputeKPEChecksum(CMsgKPE& record) {
     KPEFrame& frame = *record.GetKPEFrame();
     // Lengths beyond the fields are cut to the fields: the sum never reads past the record.
-    const std::uint32_t addressLength =
-        frame.addressLength <= CMsgKPE::kMaxAddressLength ? frame.addressLength
-                                                          : CMsgKPE::kMaxAddressLength;
+    const std::uint32_t addressLength = frame.addressLength <= CMsgKPE::kMaxAddressLength
+                                            ? frame.addressLength
+                                            : CMsgKPE::kMaxAddressLength;
     const std::uint32_t dataLength =
         frame.dataLength <= CMsgKPE::kMaxDataLength ? frame.dataLength : CMsgKPE::kMaxDataLength;
     std::uint8_t sum = 0;

@@ -15,19 +15,19 @@ static_assert(sizeof(DeviceFrame) == 22);
 // Hand-held central unit record; on the wire: type, length, payload, checksum (low byte first).
 struct TKFrame {
     std::uint8_t type;
-    std::uint8_t length;         // payload bytes, 0 to 255
+    std::uint8_t length;  // payload bytes, 0 to 255
     std::uint8_t payload[270];
-    std::uint8_t checksum[2];    // CRC-16/ARC, low byte first, at this fixed place
+    std::uint8_t checksum[2];  // CRC-16/ARC, low byte first, at this fixed place
 };
 static_assert(sizeof(TKFrame) == 274);
 
 // Configuration tool record; on the wire between start byte 0x02 and end byte 0x03.
 struct KPEFrame {
-    std::uint8_t dataLength;     // 0 to 250
+    std::uint8_t dataLength;  // 0 to 250
     std::uint8_t address[2];
     std::uint8_t addressLength;  // 0 to 2
     std::uint8_t data[250];
-    std::uint8_t checksum;       // sum of used address and data bytes, modulo 256
+    std::uint8_t checksum;  // sum of used address and data bytes, modulo 256
 };
 static_assert(sizeof(KPEFrame) == 255);
 

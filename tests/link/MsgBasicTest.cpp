@@ -66,7 +66,8 @@ TEST_P(SetDataOnDeviceFrame, CopiesOnlyRangesInsideTheFrame) {
     FillBuffer(record, 0xEE);
     std::array<std::uint8_t, 300> source{};
     source.fill(0x5A);
-    EXPECT_EQ(record.SetData(c.nullSource ? nullptr : source.data(), c.offset, c.count), c.expected);
+    EXPECT_EQ(record.SetData(c.nullSource ? nullptr : source.data(), c.offset, c.count),
+              c.expected);
     const std::uint8_t* bytes = record.GetBuffer();
     for (std::uint32_t i = 0; i < CMsgBasic::kBufferSize; ++i) {
         const bool copied = c.expected == S_OK && i >= c.offset && i < c.offset + c.count;
@@ -180,10 +181,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KPEEncoding,
     testing::Values(
         KPEEncodeCase{"Probe", 1, {0x01}, {}, 0x01, {0x02, 0x01, 0x01, 0x01, 0x03}},
-        KPEEncodeCase{"ChecksumWraps", 1, {0xFF}, {0x02}, 0x01, {0x02, 0x02, 0xFF, 0x02, 0x01, 0x03}},
-        KPEEncodeCase{"TwoAddressBytes", 2, {0x81, 0x7F}, {0x01}, 0x01,
+        KPEEncodeCase{
+            "ChecksumWraps", 1, {0xFF}, {0x02}, 0x01, {0x02, 0x02, 0xFF, 0x02, 0x01, 0x03}},
+        KPEEncodeCase{"TwoAddressBytes",
+                      2,
+                      {0x81, 0x7F},
+                      {0x01},
+                      0x01,
                       {0x02, 0x03, 0x81, 0x7F, 0x01, 0x01, 0x03}},
-        KPEEncodeCase{"NoAddress", 0, {}, {0x05, 0x06}, 0x0B, {0x02, 0x02, 0x05, 0x06, 0x0B, 0x03}}),
+        KPEEncodeCase{
+            "NoAddress", 0, {}, {0x05, 0x06}, 0x0B, {0x02, 0x02, 0x05, 0x06, 0x0B, 0x03}}),
     CaseName());
 
 TEST(KPEEncoding, LargestFrameFillsTheWireBufferExactly) {
@@ -206,7 +213,8 @@ TEST(KPEEncoding, RefusesLengthsBeyondTheRecord) {
         ComputeKPEChecksum(record);  // must stay inside the record too
         std::array<std::uint8_t, 256> wire;
         wire.fill(0xEE);
-        EXPECT_EQ(EncodeKPEFrame(record, wire.data()), E_FAIL) << addressLength << "/" << dataLength;
+        EXPECT_EQ(EncodeKPEFrame(record, wire.data()), E_FAIL)
+            << addressLength << "/" << dataLength;
         for (std::uint8_t byte : wire) ASSERT_EQ(byte, 0xEE);
     }
 }
@@ -242,12 +250,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, KPEDecoding,
     testing::Values(
         KPEDecodeCase{"Probe", {0x02, 0x01, 0x01, 0x01, 0x03}, S_OK, 0x01, {}, 0x01},
-        KPEDecodeCase{"WrongChecksumKeepsRecord", {0x02, 0x01, 0x01, 0x05, 0x03}, E_FAIL, 0x01, {},
-                      0x01},
+        KPEDecodeCase{
+            "WrongChecksumKeepsRecord", {0x02, 0x01, 0x01, 0x05, 0x03}, E_FAIL, 0x01, {}, 0x01},
         KPEDecodeCase{"StartAndEndNotTested", {0x00, 0x01, 0x01, 0x01, 0x00}, S_OK, 0x01, {}, 0x01},
         KPEDecodeCase{"Answer", {0x02, 0x01, 0x81, 0x81, 0x03}, S_OK, 0x81, {}, 0x81},
         KPEDecodeCase{"SecondAddressByteBecomesData",
-                      {0x02, 0x03, 0x81, 0x7F, 0x01, 0x01, 0x03}, S_OK, 0x81, {0x7F, 0x01}, 0x01}),
+                      {0x02, 0x03, 0x81, 0x7F, 0x01, 0x01, 0x03},
+                      S_OK,
+                      0x81,
+                      {0x7F, 0x01},
+                      0x01}),
     CaseName());
 
 TEST(KPEDecoding, RefusesCountsWithoutAFrameReading) {

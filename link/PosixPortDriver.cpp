@@ -1,0 +1,234 @@
+#include "PosixPortDriver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+static_assert(sizeof(termios) <= sizeof(LineSettings::platform));
+
+// Ports are file descriptors; the handle is descriptor + 1 so that descriptor 0 is not null.
+int DescriptorOf(PortHandle port) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(port)) - 1;
+}
+PortHandle HandleOf(int fd) {
+    return reinterpret_cast<PortHandle>(static_cast<std::intptr_t>(fd) + 1);
+}
+
+// Terminals have no time-out record of their own: keep what was set per descriptor.
+std::mutex g_TimeoutsMutex;
+std::map<int, CommTimeouts> g_Timeouts;
+
+struct SpeedCode {
+    std::uint32_t baud;
+    speed_t code;
+};
+constexpr SpeedCode kSpeeds[] = {{1200, B1200},       {2400, B2400},      {4800, B4800},
+                                 {9600, B9600},       {19200, B19200},    {38400, B38400},
+                                 {57600, B57600},     {115200, B115200},  {230400, B230400},
+                                 {460800, B460800},   {500000, B500000},  {921600, B921600},
+                                 {1000000, B1000000}, {2000000, B2000000}};
+
+std::uint32_t BaudOf(speed_t code) {
+    for (const SpeedCode& s : kSpeeds)
+        if (s.code == code) return s.baud;
+    return 0;
+}
+
+bool CodeOf(std::uint32_t baud, speed_t& code) {
+    for (const SpeedCode& s : kSpeeds)
+        if (s.baud == baud) {
+            code = s.code;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+CPosixPortDriver::CPosixPortDriver(std::string comDirectory)
+    : m_ComDirectory(std::move(comDirectory)) {
+    if (m_ComDirectory.empty()) {
+        if (const char* fromEnvironment = std::getenv("PELVARO_COM_DIR"))
+            m_ComDirectory = fromEnvironment;
+    }
+}
+
+std::string CPosixPortDriver::PathFor(const std::wstring& deviceName) const {
+    const std::wstring prefix = L"\\\\.\\COM";
+    if (deviceName.rfind(prefix, 0) != 0 || deviceName.size() == prefix.size()) return {};
+    std::string digits;
+    for (std::size_t i = prefix.size(); i < deviceName.size(); ++i) {
+        const wchar_t c = deviceName[i];
+        if (c < L'0' || c > L'9' || digits.size() >= 10) return {};
+        digits.push_back(static_cast<char>(c));
+    }
+    const unsigned long number = std::strtoul(digits.c_str(), nullptr, 10);
+    if (!m_ComDirectory.empty()) return m_ComDirectory + "/com" + std::to_string(number);
+    if (number == 0) return {};
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+PortHandle CPosixPortDriver::Open(const std::wstring& deviceName) {
+    const std::string path = PathFor(deviceName);
+    if (path.empty()) return nullptr;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Exclusive like a Windows COM port; a port another program holds stays closed to us.
+    termios settings{};
+    if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &settings) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Windows ports carry bytes untouched; a terminal must be made raw to do the same.
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(fd, TCSANOW, &settings);
+    {
+        std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
+        g_Timeouts[fd] = CommTimeouts{};
+    }
+    return HandleOf(fd);
+}
+
+bool CPosixPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+    std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
+    auto found = g_Timeouts.find(DescriptorOf(port));
+    if (found == g_Timeouts.end()) return false;
+    timeouts = found->second;
+    return true;
+}
+
+bool CPosixPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+    std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
+    auto found = g_Timeouts.find(DescriptorOf(port));
+    if (found == g_Timeouts.end()) return false;
+    found->second = timeouts;
+    return true;
+}
+
+bool CPosixPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+    termios tio{};
+    if (tcgetattr(DescriptorOf(port), &tio) != 0) return false;
+    settings = LineSettings{};
+    std::memcpy(settings.platform.data(), &tio, sizeof(tio));
+    settings.BaudRate = BaudOf(cfgetospeed(&tio));
+    switch (tio.c_cflag & CSIZE) {
+        case CS5:
+            settings.ByteSize = 5;
+            break;
+        case CS6:
+            settings.ByteSize = 6;
+            break;
+        case CS7:
+            settings.ByteSize = 7;
+            break;
+        default:
+            settings.ByteSize = 8;
+            break;
+    }
+    settings.Parity = (tio.c_cflag & PARENB) == 0 ? 0 : ((tio.c_cflag & PARODD) != 0 ? 1 : 2);
+    settings.StopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
+    return true;
+}
+
+bool CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+    termios tio{};
+    std::memcpy(&tio, settings.platform.data(), sizeof(tio));
+    speed_t code{};
+    if (!CodeOf(settings.BaudRate, code)) return false;
+    cfsetispeed(&tio, code);
+    cfsetospeed(&tio, code);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+    switch (settings.ByteSize) {
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        default:
+            tio.c_cflag |= CS8;
+            break;
+    }
+    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
+    if (settings.Parity == 1) tio.c_cflag |= PARENB | PARODD;
+    if (settings.Parity == 2) tio.c_cflag |= PARENB;
+    if (settings.StopBits == 0) {
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    } else {
+        tio.c_cflag |= CSTOPB;
+    }
+    return tcsetattr(DescriptorOf(port), TCSANOW, &tio) == 0;
+}
+
+bool CPosixPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                            std::uint32_t& bytesRead) {
+    // The link's read time-outs ask for "return at once with what has arrived"; the descriptor
+    // is non-blocking, which gives exactly that.
+    bytesRead = 0;
+    if (size == 0) return true;
+    const ssize_t got = ::read(DescriptorOf(port), buffer, size);
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    bytesRead = static_cast<std::uint32_t>(got);
+    return true;
+}
+
+bool CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                             std::uint32_t& bytesWritten) {
+    bytesWritten = 0;
+    CommTimeouts timeouts;
+    GetTimeouts(port, timeouts);
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(timeouts.WriteTotalTimeoutConstant +
+                                  std::uint64_t{timeouts.WriteTotalTimeoutMultiplier} * size);
+    const int fd = DescriptorOf(port);
+    while (bytesWritten < size) {
+        const ssize_t put = ::write(fd, bytes + bytesWritten, size - bytesWritten);
+        if (put > 0) {
+            bytesWritten += static_cast<std::uint32_t>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;  // timed out: a short write, as on Windows
+        pollfd waitFor{fd, POLLOUT, 0};
+        poll(&waitFor, 1, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+void CPosixPortDriver::Close(PortHandle port) {
+    const int fd = DescriptorOf(port);
+    {
+        std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
+        g_Timeouts.erase(fd);
+    }
+    // Let the farewell frame leave the line before the descriptor goes.
+    tcdrain(fd);
+    ::close(fd);
+}
+
+void CPosixPortDriver::Sleep(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::unique_ptr<IPortDriver> CreatePlatformPortDriver() {
+    return std::make_unique<CPosixPortDriver>();
+}

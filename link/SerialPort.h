@@ -1,0 +1,118 @@
+#pragma once
+// The COM-port link: searches a port range, opens and configures one port at a time, recognises
+// the device behind it by its handshake, and says goodbye with a farewell frame when it closes.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MsgBasic.h"
+#include "PortDriver.h"
+#include "PortOwner.h"
+#include "RecursiveLock.h"
+#include "Result.h"
+
+class CSerialPort {
+public:
+    // Timing and retry rules shared by every exchange on the line.
+    static constexpr std::uint32_t kPauseAfterSendMs = 10;
+    static constexpr std::uint32_t kPauseAfterDataMs = 20;
+    static constexpr std::uint32_t kPauseAfterNothingMs = 50;
+    static constexpr std::uint32_t kPauseBeforeRetryMs = 10;
+    static constexpr std::uint32_t kPauseAfterNoAnswerMs = 10;
+    static constexpr std::uint32_t kPauseAfterFailedSearchMs = 10;
+    static constexpr int kIdleReadsToGiveUp = 3;
+    static constexpr int kReceiveAttempts = 10;
+    static constexpr int kWriteRetries = 10;
+    static constexpr std::uint32_t kWriteTimeoutMs = 500;
+    static constexpr std::uint32_t kDefaultBaudRate = 115200;
+    static constexpr std::uint32_t kFastStickBaudRate = 1000000;
+    static constexpr std::uint32_t kConfigToolBaudRate = 9600;
+    static constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
+
+    // Uses the platform's own port driver.
+    CSerialPort();
+    // Uses the given driver, which must outlive the object (tests, other transports).
+    explicit CSerialPort(IPortDriver& driver);
+    ~CSerialPort() = default;
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Port search with the kind's opener; -1 searches m_nFirstPort..m_nLastPort, any other
+    // number narrows the range to that port for good. 0 leaves the found port open.
+    HRESULT ConnectStick(std::int32_t portNumber);
+    HRESULT ConnectTK(std::int32_t portNumber);
+    HRESULT ConnectKPE(std::int32_t portNumber);
+    // Sends the farewell frame on an open port, closes it and resets the record.
+    void Disconnect();
+    HRESULT SendDeviceFrame(CMsgDevice* frame, std::int32_t force);
+    HRESULT DrainInput();
+    bool IsPortExcluded(std::uint32_t portNumber) const;
+
+    // Per-port openers: 0 when a device of the kind answered; the port then stays open.
+    HRESULT OpenStickPort(const wchar_t* deviceName);
+    HRESULT OpenTKPort(const wchar_t* deviceName);
+    HRESULT OpenKPEPort(const wchar_t* deviceName);
+
+    // Request-answer exchanges; the answer (heap) belongs to the caller, null when none.
+    HRESULT TransactDeviceFrame(CMsgDevice* request, CMsgDevice** reply);
+    HRESULT TransactTKFrame(CMsgTK* request, CMsgTK** reply);
+    HRESULT TransactKPEFrame(CMsgKPE* request, CMsgKPE** reply);
+    HRESULT SendTKFrame(CMsgTK* frame);
+    HRESULT SendKPEFrame(CMsgKPE* frame);
+    // Receivers; ioError is 1 when refused or a read call failed, 0 when the line was read
+    // normally, whether a whole frame came or not.
+    HRESULT ReceiveDeviceFrame(CMsgDevice* frame, std::uint32_t* ioError);
+    HRESULT ReceiveTKFrame(CMsgTK* frame, std::uint32_t* ioError);
+    HRESULT ReceiveKPEFrame(CMsgKPE* frame, std::uint32_t* ioError);
+
+    // How deep m_Lock is held right now (0 when free); for checks that every take is released.
+    int LockDepth() const { return m_Lock.Depth(); }
+
+    // The record, in this order.
+    IPortOwner* m_pOwner = nullptr;
+    std::int32_t m_nMode = 2;
+    std::int32_t m_bBusy = 0;
+    std::uint32_t m_nFirstPort = 1;
+    std::uint32_t m_nLastPort = 100;
+    std::vector<std::uint32_t> m_ExcludedPorts;
+    std::int32_t m_nCurrentPort = -1;
+    PortHandle m_hPort = nullptr;
+    CRecursiveLock m_Lock;
+    std::uint32_t m_nBaudRate = kDefaultBaudRate;
+    std::uint8_t m_nByteSize = 8;
+    std::uint8_t m_nParity = 0;
+    std::uint8_t m_nStopBits = 0;
+    // Read without the lock from any thread; a set flag makes port operations fail.
+    std::atomic<std::int32_t> m_bAbort{0};
+
+private:
+    struct LineChoice {
+        std::uint32_t baudRate;
+        std::uint8_t byteSize;
+        std::uint8_t parity;
+        std::uint8_t stopBits;
+    };
+    using Opener = HRESULT (CSerialPort::*)(const wchar_t*);
+    using Handshake = std::function<HRESULT()>;
+    enum class FrameKind { Device, TK, KPE };
+
+    HRESULT SearchPorts(std::int32_t portNumber, Opener opener);
+    // The opening procedure every opener follows; the handshake runs with the port open, the
+    // lock held and the line drained.
+    HRESULT OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
+                              const Handshake& handshake);
+    HRESULT ApplyLine(const LineChoice& line);
+    HRESULT WriteAll(const std::uint8_t* bytes, std::uint32_t size, bool force);
+    template <typename Record>
+    HRESULT Transact(Record* request, Record** reply, HRESULT (CSerialPort::*send)(Record*),
+                     HRESULT (CSerialPort::*receive)(Record*, std::uint32_t*));
+    HRESULT ReceiveFrame(FrameKind kind, std::uint8_t* buffer, std::uint32_t capacity,
+                         std::uint32_t* ioError);
+    bool Aborted() const { return m_bAbort.load(std::memory_order_relaxed) != 0; }
+
+    std::unique_ptr<IPortDriver> m_OwnedDriver;
+    IPortDriver* m_pDriver;
+};
