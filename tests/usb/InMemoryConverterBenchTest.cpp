@@ -1,0 +1,286 @@
+#include "InMemoryConverterBench.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "RecordBuffers.h"
+
+namespace {
+
+ConverterState Stick() {
+    ConverterState state;
+    state.serialNumber = "FT4X7Q2A";
+    state.description = "USB Serial Port";
+    state.comPort = 5;
+    state.eeprom.MaxPower = 100;
+    return state;
+}
+
+class InMemoryConverterBenchTest : public ::testing::Test {
+protected:
+    FtHandle OpenOrFail(std::int32_t index) {
+        FtHandle handle = nullptr;
+        EXPECT_EQ(bench.Open(index, &handle), FT_OK);
+        return handle;
+    }
+
+    InMemoryConverterBench bench;
+};
+
+TEST_F(InMemoryConverterBenchTest, CountsConvertersInTheOrderAdded) {
+    EXPECT_EQ(bench.AddConverter(Stick()), 0u);
+    ConverterState second = Stick();
+    second.serialNumber = "A9K2L7PX";
+    EXPECT_EQ(bench.AddConverter(second), 1u);
+
+    std::uint32_t count = 99;
+    ASSERT_EQ(bench.GetDeviceCount(&count), FT_OK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(bench.Converter(1).serialNumber, "A9K2L7PX");
+
+    bench.SetDeviceCountFails(true);
+    count = 99;
+    EXPECT_NE(bench.GetDeviceCount(&count), FT_OK);
+    EXPECT_EQ(count, 99u);
+    EXPECT_NE(bench.GetDeviceCount(nullptr), FT_OK);
+    EXPECT_EQ(bench.DeviceCountCalls(), 3);
+}
+
+TEST_F(InMemoryConverterBenchTest, OpenReadComPortCloseServeTheConverter) {
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(bench.IndexOfHandle(handle), 0u);
+
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_STREQ(buffers.record.SerialNumber, "FT4X7Q2A");
+    EXPECT_STREQ(buffers.record.Description, "USB Serial Port");
+    EXPECT_STREQ(buffers.record.Manufacturer, "FTDI");
+    EXPECT_STREQ(buffers.record.ManufacturerId, "FT");
+    EXPECT_EQ(buffers.record.MaxPower, 100);
+    EXPECT_EQ(buffers.record.VendorId, 0x0403);
+    EXPECT_EQ(buffers.record.Version, 5u);
+
+    std::int32_t port = -1;
+    ASSERT_EQ(bench.GetComPortNumber(handle, &port), FT_OK);
+    EXPECT_EQ(port, 5);
+
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+    EXPECT_EQ(bench.OpenCount(0), 1);
+    EXPECT_EQ(bench.CloseCount(0), 1);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
+}
+
+TEST_F(InMemoryConverterBenchTest, ConverterWithoutComPortLeavesMinusOne) {
+    ConverterState state = Stick();
+    state.comPort.reset();
+    bench.AddConverter(state);
+    FtHandle handle = OpenOrFail(0);
+    std::int32_t port = -1;
+    EXPECT_EQ(bench.GetComPortNumber(handle, &port), FT_OK);
+    EXPECT_EQ(port, -1);
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+// Each injected failure makes exactly its own operation fail and leaves the others working.
+TEST_F(InMemoryConverterBenchTest, InjectedFailureHitsOnlyItsOperation) {
+    const ConverterOperation operations[] = {ConverterOperation::Open, ConverterOperation::Read,
+                                             ConverterOperation::Program, ConverterOperation::Close,
+                                             ConverterOperation::ComPort};
+    for (const ConverterOperation failing : operations) {
+        SCOPED_TRACE(std::string(ConverterOperationName(failing)));
+        InMemoryConverterBench local;
+        local.AddConverter(Stick());
+        local.SetFailure(0, failing, true);
+
+        FtHandle handle = nullptr;
+        const FtStatus open = local.Open(0, &handle);
+        EXPECT_EQ(open == FT_OK, failing != ConverterOperation::Open);
+        if (open != FT_OK) {
+            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(local.OpenHandles(), 0u);
+            continue;
+        }
+        SeparateRecordBuffers buffers;
+        EXPECT_EQ(local.ReadEeprom(handle, &buffers.record) == FT_OK,
+                  failing != ConverterOperation::Read);
+        std::int32_t port = -1;
+        EXPECT_EQ(local.GetComPortNumber(handle, &port) == FT_OK,
+                  failing != ConverterOperation::ComPort);
+        EXPECT_EQ(port, failing == ConverterOperation::ComPort ? -1 : 5);
+        std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
+        std::strcpy(buffers.record.SerialNumber, "QV4X7Q2A");
+        EXPECT_EQ(local.ProgramEeprom(handle, &buffers.record) == FT_OK,
+                  failing != ConverterOperation::Program);
+        EXPECT_EQ(local.Converter(0).description,
+                  failing == ConverterOperation::Program ? "USB Serial Port" : "Norvalt USB-Stick");
+        EXPECT_EQ(local.Close(handle) == FT_OK, failing != ConverterOperation::Close);
+        // A failed close still releases the converter, so the next scan can open it.
+        EXPECT_EQ(local.OpenHandles(), 0u);
+        EXPECT_EQ(local.CloseCount(0), 1);
+    }
+}
+
+TEST_F(InMemoryConverterBenchTest, FailureCanBeSwitchedOffAgain) {
+    bench.AddConverter(Stick());
+    bench.SetFailure(0, ConverterOperation::Open, true);
+    FtHandle handle = nullptr;
+    EXPECT_NE(bench.Open(0, &handle), FT_OK);
+    bench.SetFailure(0, ConverterOperation::Open, false);
+    EXPECT_EQ(bench.Open(0, &handle), FT_OK);
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+TEST_F(InMemoryConverterBenchTest, RefusesBadIndicesHandlesAndSecondOpens) {
+    bench.AddConverter(Stick());
+    FtHandle handle = nullptr;
+    EXPECT_NE(bench.Open(1, &handle), FT_OK);
+    EXPECT_NE(bench.Open(-1, &handle), FT_OK);
+    EXPECT_NE(bench.Open(0, nullptr), FT_OK);
+    EXPECT_EQ(handle, nullptr);
+
+    handle = OpenOrFail(0);
+    FtHandle second = nullptr;
+    EXPECT_NE(bench.Open(0, &second), FT_OK) << "a converter is busy while it is open";
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+
+    SeparateRecordBuffers buffers;
+    std::int32_t port = -1;
+    EXPECT_NE(bench.Close(handle), FT_OK) << "closed twice";
+    EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_NE(bench.GetComPortNumber(nullptr, &port), FT_OK);
+    EXPECT_EQ(bench.InvalidHandleCalls(), 3);
+    EXPECT_EQ(bench.CloseCount(0), 1);
+}
+
+TEST_F(InMemoryConverterBenchTest, ReadRefusesAnUnusableRecordWithoutTouchingIt) {
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(0);
+    const struct {
+        const char* what;
+        void (*spoil)(FT_PROGRAM_DATA&);
+    } cases[] = {
+        {"null Manufacturer", [](FT_PROGRAM_DATA& r) { r.Manufacturer = nullptr; }},
+        {"null ManufacturerId", [](FT_PROGRAM_DATA& r) { r.ManufacturerId = nullptr; }},
+        {"null Description", [](FT_PROGRAM_DATA& r) { r.Description = nullptr; }},
+        {"null SerialNumber", [](FT_PROGRAM_DATA& r) { r.SerialNumber = nullptr; }},
+        {"Signature1", [](FT_PROGRAM_DATA& r) { r.Signature1 = 1; }},
+        {"Signature2", [](FT_PROGRAM_DATA& r) { r.Signature2 = 0; }},
+        {"old version", [](FT_PROGRAM_DATA& r) { r.Version = 4; }},
+    };
+    for (const auto& c : cases) {
+        SeparateRecordBuffers buffers;
+        c.spoil(buffers.record);
+        EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK) << c.what;
+        EXPECT_NE(bench.ProgramEeprom(handle, &buffers.record), FT_OK) << c.what;
+        EXPECT_EQ(buffers.record.VendorId, 0) << c.what;
+        EXPECT_EQ(buffers.description[0], '\0') << c.what;
+    }
+    EXPECT_NE(bench.ReadEeprom(handle, nullptr), FT_OK);
+    EXPECT_EQ(bench.ProgrammedCount(0), 0);
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+// The EEPROM may hold more than the caller's buffers (another chip, a damaged EEPROM): the read
+// cuts every string to its buffer and terminates it.
+TEST_F(InMemoryConverterBenchTest, ReadCutsOverlongStringsToTheCallersBuffers) {
+    ConverterState state = Stick();
+    state.manufacturer = std::string(100, 'M');
+    state.manufacturerId = std::string(100, 'I');
+    state.description = std::string(100, 'D');
+    state.serialNumber = std::string(100, 'S');
+    bench.AddConverter(state);
+    FtHandle handle = OpenOrFail(0);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(std::string(buffers.record.Manufacturer), std::string(31, 'M'));
+    EXPECT_EQ(std::string(buffers.record.ManufacturerId), std::string(15, 'I'));
+    EXPECT_EQ(std::string(buffers.record.Description), std::string(63, 'D'));
+    EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(15, 'S'));
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+TEST_F(InMemoryConverterBenchTest, ProgramStoresStringsAndScalarFields) {
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(0);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    std::strcpy(buffers.record.Manufacturer, "Quarnefeld");
+    std::strcpy(buffers.record.ManufacturerId, "QV");
+    std::memset(buffers.record.Description, 0, 64);
+    std::strcpy(buffers.record.Description, "Norvalt Tastkonsole");
+    std::memcpy(buffers.record.SerialNumber, "QV", 2);
+    buffers.record.InvertDTR = 1;
+    buffers.record.Cbus1 = 4;
+    buffers.record.RemoteWakeup = 1;
+
+    ASSERT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+
+    const ConverterState& stored = bench.Converter(0);
+    EXPECT_EQ(stored.manufacturer, "Quarnefeld");
+    EXPECT_EQ(stored.manufacturerId, "QV");
+    EXPECT_EQ(stored.description, "Norvalt Tastkonsole");
+    EXPECT_EQ(stored.serialNumber, "QV4X7Q2A");
+    EXPECT_EQ(stored.eeprom.InvertDTR, 1);
+    EXPECT_EQ(stored.eeprom.Cbus1, 4);
+    EXPECT_EQ(stored.eeprom.RemoteWakeup, 1);
+    EXPECT_EQ(stored.eeprom.MaxPower, 100);
+    EXPECT_EQ(stored.eeprom.Manufacturer, nullptr) << "no caller pointer is kept";
+    EXPECT_EQ(stored.comPort, 5);
+    EXPECT_EQ(bench.ProgrammedCount(0), 1);
+}
+
+TEST_F(InMemoryConverterBenchTest, ProgramRefusesWhatDoesNotFitAndKeepsTheEeprom) {
+    const struct {
+        const char* what;
+        std::string manufacturer, description, serial;
+    } cases[] = {
+        {"manufacturer + description 41", "Quarnefeld", std::string(31, 'D'), "QV1"},
+        {"all three 47", std::string(20, 'M'), std::string(20, 'D'), "QV12345"},
+    };
+    for (const auto& c : cases) {
+        InMemoryConverterBench local;
+        local.AddConverter(Stick());
+        FtHandle handle = nullptr;
+        ASSERT_EQ(local.Open(0, &handle), FT_OK);
+        SeparateRecordBuffers buffers;
+        ASSERT_EQ(local.ReadEeprom(handle, &buffers.record), FT_OK);
+        std::strcpy(buffers.record.Manufacturer, c.manufacturer.c_str());
+        std::strcpy(buffers.record.Description, c.description.c_str());
+        std::strcpy(buffers.record.SerialNumber, c.serial.c_str());
+        buffers.record.Cbus0 = 9;
+        EXPECT_NE(local.ProgramEeprom(handle, &buffers.record), FT_OK) << c.what;
+        EXPECT_EQ(local.Converter(0).description, "USB Serial Port") << c.what;
+        EXPECT_EQ(local.Converter(0).eeprom.Cbus0, 3) << c.what;
+        EXPECT_EQ(local.ProgrammedCount(0), 0) << c.what;
+        EXPECT_EQ(local.Close(handle), FT_OK);
+    }
+}
+
+TEST_F(InMemoryConverterBenchTest, ProgramRefusesAStringWithoutTerminator) {
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(0);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    std::memset(buffers.record.SerialNumber, 'Q', 16);
+    EXPECT_NE(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(bench.Converter(0).serialNumber, "FT4X7Q2A");
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+TEST_F(InMemoryConverterBenchTest, HandleOfARemovedConverterFails) {
+    bench.AddConverter(Stick());
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(1);
+    bench.SetConverters({Stick()});
+    SeparateRecordBuffers buffers;
+    EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_NE(bench.Close(handle), FT_OK);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
+}
+
+}  // namespace
