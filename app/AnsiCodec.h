@@ -1,0 +1,24 @@
+#pragma once
+// Text between the program and the converters is 8-bit, in the thread's ANSI code page on
+// Windows. The list shows 16-bit text. The conversion sits behind this seam so the workflows
+// build natively too.
+#include <string>
+#include <string_view>
+
+class IAnsiCodec {
+public:
+    virtual ~IAnsiCodec() = default;
+    virtual std::wstring Decode(std::string_view bytes) const = 0;
+};
+
+// Native stand-in for the ANSI code page: every byte is the Latin-1 character of its value.
+class CLatin1Codec final : public IAnsiCodec {
+public:
+    std::wstring Decode(std::string_view bytes) const override {
+        std::wstring text;
+        text.reserve(bytes.size());
+        for (const char byte : bytes)
+            text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+        return text;
+    }
+};

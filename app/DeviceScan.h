@@ -1,0 +1,35 @@
+#pragma once
+// The device scan: one row per attached converter with its number and COM port, device type,
+// current description, required description and serial number, while the bars show progress.
+#include <cstdint>
+#include <string>
+
+#include "AnsiCodec.h"
+#include "ConverterLibrary.h"
+#include "DeviceIdentification.h"
+#include "DeviceView.h"
+
+// Columns of the device list.
+inline constexpr int kColumnPort = 0;
+inline constexpr int kColumnType = 1;
+inline constexpr int kColumnDescription = 2;
+inline constexpr int kColumnRequiredDescription = 3;
+inline constexpr int kColumnSerial = 4;
+
+// The device bar's steps within one converter.
+inline constexpr int kDeviceStepCount = 10;
+
+// What the workflows work with. `library` is null when the vendor libraries could not be loaded.
+struct WorkflowServices {
+    IDeviceView& view;
+    IConverterLibrary* library;
+    const IAnsiCodec& codec;
+    IDeviceIdentifier& identifier;
+};
+
+void ScanDevices(const WorkflowServices& services);
+
+// "%1.1d Port: x", "%1.1d Port: %1.1d" and "%1.1d" of the list.
+std::wstring PortUnknownText(std::uint32_t index);
+std::wstring PortText(std::uint32_t index, std::int32_t portNumber);
+std::wstring NumberText(std::int32_t number);

@@ -1,0 +1,14 @@
+#pragma once
+// Texts the workflows show to the user (German).
+#include <cstdint>
+
+inline constexpr const wchar_t* kTextNoPortFound = L"Kein Port gefunden";
+inline constexpr const wchar_t* kTextFtErrorCaption = L"FT-Fehler";
+inline constexpr const wchar_t* kTextEepromReadFailed = L"Fehler bei FT_EE_Read";
+inline constexpr const wchar_t* kTextCloseFailed = L"Fehler bei FT_Close";
+inline constexpr const wchar_t* kTextLibraryMissing =
+    L"Die FTDI-Treiberbibliotheken (FTD2XX.dll, FTChipID.dll) konnten nicht geladen werden. "
+    L"Bitte den FTDI-Treiber installieren; ohne ihn lassen sich keine Konverter finden.";
+
+// OK button, error icon, topmost: MB_OK | MB_ICONERROR | MB_TOPMOST.
+inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;

@@ -1,0 +1,20 @@
+// Resource ids of the program; shared by the resource script and the code.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_PELVARO_DIALOG 102
+#define IDI_PELVARO 129
+
+#define IDC_DEVICE_LIST 1000
+#define IDC_SEARCH 1001
+#define IDC_SET 1002
+#define IDC_TOTAL_PROGRESS 1003
+#define IDC_DEVICE_PROGRESS 1004
+
+// System-menu command of the about box; the system uses the low four bits of such ids itself.
+#define IDM_ABOUTBOX 0x0010
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -1,0 +1,56 @@
+#pragma once
+// A device view that keeps what the workflows did to it: the list as it stands, every bar
+// movement in order, every message box and pause.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DeviceView.h"
+
+struct MessageBoxRecord {
+    std::wstring text;
+    std::wstring caption;
+    std::uint32_t style = 0;
+    bool operator==(const MessageBoxRecord&) const = default;
+};
+
+class RecordingView : public IDeviceView {
+public:
+    static constexpr int kColumns = 5;
+    using Row = std::vector<std::wstring>;
+
+    void DeleteAllItems() override;
+    void InsertItem(int row, const std::wstring& text) override;
+    void SetItemText(int row, int column, const std::wstring& text) override;
+    std::wstring GetItemText(int row, int column) override;
+    int GetItemCount() override { return static_cast<int>(rows.size()); }
+    void SetTotalRange(int lower, int upper) override;
+    void SetTotalPos(int position) override;
+    void SetDeviceRange(int lower, int upper) override;
+    void SetDevicePos(int position) override;
+    void ShowMessage(const std::wstring& text, const std::wstring& caption,
+                     std::uint32_t style) override;
+    void Sleep(std::uint32_t milliseconds) override;
+    bool CloseRequested() override { return closeRequested; }
+
+    // The device bar's positions, one list per converter turn (a turn starts where the overall
+    // bar is set to a converter's index).
+    std::vector<std::vector<int>> DeviceStepsPerTurn() const;
+
+    std::vector<Row> rows;
+    std::vector<std::pair<int, int>> totalRanges;
+    std::vector<std::pair<int, int>> deviceRanges;
+    std::vector<int> totalPositions;
+    std::vector<MessageBoxRecord> messageBoxes;
+    std::vector<std::uint32_t> sleeps;
+    // Every call in order, e.g. "sleep 50", "insert 0", "text 0 4", "device 3", "box".
+    std::vector<std::string> calls;
+    int deleteAllCount = 0;
+    // Inserts anywhere but at the end, and texts for rows or columns that do not exist.
+    int misplacedWrites = 0;
+    bool closeRequested = false;
+    // Called after each device-bar move, with the position (to act in the middle of a scan).
+    std::function<void(int)> onDevicePos;
+};

@@ -1,0 +1,366 @@
+// The device scan against the in-memory bench and a recording view: rows, bar movements and
+// message boxes, checked exactly.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AnsiCodec.h"
+#include "DeviceScan.h"
+#include "InMemoryConverterBench.h"
+#include "RecordingView.h"
+#include "UserTexts.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+// Identification by script: port number -> type code; other ports fail. Records every call.
+class ScriptedIdentifier : public IDeviceIdentifier {
+public:
+    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
+        askedPorts.push_back(portNumber);
+        const auto found = typesByPort.find(portNumber);
+        if (found == typesByPort.end()) return E_FAIL;
+        type = found->second;
+        return S_OK;
+    }
+    std::map<std::int32_t, std::uint32_t> typesByPort;
+    std::vector<std::int32_t> askedPorts;
+};
+
+ConverterState Converter(std::string serial, std::string description,
+                         std::optional<std::int32_t> comPort,
+                         std::set<ConverterOperation> failing = {}) {
+    ConverterState state;
+    state.serialNumber = std::move(serial);
+    state.description = std::move(description);
+    state.comPort = comPort;
+    state.failingOperations = std::move(failing);
+    return state;
+}
+
+MessageBoxRecord FtError(const wchar_t* text) {
+    return {text, L"FT-Fehler", 0x40010};
+}
+
+class ScanDevicesTest : public ::testing::Test {
+protected:
+    void Scan() { ScanDevices(Services()); }
+    WorkflowServices Services() { return {view, &bench, codec, identifier}; }
+
+    // Every converter opened was closed again, and no call used a stale handle.
+    void ExpectConvertersReleased() const {
+        EXPECT_EQ(bench.OpenHandles(), 0u);
+        EXPECT_EQ(bench.InvalidHandleCalls(), 0);
+        for (std::size_t i = 0; i < bench.ConverterCount(); ++i) {
+            EXPECT_EQ(bench.OpenCount(i), bench.CloseCount(i)) << "converter " << i;
+        }
+    }
+
+    InMemoryConverterBench bench;
+    RecordingView view;
+    CLatin1Codec codec;
+    ScriptedIdentifier identifier;
+};
+
+const std::vector<int> kFullTurn{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+TEST_F(ScanDevicesTest, NoConverterEmptiesTheListAndLeavesTheBarsAlone) {
+    view.rows.push_back(RecordingView::Row(5, L"alt"));
+    Scan();
+    EXPECT_THAT(view.rows, IsEmpty());
+    EXPECT_EQ(view.deleteAllCount, 1);
+    EXPECT_THAT(view.calls, ElementsAre("delete all"));
+    EXPECT_THAT(view.messageBoxes, IsEmpty());
+}
+
+TEST_F(ScanDevicesTest, FailedDeviceCountIsSilentAndOpensNothing) {
+    bench.AddConverter(Converter("A1", "Gerät", 5));
+    bench.SetDeviceCountFails(true);
+    Scan();
+    EXPECT_THAT(view.calls, ElementsAre("delete all"));
+    EXPECT_EQ(bench.OpenCount(0), 0);
+}
+
+TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
+    view.rows.push_back(RecordingView::Row(5, L"alt"));
+    ScanDevices({view, nullptr, codec, identifier});
+    EXPECT_THAT(view.rows, IsEmpty());
+    ASSERT_EQ(view.messageBoxes.size(), 1u);
+    EXPECT_EQ(view.messageBoxes[0].text, kTextLibraryMissing);
+    EXPECT_EQ(view.messageBoxes[0].caption, L"FT-Fehler");
+    EXPECT_EQ(view.messageBoxes[0].style, 0x40010u);
+    EXPECT_TRUE(view.totalRanges.empty() && view.deviceRanges.empty());
+}
+
+struct OneConverterCase {
+    const char* name;
+    ConverterState converter;
+    RecordingView::Row expectedRow;
+    std::vector<int> expectedSteps;
+    std::vector<MessageBoxRecord> expectedBoxes;
+    std::vector<std::int32_t> expectedIdentifiedPorts;
+};
+
+void PrintTo(const OneConverterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<OneConverterCase>& param) {
+    std::string name = param.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
+class OneConverterScan : public ScanDevicesTest,
+                         public ::testing::WithParamInterface<OneConverterCase> {};
+
+TEST_P(OneConverterScan, RowStepsAndMessagesAreExact) {
+    const OneConverterCase& c = GetParam();
+    bench.AddConverter(c.converter);
+    Scan();
+
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_THAT(view.rows[0], ElementsAreArray(c.expectedRow));
+    EXPECT_THAT(view.DeviceStepsPerTurn(), ElementsAre(c.expectedSteps));
+    EXPECT_THAT(view.messageBoxes, ElementsAreArray(c.expectedBoxes));
+    EXPECT_THAT(identifier.askedPorts, ElementsAreArray(c.expectedIdentifiedPorts));
+    EXPECT_THAT(view.totalRanges, ElementsAre(std::make_pair(0, 1)));
+    EXPECT_THAT(view.deviceRanges, ElementsAre(std::make_pair(0, 10)));
+    EXPECT_THAT(view.totalPositions, ElementsAre(0, 1));
+    EXPECT_EQ(view.misplacedWrites, 0);
+    ExpectConvertersReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneConverterScan,
+    ::testing::Values(
+        OneConverterCase{"complete",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 5),
+                         {L"0 Port: 5", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
+                         kFullTurn,
+                         {},
+                         {5}},
+        OneConverterCase{"open fails",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::Open}),
+                         {L"0 Port: x", L"", L"", L"", L""},
+                         {0, 1, 2, 10},
+                         {},
+                         {}},
+        OneConverterCase{"EEPROM read fails",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::Read}),
+                         {L"0 Port: x", L"", L"", L"", L""},
+                         {0, 1, 2, 3},
+                         {FtError(L"Fehler bei FT_EE_Read")},
+                         {}},
+        OneConverterCase{"EEPROM read and close fail",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 5,
+                                   {ConverterOperation::Read, ConverterOperation::Close}),
+                         {L"0 Port: x", L"", L"", L"", L""},
+                         {0, 1, 2, 3},
+                         {FtError(L"Fehler bei FT_EE_Read"), FtError(L"Fehler bei FT_Close")},
+                         {}},
+        OneConverterCase{"COM port query fails",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::ComPort}),
+                         {L"0 Port: x", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
+                         kFullTurn,
+                         {},
+                         {-1}},
+        OneConverterCase{"no COM port",
+                         Converter("FT4XK2PQ", "FT232R USB UART", std::nullopt),
+                         {L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
+                         kFullTurn,
+                         {},
+                         {-1}},
+        OneConverterCase{"close fails",
+                         Converter("FT4XK2PQ", "FT232R USB UART", 12, {ConverterOperation::Close}),
+                         {L"0 Port: 12", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
+                         kFullTurn,
+                         {FtError(L"Fehler bei FT_Close")},
+                         {12}},
+        OneConverterCase{"umlauts in the EEPROM",
+                         Converter("QV00\xFC"
+                                   "1",
+                                   "Ger\xE4t f\xFCr Tests", 3),
+                         {L"0 Port: 3", L"0", L"Gerät für Tests", L"", L"QV00ü1"},
+                         kFullTurn,
+                         {},
+                         {3}}),
+    CaseName);
+
+TEST_F(ScanDevicesTest, ThreeConvertersMoveTheOverallBarThroughEachIndex) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", 6, {ConverterOperation::Read}));
+    bench.AddConverter(Converter("A0000003", "Drei", std::nullopt));
+    Scan();
+
+    EXPECT_THAT(view.totalRanges, ElementsAre(std::make_pair(0, 3)));
+    EXPECT_THAT(view.totalPositions, ElementsAre(0, 1, 2, 3));
+    EXPECT_THAT(view.DeviceStepsPerTurn(),
+                ElementsAre(kFullTurn, std::vector<int>{0, 1, 2, 3}, kFullTurn));
+    EXPECT_THAT(view.rows,
+                ElementsAre(ElementsAre(L"0 Port: 4", L"0", L"Eins", L"", L"A0000001"),
+                            ElementsAre(L"1 Port: x", L"", L"", L"", L""),
+                            ElementsAre(L"Kein Port gefunden", L"0", L"Drei", L"", L"A0000003")));
+    EXPECT_THAT(view.messageBoxes, ElementsAre(FtError(L"Fehler bei FT_EE_Read")));
+    EXPECT_THAT(view.sleeps, ElementsAre(50u, 50u, 50u));
+    ExpectConvertersReleased();
+}
+
+TEST_F(ScanDevicesTest, EachConverterPausesBeforeItsRowIsInserted) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", 5));
+    Scan();
+    std::vector<std::string> pauseAndInsert;
+    for (const std::string& call : view.calls) {
+        if (call.starts_with("sleep") || call.starts_with("insert")) pauseAndInsert.push_back(call);
+    }
+    EXPECT_THAT(pauseAndInsert, ElementsAre("sleep 50", "insert 0", "sleep 50", "insert 1"));
+}
+
+TEST_F(ScanDevicesTest, ConverterIsClosedBeforeIdentificationTalksToItsPort) {
+    bench.AddConverter(Converter("A0000001", "Eins", 7));
+    class CheckingIdentifier : public IDeviceIdentifier {
+    public:
+        explicit CheckingIdentifier(const InMemoryConverterBench& b) : bench(b) {}
+        HRESULT IdentifyDeviceType(std::int32_t, std::uint32_t&) override {
+            openWhileIdentifying = bench.OpenHandles();
+            return E_FAIL;
+        }
+        const InMemoryConverterBench& bench;
+        std::size_t openWhileIdentifying = 99;
+    } checking(bench);
+    ScanDevices({view, &bench, codec, checking});
+    EXPECT_EQ(checking.openWhileIdentifying, 0u);
+}
+
+struct IdentifiedCase {
+    std::uint32_t type;
+    const wchar_t* typeText;
+    const wchar_t* requiredDescription;
+};
+
+class IdentifiedScan : public ScanDevicesTest,
+                       public ::testing::WithParamInterface<IdentifiedCase> {};
+
+TEST_P(IdentifiedScan, TypeAndRequiredDescriptionFollowTheTable) {
+    bench.AddConverter(Converter("QV123456", "FT232R USB UART", 9));
+    identifier.typesByPort[9] = GetParam().type;
+    Scan();
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0][kColumnType], GetParam().typeText);
+    EXPECT_EQ(view.rows[0][kColumnRequiredDescription], GetParam().requiredDescription);
+    EXPECT_THAT(view.DeviceStepsPerTurn(),
+                ElementsAre(ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, IdentifiedScan,
+                         ::testing::Values(IdentifiedCase{1, L"1", L"Norvalt USB-Stick"},
+                                           IdentifiedCase{3, L"3", L"Norvalt Tastkonsole"},
+                                           IdentifiedCase{4, L"4", L"KP-Einrichter"},
+                                           IdentifiedCase{2, L"2", L""},
+                                           IdentifiedCase{0xFFFFFFFFu, L"-1", L""}));
+
+TEST_F(ScanDevicesTest, UnidentifiedConverterAfterAnIdentifiedOneShowsTypeZero) {
+    bench.AddConverter(Converter("QV000001", "Norvalt Tastkonsole", 3));
+    bench.AddConverter(Converter("FT000002", "FT232R USB UART", 8));
+    identifier.typesByPort[3] = kDeviceTypeHandUnit;
+    Scan();
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[0][kColumnType], L"3");
+    EXPECT_EQ(view.rows[0][kColumnRequiredDescription], L"Norvalt Tastkonsole");
+    EXPECT_EQ(view.rows[1][kColumnType], L"0");
+    EXPECT_EQ(view.rows[1][kColumnRequiredDescription], L"");
+    EXPECT_THAT(identifier.askedPorts, ElementsAre(3, 8));
+}
+
+TEST_F(ScanDevicesTest, TodaysIdentificationFindsNothing) {
+    std::uint32_t type = 77;
+    EXPECT_TRUE(FAILED(IdentifyDeviceBehindPort(5, type)));
+    EXPECT_TRUE(FAILED(IdentifyDeviceBehindPort(-1, type)));
+    EXPECT_EQ(type, 77u);
+}
+
+// A library that fills every string buffer to its last byte, with no terminating zero.
+class UnterminatedStringsLibrary : public InMemoryConverterBench {
+public:
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        const FtStatus status = InMemoryConverterBench::ReadEeprom(handle, data);
+        std::memset(data->SerialNumber, 'S', FtProgramStrings::kSerialNumberSize);
+        std::memset(data->Description, 'D', FtProgramStrings::kDescriptionSize);
+        std::memset(data->Manufacturer, 'M', FtProgramStrings::kManufacturerSize);
+        std::memset(data->ManufacturerId, 'I', FtProgramStrings::kManufacturerIdSize);
+        return status;
+    }
+};
+
+TEST_F(ScanDevicesTest, UnterminatedStringsEndAtTheBufferEnd) {
+    UnterminatedStringsLibrary library;
+    library.AddConverter(Converter("A", "B", 5));
+    ScanDevices({view, &library, codec, identifier});
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0][kColumnSerial], std::wstring(16, L'S'));
+    EXPECT_EQ(view.rows[0][kColumnDescription], std::wstring(64, L'D'));
+}
+
+// A library that points the record's string fields at storage of its own.
+class RedirectingLibrary : public InMemoryConverterBench {
+public:
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        const FtStatus status = InMemoryConverterBench::ReadEeprom(handle, data);
+        data->Description = foreign;
+        data->SerialNumber = foreign;
+        return status;
+    }
+    char foreign[4] = {'X', 'Y', 'Z', 'W'};
+};
+
+TEST_F(ScanDevicesTest, TextsComeFromTheScansOwnBuffersNotFromRedirectedPointers) {
+    RedirectingLibrary library;
+    library.AddConverter(Converter("SER1", "Beschreibung", 5));
+    ScanDevices({view, &library, codec, identifier});
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0][kColumnSerial], L"SER1");
+    EXPECT_EQ(view.rows[0][kColumnDescription], L"Beschreibung");
+}
+
+TEST_F(ScanDevicesTest, ScanningTwiceGivesTheSameRows) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", std::nullopt));
+    Scan();
+    const auto firstRows = view.rows;
+    Scan();
+    EXPECT_EQ(view.deleteAllCount, 2);
+    EXPECT_EQ(view.rows, firstRows);
+    EXPECT_EQ(view.rows.size(), 2u);
+    ExpectConvertersReleased();
+}
+
+TEST_F(ScanDevicesTest, CloseRequestStopsBeforeTheNextConverterAfterFinishingTheCurrent) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", 5));
+    bench.AddConverter(Converter("A0000003", "Drei", 6));
+    // The user closes the dialog while the first converter is open.
+    view.onDevicePos = [this](int position) {
+        if (position == 3) view.closeRequested = true;
+    };
+    Scan();
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0][kColumnSerial], L"A0000001");
+    EXPECT_EQ(bench.OpenCount(1), 0);
+    EXPECT_THAT(view.DeviceStepsPerTurn(), ElementsAre(kFullTurn));
+    ExpectConvertersReleased();
+}
+
+}  // namespace

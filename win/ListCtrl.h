@@ -1,0 +1,19 @@
+#pragma once
+// A list view in report mode bound to a dialog control. Every operation is a message to the
+// control, so a worker thread may call it: the control's own thread carries it out.
+#include <commctrl.h>
+#include <windows.h>
+
+#include <string>
+
+#include "Wnd.h"
+
+class CListCtrl : public CWnd {
+public:
+    int InsertColumn(int column, const wchar_t* title, int format, int width) const;
+    BOOL DeleteAllItems() const;
+    int InsertItem(int item, const wchar_t* text) const;
+    BOOL SetItemText(int item, int subItem, const wchar_t* text) const;
+    std::wstring GetItemText(int item, int subItem) const;
+    int GetItemCount() const;
+};
