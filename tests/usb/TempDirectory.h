@@ -1,0 +1,26 @@
+#pragma once
+// A fresh folder per test, removed with everything in it at the end.
+#include <filesystem>
+#include <random>
+#include <string>
+
+class TempDirectory {
+public:
+    TempDirectory() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("pelvaro-usb-" + std::to_string(random()) + "-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
