@@ -1,0 +1,236 @@
+#include "Bench.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace devsim {
+namespace {
+
+using nlohmann::json;
+
+struct KindEntry {
+    const char* name;
+    DeviceKind kind;
+};
+
+constexpr KindEntry kKinds[] = {
+    {"stick", DeviceKind::Stick},       {"handunit", DeviceKind::HandUnit},
+    {"configtool", DeviceKind::ConfigTool}, {"silent", DeviceKind::Silent},
+    {"garbage", DeviceKind::Garbage},   {"absent", DeviceKind::Absent},
+};
+
+// The 40 bytes a garbage device answers when the bench names none: no frame of any protocol.
+Bytes DefaultGarbage() {
+    Bytes bytes;
+    std::uint32_t state = 0x2545F491u;
+    for (int i = 0; i < 40; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+    return bytes;
+}
+
+class FieldReader {
+public:
+    FieldReader(const json& object, std::string where) : m_Object(object), m_Where(std::move(where)) {}
+
+    bool Int(const char* name, int low, int high, int& out) {
+        const auto it = m_Object.find(name);
+        if (it == m_Object.end()) return true;
+        if (!it->is_number_integer() || it->get<long long>() < low || it->get<long long>() > high)
+            return Fail(name, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
+        out = static_cast<int>(it->get<long long>());
+        return true;
+    }
+    bool Byte(const char* name, std::uint8_t& out) {
+        int value = out;
+        if (!Int(name, 0, 255, value)) return false;
+        out = static_cast<std::uint8_t>(value);
+        return true;
+    }
+    bool Bool(const char* name, bool& out) {
+        const auto it = m_Object.find(name);
+        if (it == m_Object.end()) return true;
+        if (!it->is_boolean()) return Fail(name, "true or false");
+        out = it->get<bool>();
+        return true;
+    }
+    bool HexBytes(const char* name, Bytes& out) {
+        const auto it = m_Object.find(name);
+        if (it == m_Object.end()) return true;
+        std::optional<Bytes> bytes;
+        if (it->is_string()) bytes = ParseHex(it->get<std::string>());
+        if (!bytes) return Fail(name, "a string of hex bytes such as \"81 02 00\"");
+        out = *bytes;
+        return true;
+    }
+    bool IntList(const char* name, int low, int high, std::vector<int>& out) {
+        const auto it = m_Object.find(name);
+        if (it == m_Object.end()) return true;
+        if (!it->is_array()) return Fail(name, "a list of integers");
+        out.clear();
+        for (const json& item : *it) {
+            if (!item.is_number_integer() || item.get<long long>() < low || item.get<long long>() > high)
+                return Fail(name, "a list of integers from " + std::to_string(low) + " to " +
+                                      std::to_string(high));
+            out.push_back(static_cast<int>(item.get<long long>()));
+        }
+        return true;
+    }
+    const std::string& Error() const { return m_Error; }
+    bool Fail(const std::string& name, const std::string& expected) {
+        m_Error = m_Where + ": \"" + name + "\" must be " + expected;
+        return false;
+    }
+
+private:
+    const json& m_Object;
+    std::string m_Where;
+    std::string m_Error;
+};
+
+bool ParseDevice(const json& object, const std::string& where, DeviceConfig& device,
+                 std::string& error) {
+    static const std::set<std::string> known = {
+        "kind",   "mode",      "followUpAnswer", "answerType",  "answerAddress", "answerData",
+        "ignoreProbes", "delayMs", "split",      "splitGapMs",  "before",        "badChecksum",
+        "checkLine", "reply",  "intervalMs",     "comment"};
+    if (!object.is_object()) {
+        error = where + ": must be an object";
+        return false;
+    }
+    for (const auto& item : object.items()) {
+        if (!known.count(item.key())) {
+            error = where + ": unknown field \"" + item.key() + "\"";
+            return false;
+        }
+    }
+    const auto kind = object.find("kind");
+    if (kind == object.end() || !kind->is_string()) {
+        error = where + ": \"kind\" must name the device (stick, handunit, configtool, silent, "
+                        "garbage or absent)";
+        return false;
+    }
+    bool found = false;
+    for (const KindEntry& entry : kKinds) {
+        if (kind->get<std::string>() == entry.name) {
+            device.kind = entry.kind;
+            found = true;
+        }
+    }
+    if (!found) {
+        error = where + ": unknown kind \"" + kind->get<std::string>() + "\"";
+        return false;
+    }
+    FieldReader reader(object, where);
+    if (object.contains("mode")) {
+        std::uint8_t mode = 0;
+        if (!reader.Byte("mode", mode)) {
+            error = reader.Error();
+            return false;
+        }
+        device.mode = mode;
+    }
+    device.reply = DefaultGarbage();
+    const bool ok = reader.Byte("followUpAnswer", device.followUpAnswer) &&
+                    reader.Byte("answerType", device.answerType) &&
+                    reader.Byte("answerAddress", device.answerAddress) &&
+                    reader.HexBytes("answerData", device.answerData) &&
+                    reader.Int("ignoreProbes", 0, 1000000, device.ignoreProbes) &&
+                    reader.Int("delayMs", 0, 600000, device.delayMs) &&
+                    reader.IntList("split", 1, 300, device.split) &&
+                    reader.Int("splitGapMs", 0, 600000, device.splitGapMs) &&
+                    reader.HexBytes("before", device.before) &&
+                    reader.Bool("badChecksum", device.badChecksum) &&
+                    reader.Bool("checkLine", device.checkLine) &&
+                    reader.HexBytes("reply", device.reply) &&
+                    reader.Int("intervalMs", 0, 600000, device.intervalMs);
+    if (!ok) {
+        error = reader.Error();
+        return false;
+    }
+    if (device.kind == DeviceKind::HandUnit && device.answerData.size() > 255) {
+        error = where + ": \"answerData\" of a hand unit holds at most 255 bytes";
+        return false;
+    }
+    if (device.kind == DeviceKind::ConfigTool && device.answerData.size() > 251) {
+        error = where + ": \"answerData\" of a configuration tool holds at most 251 bytes";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* KindName(DeviceKind kind) {
+    for (const KindEntry& entry : kKinds)
+        if (entry.kind == kind) return entry.name;
+    return "?";
+}
+
+bool ParseBench(const std::string& text, std::vector<SimulatedPort>& ports, std::string& error) {
+    ports.clear();
+    const json bench = json::parse(text, nullptr, false, true);
+    if (bench.is_discarded()) {
+        error = "the bench file is not valid JSON";
+        return false;
+    }
+    const auto converters = bench.is_object() ? bench.find("converters") : bench.end();
+    if (converters == bench.end() || !converters->is_array()) {
+        error = "the bench file needs a list \"converters\"";
+        return false;
+    }
+    std::set<int> used;
+    for (std::size_t index = 0; index < converters->size(); ++index) {
+        const json& converter = (*converters)[index];
+        const std::string where = "converter " + std::to_string(index);
+        if (!converter.is_object()) {
+            error = where + ": must be an object";
+            return false;
+        }
+        const auto port = converter.find("comPort");
+        if (port == converter.end() || port->is_null()) continue;
+        if (!port->is_number_integer() || port->get<long long>() == 0 ||
+            port->get<long long>() > 255 || port->get<long long>() < -1) {
+            error = where + ": \"comPort\" must be a COM port number from 1 to 255, -1 or null";
+            return false;
+        }
+        if (port->get<long long>() == -1) continue;
+        SimulatedPort simulated;
+        simulated.comPort = static_cast<int>(port->get<long long>());
+        simulated.converter = index;
+        if (!used.insert(simulated.comPort).second) {
+            error = where + ": COM" + std::to_string(simulated.comPort) + " is given twice";
+            return false;
+        }
+        const auto device = converter.find("device");
+        if (device != converter.end() &&
+            !ParseDevice(*device, where + " device", simulated.device, error)) {
+            return false;
+        }
+        ports.push_back(simulated);
+    }
+    return true;
+}
+
+bool LoadBenchFile(const std::string& path, std::vector<SimulatedPort>& ports, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the bench file " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ParseBench(text.str(), ports, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace devsim

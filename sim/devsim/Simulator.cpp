@@ -1,0 +1,218 @@
+#include "Simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+namespace devsim {
+
+Simulator::Simulator(std::vector<SimulatedPort> ports, SimulatorOptions options, EventLog& log)
+    : m_Options(std::move(options)), m_Log(log), m_Start(std::chrono::steady_clock::now()) {
+    for (SimulatedPort& config : ports) {
+        auto port = std::make_unique<Port>();
+        port->config = std::move(config);
+        m_Ports.push_back(std::move(port));
+    }
+}
+
+Simulator::~Simulator() {
+    for (const auto& port : m_Ports) {
+        if (port->link.empty() || port->terminal.SlavePath().empty()) continue;
+        std::error_code failure;
+        if (std::filesystem::read_symlink(port->link, failure) == port->terminal.SlavePath())
+            std::filesystem::remove(port->link, failure);
+    }
+    if (m_Watch >= 0) close(m_Watch);
+    for (int fd : m_StopPipe)
+        if (fd >= 0) close(fd);
+}
+
+Micros Simulator::Now() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 m_Start)
+        .count();
+}
+
+std::string Simulator::LinkPath(int comPort) const {
+    return (std::filesystem::path(m_Options.linkDir) / ("com" + std::to_string(comPort))).string();
+}
+
+std::string Simulator::TerminalPath(int comPort) const {
+    for (const auto& port : m_Ports)
+        if (port->config.comPort == comPort) return port->terminal.SlavePath();
+    return {};
+}
+
+bool Simulator::Start(std::string& error) {
+    if (pipe2(m_StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    m_Watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_Watch < 0) {
+        error = std::string("cannot watch the terminals: ") + std::strerror(errno);
+        return false;
+    }
+    std::error_code failure;
+    std::filesystem::create_directories(m_Options.linkDir, failure);
+    if (failure) {
+        error = "cannot create " + m_Options.linkDir + ": " + failure.message();
+        return false;
+    }
+    const Micros now = Now();
+    for (const auto& port : m_Ports) {
+        const int comPort = port->config.comPort;
+        Entry entry = MakeEntry(now, comPort, "port");
+        entry["kind"] = KindName(port->config.device.kind);
+        entry["converter"] = port->config.converter;
+        if (port->config.device.kind == DeviceKind::Absent) {
+            // Nothing to open: a link left from an earlier run must not stand in for the port.
+            std::filesystem::remove(LinkPath(comPort), failure);
+            m_Log.Write(entry);
+            continue;
+        }
+        if (!port->terminal.Open(error)) return false;
+        port->device = MakeDevice(comPort, port->config.device, m_Log, m_Options.gap);
+        port->watch = inotify_add_watch(m_Watch, port->terminal.SlavePath().c_str(),
+                                        IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
+        if (port->watch < 0) {
+            error = "cannot watch " + port->terminal.SlavePath() + ": " + std::strerror(errno);
+            return false;
+        }
+        // Replace whatever stands at the link's place in one step.
+        const std::string link = LinkPath(comPort);
+        const std::string temporary = link + ".devsim-" + std::to_string(getpid());
+        std::filesystem::remove(temporary, failure);
+        std::filesystem::create_symlink(port->terminal.SlavePath(), temporary, failure);
+        if (!failure) std::filesystem::rename(temporary, link, failure);
+        if (failure) {
+            error = "cannot link " + link + ": " + failure.message();
+            return false;
+        }
+        port->link = link;
+        entry["terminal"] = port->terminal.SlavePath();
+        entry["link"] = link;
+        m_Log.Write(entry);
+    }
+    return true;
+}
+
+void Simulator::Stop() {
+    if (m_StopPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(m_StopPipe[1], &byte, 1);
+    }
+}
+
+void Simulator::ReadPort(Port& port, Micros now) {
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t count = read(port.terminal.Master(), buffer, sizeof buffer);
+        if (count <= 0) return;  // EAGAIN: nothing more for now
+        LineSettings line;
+        ReadLineSettings(port.terminal.Master(), line);
+        port.device->Receive(now, line, buffer, static_cast<std::size_t>(count));
+    }
+}
+
+void Simulator::HandleWatchEvents(Micros now) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t count = read(m_Watch, buffer, sizeof buffer);
+        if (count <= 0) return;
+        for (ssize_t at = 0; at < count;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            for (const auto& port : m_Ports) {
+                if (port->watch != event->wd || !port->device) continue;
+                // An open comes before anything the program writes; what it wrote before a close
+                // belongs before the close.
+                if (event->mask & IN_OPEN) port->device->PortOpened(now);
+                if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                    ReadPort(*port, now);
+                    port->device->PortClosed(now);
+                }
+            }
+        }
+    }
+}
+
+void Simulator::WriteBytes(Port& port, Micros now, const Bytes& bytes, const std::string& frame) {
+    const ssize_t count = write(port.terminal.Master(), bytes.data(), bytes.size());
+    const std::size_t written = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (written > 0) {
+        LineSettings line;
+        ReadLineSettings(port.terminal.Master(), line);
+        Entry entry = MakeEntry(now, port.config.comPort, "tx");
+        entry["frame"] = frame;
+        entry["bytes"] = Hex(bytes.data(), written);
+        entry["baud"] = line.baud;
+        m_Log.Write(entry);
+    }
+    port.unwritten.assign(bytes.begin() + static_cast<long>(written), bytes.end());
+    port.unwrittenFrame = frame;
+}
+
+void Simulator::Transmit(Port& port, Micros now) {
+    if (!port.unwritten.empty()) {
+        const Bytes rest = port.unwritten;
+        WriteBytes(port, now, rest, port.unwrittenFrame);
+        if (!port.unwritten.empty()) return;
+    }
+    for (const Transmission& transmission : port.device->TakeDue(now)) {
+        if (!port.unwritten.empty()) {
+            port.unwritten.insert(port.unwritten.end(), transmission.bytes.begin(),
+                                  transmission.bytes.end());
+            continue;
+        }
+        WriteBytes(port, now, transmission.bytes, transmission.frame);
+    }
+}
+
+void Simulator::Run() {
+    m_Log.Write(MakeEntry(Now(), 0, "ready"));
+    std::vector<pollfd> fds;
+    for (;;) {
+        Micros now = Now();
+        std::optional<Micros> next;
+        for (const auto& port : m_Ports) {
+            if (!port->device) continue;
+            const std::optional<Micros> at =
+                port->unwritten.empty() ? port->device->NextDeadline() : now + 5 * kMillisecond;
+            if (at && (!next || *at < *next)) next = at;
+        }
+        int timeout = -1;
+        if (next) timeout = static_cast<int>(std::clamp<Micros>((*next - now + 999) / 1000, 0, INT_MAX));
+
+        fds.clear();
+        fds.push_back({m_StopPipe[0], POLLIN, 0});
+        fds.push_back({m_Watch, POLLIN, 0});
+        for (const auto& port : m_Ports)
+            if (port->device) fds.push_back({port->terminal.Master(), POLLIN, 0});
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) break;
+
+        now = Now();
+        HandleWatchEvents(now);
+        for (const auto& port : m_Ports)
+            if (port->device) ReadPort(*port, now);
+        for (const auto& port : m_Ports) {
+            if (!port->device) continue;
+            port->device->Tick(now);
+            Transmit(*port, now);
+        }
+    }
+    const Micros now = Now();
+    for (const auto& port : m_Ports)
+        if (port->device) port->device->Finish(now);
+    m_Log.Write(MakeEntry(now, 0, "stop"));
+}
+
+}  // namespace devsim

@@ -1,0 +1,66 @@
+#pragma once
+// The simulator: one pseudo-terminal and one device for every bench converter with a COM port,
+// a link comN to each terminal where the program will look for its port, and one loop that
+// serves them all.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Bench.h"
+#include "Device.h"
+#include "Terminal.h"
+
+namespace devsim {
+
+struct SimulatorOptions {
+    std::string linkDir;                 // where the links comN are made (created when missing)
+    Micros gap = 50 * kMillisecond;      // quiet time that ends a partial frame
+};
+
+class Simulator {
+public:
+    Simulator(std::vector<SimulatedPort> ports, SimulatorOptions options, EventLog& log);
+    ~Simulator();  // removes the links it made (when they still lead to its terminals)
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Creates the terminals and the links. False with error set on failure.
+    bool Start(std::string& error);
+    // Serves the devices until Stop; then writes out what the devices still hold.
+    void Run();
+    // Ends Run from any thread or from a signal handler.
+    void Stop();
+    // The descriptor that Stop writes to, for a signal handler.
+    int StopDescriptor() const { return m_StopPipe[1]; }
+
+    std::string LinkPath(int comPort) const;
+    // Path of the terminal of COMn, empty for none.
+    std::string TerminalPath(int comPort) const;
+
+private:
+    struct Port {
+        SimulatedPort config;
+        PseudoTerminal terminal;
+        std::unique_ptr<Device> device;
+        std::string link;
+        int watch = -1;
+        Bytes unwritten;  // rest of a transmission the terminal did not take at once
+        std::string unwrittenFrame;
+    };
+
+    Micros Now() const;
+    void ReadPort(Port& port, Micros now);
+    void HandleWatchEvents(Micros now);
+    void Transmit(Port& port, Micros now);
+    void WriteBytes(Port& port, Micros now, const Bytes& bytes, const std::string& frame);
+
+    std::vector<std::unique_ptr<Port>> m_Ports;
+    SimulatorOptions m_Options;
+    EventLog& m_Log;
+    std::chrono::steady_clock::time_point m_Start;
+    int m_StopPipe[2] = {-1, -1};
+    int m_Watch = -1;
+};
+
+}  // namespace devsim

@@ -1,0 +1,119 @@
+#include "Bench.h"
+
+#include <gtest/gtest.h>
+
+namespace devsim {
+namespace {
+
+std::vector<SimulatedPort> Parse(const std::string& text) {
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    EXPECT_TRUE(ParseBench(text, ports, error)) << error;
+    return ports;
+}
+
+std::string Error(const std::string& text) {
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    EXPECT_FALSE(ParseBench(text, ports, error));
+    return error;
+}
+
+TEST(SimBench, TakesConvertersWithAPortAndPassesOverTheRest) {
+    const auto ports = Parse(R"({
+        "converters": [
+            {"serialNumber": "FT000001", "description": "USB Serial", "comPort": 5,
+             "device": {"kind": "stick", "mode": 2}},
+            {"serialNumber": "FT000002", "comPort": null, "device": {"kind": "handunit"}},
+            {"serialNumber": "FT000003", "comPort": -1},
+            {"serialNumber": "FT000004"},
+            {"comPort": 9},
+            {"comPort": 12, "device": {"kind": "configtool", "delayMs": 100, "split": [2, 1],
+             "splitGapMs": 40, "before": "02 01 01 01 03", "badChecksum": true,
+             "answerData": "05 06", "ignoreProbes": 1, "checkLine": false}},
+            {"comPort": 13, "device": {"kind": "garbage", "reply": "AA BB", "intervalMs": 20}},
+            {"comPort": 14, "device": {"kind": "absent", "comment": "driver missing"}}
+        ],
+        "faults": {"open": [1]}
+    })");
+    ASSERT_EQ(ports.size(), 5u);
+    EXPECT_EQ(ports[0].comPort, 5);
+    EXPECT_EQ(ports[0].converter, 0u);
+    EXPECT_EQ(ports[0].device.kind, DeviceKind::Stick);
+    EXPECT_EQ(ports[0].device.mode, std::optional<std::uint8_t>(2));
+    EXPECT_EQ(ports[1].comPort, 9);
+    EXPECT_EQ(ports[1].converter, 4u);
+    EXPECT_EQ(ports[1].device.kind, DeviceKind::Silent);
+    const DeviceConfig& tool = ports[2].device;
+    EXPECT_EQ(tool.kind, DeviceKind::ConfigTool);
+    EXPECT_EQ(tool.delayMs, 100);
+    EXPECT_EQ(tool.split, (std::vector<int>{2, 1}));
+    EXPECT_EQ(tool.splitGapMs, 40);
+    EXPECT_EQ(tool.before, (Bytes{0x02, 0x01, 0x01, 0x01, 0x03}));
+    EXPECT_TRUE(tool.badChecksum);
+    EXPECT_EQ(tool.answerData, (Bytes{0x05, 0x06}));
+    EXPECT_EQ(tool.ignoreProbes, 1);
+    EXPECT_FALSE(tool.checkLine);
+    EXPECT_EQ(ports[3].device.reply, (Bytes{0xAA, 0xBB}));
+    EXPECT_EQ(ports[3].device.intervalMs, 20);
+    EXPECT_EQ(ports[4].device.kind, DeviceKind::Absent);
+}
+
+TEST(SimBench, Defaults) {
+    const auto ports = Parse(R"({"converters": [{"comPort": 3, "device": {"kind": "stick"}}]})");
+    ASSERT_EQ(ports.size(), 1u);
+    const DeviceConfig& stick = ports[0].device;
+    EXPECT_FALSE(stick.mode.has_value());  // echoes the requested mode
+    EXPECT_EQ(stick.followUpAnswer, 0);
+    EXPECT_EQ(stick.ignoreProbes, 0);
+    EXPECT_EQ(stick.delayMs, 0);
+    EXPECT_TRUE(stick.split.empty());
+    EXPECT_TRUE(stick.before.empty());
+    EXPECT_TRUE(stick.checkLine);
+    EXPECT_FALSE(stick.badChecksum);
+}
+
+TEST(SimBench, CommentsAreAllowed) {
+    EXPECT_EQ(Parse("// demo\n{\"converters\": [/* none */]}").size(), 0u);
+}
+
+TEST(SimBench, RefusesWhatItCannotServe) {
+    EXPECT_NE(Error("{").find("not valid JSON"), std::string::npos);
+    EXPECT_NE(Error("[]").find("converters"), std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5}, {"comPort": 5}]})").find("COM5 is given twice"),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 0}]})").find("comPort"), std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 256}]})").find("comPort"), std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": "COM5"}]})").find("comPort"), std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "modem"}}]})")
+                  .find("unknown kind \"modem\""),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {}}]})").find("\"kind\""),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "mdoe": 2}}]})")
+                  .find("unknown field \"mdoe\""),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "mode": 256}}]})")
+                  .find("converter 0 device: \"mode\""),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "garbage", "reply": "0"}}]})")
+                  .find("\"reply\""),
+              std::string::npos);
+    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "split": [0]}}]})")
+                  .find("\"split\""),
+              std::string::npos);
+    EXPECT_NE(
+        Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "checkLine": 1}}]})")
+            .find("true or false"),
+        std::string::npos);
+}
+
+TEST(SimBench, MissingFileIsReported) {
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    EXPECT_FALSE(LoadBenchFile("/nonexistent/bench.json", ports, error));
+    EXPECT_NE(error.find("/nonexistent/bench.json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace devsim

@@ -1,0 +1,157 @@
+// The pelvaro-devsim program as scripts start it: options, ready file, transcript file, stop by
+// signal, links removed.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "SimTerminal.h"
+
+extern char** environ;
+
+namespace devsim {
+namespace {
+
+// Starts the program with the arguments; its standard error goes to a file.
+class Program {
+public:
+    Program(const std::vector<std::string>& arguments, const std::string& errorFile) {
+        std::vector<std::string> all{PELVARO_DEVSIM_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            Wait();
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_Pid > 0; }
+    void Signal(int signal) { kill(m_Pid, signal); }
+    // Exit code, or -1 when it did not end normally.
+    int Wait() {
+        int status = 0;
+        if (m_Pid <= 0 || waitpid(m_Pid, &status, 0) != m_Pid) return -1;
+        m_Pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_Pid = -1;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+bool WaitForFile(const std::string& path, int limitMs = 10000) {
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        if (std::filesystem::exists(path)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<nlohmann::json> ReadTranscript(const std::string& path) {
+    std::vector<nlohmann::json> entries;
+    std::istringstream lines(ReadFile(path));
+    for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
+    return entries;
+}
+
+TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
+    TemporaryDirectory dir;
+    WriteFile(dir / "bench.json", R"({"converters": [
+        {"serialNumber": "QV000001", "comPort": 3, "device": {"kind": "stick", "mode": 1}},
+        {"serialNumber": "QV000002", "comPort": null}
+    ]})");
+    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--transcript",
+                     dir / "transcript.jsonl", "--ready-file", dir / "ready"},
+                    dir / "stderr");
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
+    {
+        ClientPort port(dir / "links/com3", 115200);
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_TRUE(port.Write(StickFrame(0x01, 0x02)));
+        EXPECT_EQ(port.Read(22), StickFrame(0x81, 0x01));
+        ASSERT_TRUE(port.Write(FarewellFrame()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "links/com3")));
+
+    const auto entries = ReadTranscript(dir / "transcript.jsonl");
+    ASSERT_GE(entries.size(), 7u);
+    EXPECT_EQ(entries.front()["event"], "port");
+    EXPECT_EQ(entries.front()["port"], 3);
+    EXPECT_EQ(entries.back()["event"], "stop");
+    std::vector<std::string> events;
+    for (const auto& entry : entries)
+        if (entry.value("port", 0) == 3) events.push_back(entry["event"]);
+    EXPECT_EQ(events, (std::vector<std::string>{"port", "open", "rx", "tx", "rx", "close"}));
+    const std::string log = ReadFile(dir / "stderr");
+    EXPECT_NE(log.find("COM3 stick on /dev/pts/"), std::string::npos) << log;
+    EXPECT_NE(log.find("ready"), std::string::npos) << log;
+}
+
+TEST(SimProgram, InterruptStopsItToo) {
+    TemporaryDirectory dir;
+    WriteFile(dir / "bench.json", R"({"converters": [{"comPort": 4}]})");
+    Program program({"--bench", dir / "bench.json", "--links", dir.Path(), "--ready-file",
+                     dir / "ready"},
+                    dir / "stderr");
+    ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "com4"));
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "com4")));
+}
+
+TEST(SimProgram, RefusesABadBenchAndBadOptions) {
+    TemporaryDirectory dir;
+    WriteFile(dir / "bench.json", R"({"converters": [{"comPort": 4, "device": {"kind": "fax"}}]})");
+    {
+        Program program({"--bench", dir / "bench.json", "--links", dir.Path()}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_NE(ReadFile(dir / "stderr").find("unknown kind \"fax\""), std::string::npos);
+    }
+    {
+        Program program({"--bench", dir / "bench.json"}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 2);
+        EXPECT_NE(ReadFile(dir / "stderr").find("Usage"), std::string::npos);
+    }
+    {
+        Program program({"--frobnicate", "1"}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "com4"));
+}
+
+}  // namespace
+}  // namespace devsim
