@@ -119,7 +119,9 @@ void ScanDevices(const WorkflowServices& services) {
     view.DeleteAllItems();
     if (services.library == nullptr) {
         // Without the vendor's libraries the list would stay empty without a word.
-        view.ShowMessage(kTextLibraryMissing, kTextFtErrorCaption, kErrorBoxStyle);
+        view.ShowMessage(
+            services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem,
+            kTextFtErrorCaption, kErrorBoxStyle);
         return;
     }
 

@@ -19,12 +19,14 @@ inline constexpr int kColumnSerial = 4;
 // The device bar's steps within one converter.
 inline constexpr int kDeviceStepCount = 10;
 
-// What the workflows work with. `library` is null when the vendor libraries could not be loaded.
+// What the workflows work with. `library` is null when the vendor libraries could not be loaded;
+// `libraryProblem` then says why (a general text is shown when it is empty).
 struct WorkflowServices {
     IDeviceView& view;
     IConverterLibrary* library;
     const IAnsiCodec& codec;
     IDeviceIdentifier& identifier;
+    std::wstring libraryProblem = {};
 };
 
 void ScanDevices(const WorkflowServices& services);

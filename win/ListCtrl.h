@@ -1,8 +1,9 @@
 #pragma once
 // A list view in report mode bound to a dialog control. Every operation is a message to the
 // control, so a worker thread may call it: the control's own thread carries it out.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <string>
 

@@ -1,7 +1,8 @@
 #pragma once
 // A progress bar bound to a dialog control.
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include "Wnd.h"
 

@@ -1,0 +1,51 @@
+#pragma once
+// The main dialog as the workflows see it: every call sends a window message to a control (the
+// user-interface thread carries it out while the worker waits) or shows a message box owned by
+// the dialog.
+#include <atomic>
+
+#include "DeviceView.h"
+#include "ListCtrl.h"
+#include "ProgressCtrl.h"
+#include "Wnd.h"
+
+class CDialogDeviceView final : public IDeviceView {
+public:
+    CDialogDeviceView(const CWnd& dialog, const CListCtrl& deviceList,
+                      const CProgressCtrl& totalProgress, const CProgressCtrl& deviceProgress,
+                      const std::atomic<bool>& closeRequested)
+        : m_dialog(dialog),
+          m_deviceList(deviceList),
+          m_totalProgress(totalProgress),
+          m_deviceProgress(deviceProgress),
+          m_closeRequested(closeRequested) {}
+
+    void DeleteAllItems() override { m_deviceList.DeleteAllItems(); }
+    void InsertItem(int row, const std::wstring& text) override {
+        m_deviceList.InsertItem(row, text.c_str());
+    }
+    void SetItemText(int row, int column, const std::wstring& text) override {
+        m_deviceList.SetItemText(row, column, text.c_str());
+    }
+    std::wstring GetItemText(int row, int column) override {
+        return m_deviceList.GetItemText(row, column);
+    }
+    int GetItemCount() override { return m_deviceList.GetItemCount(); }
+    void SetTotalRange(int lower, int upper) override { m_totalProgress.SetRange(lower, upper); }
+    void SetTotalPos(int position) override { m_totalProgress.SetPos(position); }
+    void SetDeviceRange(int lower, int upper) override { m_deviceProgress.SetRange(lower, upper); }
+    void SetDevicePos(int position) override { m_deviceProgress.SetPos(position); }
+    void ShowMessage(const std::wstring& text, const std::wstring& caption,
+                     std::uint32_t style) override {
+        m_dialog.MessageBox(text.c_str(), caption.c_str(), style);
+    }
+    void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
+    bool CloseRequested() override { return m_closeRequested.load(); }
+
+private:
+    const CWnd& m_dialog;
+    const CListCtrl& m_deviceList;
+    const CProgressCtrl& m_totalProgress;
+    const CProgressCtrl& m_deviceProgress;
+    const std::atomic<bool>& m_closeRequested;
+};

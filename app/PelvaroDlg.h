@@ -1,0 +1,81 @@
+#pragma once
+// The main dialog: device list, two progress bars, "QV suchen" and "QV setzen". All device work
+// runs on one worker thread at a time; the dialog switches between idle and busy on the
+// workers' begin and end messages.
+#include <windows.h>
+
+#include <atomic>
+
+#include "Button.h"
+#include "ConverterLibrarySource.h"
+#include "DeviceIdentification.h"
+#include "Dialog.h"
+#include "DialogDeviceView.h"
+#include "ListCtrl.h"
+#include "ProgressCtrl.h"
+#include "ThreadContext.h"
+#include "UniqueIcon.h"
+#include "Win32AnsiCodec.h"
+#include "WorkerThread.h"
+
+class CPelvaroDlg : public CDialog, public IDeviceIdentifier {
+public:
+    // The program's dialog: the vendor's converter libraries, loaded on first use.
+    CPelvaroDlg();
+    // A dialog working with the given converter libraries (kept by reference).
+    explicit CPelvaroDlg(IConverterLibrarySource& converters);
+    ~CPelvaroDlg() override;
+
+    // The workflows; called on worker threads only.
+    void ScanDevices();
+    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
+
+    // Bookkeeping of the worker procedures: called once by each worker after its last use of
+    // the dialog other than posting its end message.
+    void WorkerFinished();
+
+    // True while a worker has been started and has not finished (the close waits for it).
+    bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
+
+protected:
+    void DoDataExchange() override;
+    BOOL PreTranslateMessage(MSG* message) override;
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnInitDialog() override;
+
+private:
+    void OnSysCommand(WPARAM command);
+    bool OnPaint();
+    void OnSearchClicked();
+    void OnSetClicked();
+    void OnWorkerBegin();
+    void OnWorkerEnd();
+    // Close button, system close key, Alt+F4: ends the dialog at once when no worker runs,
+    // otherwise as soon as the running worker has finished.
+    void RequestClose();
+    // Starts `procedure` on a worker unless one is running already; the check and the count
+    // happen here on the user-interface thread, before the thread exists, so a second click
+    // arriving before the first worker's begin message cannot start a second worker.
+    bool StartWorker(WorkerProc procedure);
+    void SetBusyArrangement(bool busy);
+
+    UniqueIcon m_hIcon;       // 16 x 16
+    UniqueIcon m_hLargeIcon;  // 32 x 32
+    CListCtrl m_deviceList;
+    CButton m_searchButton;
+    // The serial link (CSerialPort) joins the dialog here, between the search button and the
+    // bars, once identification speaks to the devices.
+    CProgressCtrl m_totalProgress;
+    CProgressCtrl m_deviceProgress;
+    CButton m_setButton;
+    ThreadContext m_threadContext;
+
+    IConverterLibrarySource& m_converters;
+    CWin32AnsiCodec m_codec;
+    std::atomic<int> m_runningWorkers{0};
+    std::atomic<bool> m_closeRequested{false};
+    CDialogDeviceView m_view;
+};
+
+// Scan worker: 1 without a context, 2 without a dialog in it, else 0 after the whole scan.
+DWORD WINAPI ScanThreadProc(void* parameter);

@@ -1,0 +1,4 @@
+// The program's one application object, constructed before the entry point runs.
+#include "PelvaroApp.h"
+
+CPelvaroApp theApp;

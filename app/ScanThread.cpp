@@ -1,0 +1,20 @@
+#include "PelvaroDlg.h"
+#include "ThreadContext.h"
+#include "WorkerMessages.h"
+
+DWORD WINAPI ScanThreadProc(void* parameter) {
+    auto* context = static_cast<ThreadContext*>(parameter);
+    if (context == nullptr) return 1;
+    if (context->pDialog == nullptr) return 2;
+
+    context->pDialog->PostMessage(WM_SCAN_BEGIN, 0, 0);
+    context->pDialog->ScanDevices();
+
+    // After WorkerFinished the dialog may go at any moment: only its window handle, taken
+    // before, is used to post the end message.
+    CPelvaroDlg* dialog = context->pDialog;
+    const HWND window = dialog->GetSafeHwnd();
+    dialog->WorkerFinished();
+    ::PostMessageW(window, WM_SCAN_END, 0, 0);
+    return 0;
+}
