@@ -1,0 +1,119 @@
+// Stand-in for the vendor's FTD2XX.dll: the converters of the bench file, with the five exports
+// the program takes by ordinal (see FTD2XX.def). FT_EE_Program writes the bench file back.
+#include <windows.h>
+
+#include <mutex>
+#include <optional>
+
+#include "ConverterLibrary.h"
+#include "FtStatusCodes.h"
+#include "InMemoryConverterBench.h"
+#include "StubBenchSource.h"
+#include "WinFile.h"
+
+namespace {
+
+constexpr const wchar_t* kLibraryName = L"FTD2XX.dll";
+
+// The vendor library is not meant for concurrent use either, but a lock is cheap insurance.
+std::mutex benchMutex;
+InMemoryConverterBench bench;
+
+// Each open starts from the file as it is now.
+bool ReloadBench() {
+    BenchResult<StubBench> loaded = LoadStubBench(kLibraryName);
+    if (!loaded.Ok()) return false;
+    bench.SetConverters(std::move(loaded.value->setup.converters));
+    return true;
+}
+
+// Writes converter `index` as `bench` now holds it into the file, keeping everything else the
+// file holds at this moment. Empty on success.
+std::string PersistConverter(std::size_t index) {
+    BenchResult<StubBench> current = LoadStubBench(kLibraryName);
+    if (!current.Ok()) return current.error;
+    auto& converters = current.value->setup.converters;
+    if (index >= converters.size())
+        return "Wandler " + std::to_string(index) + " fehlt in der Datei";
+    const ConverterState& programmed = bench.Converter(index);
+    ConverterState& stored = converters[index];
+    stored.manufacturer = programmed.manufacturer;
+    stored.manufacturerId = programmed.manufacturerId;
+    stored.description = programmed.description;
+    stored.serialNumber = programmed.serialNumber;
+    stored.eeprom = programmed.eeprom;
+
+    const BenchResult<std::string> text = RenderBench(current.value->setup, current.value->text);
+    if (!text.Ok()) return text.error;
+    const std::string problem = ReplaceFileAtomically(current.value->path, *text.value);
+    if (!problem.empty()) {
+        return "Prüfstand-Datei \"" + Utf8FromWide(current.value->path) + "\": " + problem;
+    }
+    return {};
+}
+
+}  // namespace
+
+extern "C" {
+
+ULONG WINAPI FT_Open(int index, FtHandle* handle) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        if (!ReloadBench()) return ft_status::kDeviceNotOpened;
+        return bench.Open(index, handle);
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+ULONG WINAPI FT_Close(FtHandle handle) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        return bench.Close(handle);
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+ULONG WINAPI FT_EE_Read(FtHandle handle, FT_PROGRAM_DATA* data) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        return bench.ReadEeprom(handle, data);
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+ULONG WINAPI FT_EE_Program(FtHandle handle, FT_PROGRAM_DATA* data) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        const std::optional<std::size_t> index = bench.IndexOfHandle(handle);
+        if (!index || *index >= bench.ConverterCount()) return bench.ProgramEeprom(handle, data);
+        const ConverterState before = bench.Converter(*index);
+        const FtStatus status = bench.ProgramEeprom(handle, data);
+        if (status != FT_OK) return status;
+        if (const std::string problem = PersistConverter(*index); !problem.empty()) {
+            ReportStubProblem(kLibraryName, problem);
+            bench.Converter(*index) = before;
+            return ft_status::kEepromWriteFailed;
+        }
+        return FT_OK;
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+ULONG WINAPI FT_GetComPortNumber(FtHandle handle, LONG* portNumber) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        if (portNumber == nullptr) return ft_status::kInvalidParameter;
+        std::int32_t port = *portNumber;
+        const FtStatus status = bench.GetComPortNumber(handle, &port);
+        *portNumber = port;
+        return status;
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+#pragma once
+// The vendor's FTD2XX.dll and FTChipID.dll, loaded at run time and called by ordinal. Windows
+// only. The libraries are looked for in the program's own folder and in System32, never in the
+// current folder or on the PATH, where anyone could place a DLL of that name.
+#include <windows.h>
+
+#include <memory>
+
+#include "ConverterLibrary.h"
+#include "ConverterLibraryLoadStatus.h"
+
+// Owns one loaded module.
+class LoadedModule {
+public:
+    LoadedModule() = default;
+    explicit LoadedModule(HMODULE module) : module_(module) {}
+    ~LoadedModule();
+    LoadedModule(LoadedModule&& other) noexcept;
+    LoadedModule& operator=(LoadedModule&& other) noexcept;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    HMODULE Get() const { return module_; }
+    explicit operator bool() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+class VendorConverterLibrary final : public IConverterLibrary {
+public:
+    // Ordinals of the exports we call.
+    static constexpr int kChipIdDeviceCountOrdinal = 1;
+    static constexpr int kOpenOrdinal = 1;
+    static constexpr int kCloseOrdinal = 2;
+    static constexpr int kProgramOrdinal = 37;
+    static constexpr int kReadOrdinal = 38;
+    static constexpr int kComPortOrdinal = 80;
+
+    struct LoadResult {
+        std::unique_ptr<VendorConverterLibrary> library;  // set only when status.Ok()
+        ConverterLibraryLoadStatus status;
+    };
+
+    // Both libraries with every ordinal, or nothing and the reason.
+    static LoadResult Load();
+
+    FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus Open(std::int32_t index, FtHandle* handle) override;
+    FtStatus Close(FtHandle handle) override;
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+
+private:
+    // The vendor's calling convention and argument types (ULONG status, LONG port number).
+    using DeviceCountFunction = ULONG(WINAPI*)(ULONG* count);
+    using OpenFunction = ULONG(WINAPI*)(int index, FtHandle* handle);
+    using CloseFunction = ULONG(WINAPI*)(FtHandle handle);
+    using EepromFunction = ULONG(WINAPI*)(FtHandle handle, FT_PROGRAM_DATA* data);
+    using ComPortFunction = ULONG(WINAPI*)(FtHandle handle, LONG* portNumber);
+
+    VendorConverterLibrary() = default;
+
+    LoadedModule d2xx_;
+    LoadedModule chipId_;
+    DeviceCountFunction deviceCount_ = nullptr;
+    OpenFunction open_ = nullptr;
+    CloseFunction close_ = nullptr;
+    EepromFunction program_ = nullptr;
+    EepromFunction read_ = nullptr;
+    ComPortFunction comPort_ = nullptr;
+};
