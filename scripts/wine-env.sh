@@ -11,3 +11,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
 fi
+# Start the Wine server here, detached from the caller's output, so that what it prints when it
+# finally exits does not end up in a test log.
+wineserver -p 60 </dev/null >/dev/null 2>&1 || true

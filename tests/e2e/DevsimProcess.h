@@ -1,0 +1,31 @@
+#pragma once
+// Runs the device simulator for one test: a private folder for its links and transcript,
+// started on construction, stopped (and the folder removed) on destruction.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class DevsimProcess {
+public:
+    // Serves the devices of a bench file (JSON text); COM port n is linked as <folder>/comn.
+    explicit DevsimProcess(const std::string& benchJson);
+    ~DevsimProcess();
+    DevsimProcess(const DevsimProcess&) = delete;
+    DevsimProcess& operator=(const DevsimProcess&) = delete;
+
+    // Waits for the simulator to report that every link exists.
+    bool WaitUntilReady(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Stops the simulator and returns its exit status (-1 when it did not exit normally).
+    int Stop();
+    const std::string& Folder() const { return m_Folder; }
+    // Transcript entries, one JSON object a line.
+    std::vector<std::string> Transcript() const;
+    // Hex byte strings ("01 00 45 ...") the device on a COM port received or sent.
+    std::vector<std::string> Frames(int comPort, const std::string& event) const;
+
+private:
+    std::string m_Folder;
+    pid_t m_Pid = -1;
+};

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs the Win32 link test program under Wine against the device simulator.
+# Usage: run-wine-link-e2e.sh <pelvaro-devsim> <link_wine_e2e.exe> <bench.json>
+set -euo pipefail
+devsim=$1 exe=$2 bench=$3
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+if [ ! -x "$devsim" ]; then
+    echo "The device simulator is missing ($devsim): build the linux preset first." >&2
+    exit 1
+fi
+[ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
+
+work="$(mktemp -d)"
+simulator=""
+cleanup() {
+    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
+    if [ "${status:-1}" != 0 ] && [ -f "$work/transcript.jsonl" ]; then
+        cp "$work/transcript.jsonl" "${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl"
+        echo "transcript kept in ${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Wine finds COMn through $WINEPREFIX/dosdevices/comn; point each at the simulator's link.
+ports=$(grep -o '"comPort"[[:space:]]*:[[:space:]]*[0-9]*' "$bench" | grep -o '[0-9]*$')
+for port in $ports; do
+    ln -sfn "$work/com$port" "$WINEPREFIX/dosdevices/com$port"
+done
+
+"$devsim" --bench "$bench" --links "$work" --transcript "$work/transcript.jsonl" \
+    --ready-file "$work/ready" >/dev/null &
+simulator=$!
+for _ in $(seq 1 600); do  # up to 30 s for the simulator to set up its terminals
+    [ -f "$work/ready" ] && break
+    kill -0 "$simulator" 2>/dev/null || { echo "the simulator exited early" >&2; exit 1; }
+    sleep 0.05
+done
+[ -f "$work/ready" ] || { echo "the simulator did not get ready" >&2; exit 1; }
+
+status=0
+wine "$exe" || status=$?
+kill "$simulator"
+wait "$simulator" || true
+simulator=""
+
+# Every port the program opened was closed with the farewell frame.
+farewell='01 00 45 6e 64 65 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00'
+expect_farewells() {  # port count
+    local seen
+    seen=$(grep "\"port\":$1," "$work/transcript.jsonl" | grep '"event":"rx"' | grep -c "$farewell" || true)
+    if [ "$seen" != "$2" ]; then
+        echo "COM$1: $seen farewell frames, expected $2" >&2
+        status=1
+    fi
+}
+expect_farewells 41 1
+expect_farewells 42 1
+expect_farewells 43 1
+expect_farewells 44 3
+[ "$status" = 0 ] && echo "Wine link end-to-end: all ports recognised or refused as expected, farewells complete."
+exit "$status"
