@@ -17,9 +17,8 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {"stick", DeviceKind::Stick},       {"handunit", DeviceKind::HandUnit},
-    {"configtool", DeviceKind::ConfigTool}, {"silent", DeviceKind::Silent},
-    {"garbage", DeviceKind::Garbage},   {"absent", DeviceKind::Absent},
+    {"stick", DeviceKind::Stick},   {"tk", DeviceKind::HandUnit},     {"kpe", DeviceKind::ConfigTool},
+    {"silent", DeviceKind::Silent}, {"garbage", DeviceKind::Garbage}, {"absent", DeviceKind::Absent},
 };
 
 // The 40 bytes a garbage device answers when the bench names none: no frame of any protocol.
@@ -112,8 +111,8 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
     }
     const auto kind = object.find("kind");
     if (kind == object.end() || !kind->is_string()) {
-        error = where + ": \"kind\" must name the device (stick, handunit, configtool, silent, "
-                        "garbage or absent)";
+        error = where + ": \"kind\" must name the device (stick, tk, kpe, silent, garbage or "
+                        "absent)";
         return false;
     }
     bool found = false;
@@ -155,17 +154,99 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
         return false;
     }
     if (device.kind == DeviceKind::HandUnit && device.answerData.size() > 255) {
-        error = where + ": \"answerData\" of a hand unit holds at most 255 bytes";
+        error = where + ": \"answerData\" of a tk holds at most 255 bytes";
         return false;
     }
     if (device.kind == DeviceKind::ConfigTool && device.answerData.size() > 251) {
-        error = where + ": \"answerData\" of a configuration tool holds at most 251 bytes";
+        error = where + ": \"answerData\" of a kpe holds at most 251 bytes";
         return false;
     }
     return true;
 }
 
+// Value of a command-line key as the JSON type that the bench file uses for it.
+bool SpecValue(const std::string& key, const std::string& text, json& value) {
+    static const std::set<std::string> hexKeys = {"answerData", "before", "reply"};
+    static const std::set<std::string> boolKeys = {"badChecksum", "checkLine"};
+    if (hexKeys.count(key) || key == "kind" || key == "comment") {
+        value = text;
+        return true;
+    }
+    if (boolKeys.count(key)) {
+        if (text != "true" && text != "false") return false;
+        value = text == "true";
+        return true;
+    }
+    auto number = [](const std::string& digits, json& out) {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoll(digits);
+        return true;
+    };
+    if (key == "split") {
+        value = json::array();
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = text.find(':', start);
+            json item;
+            if (!number(text.substr(start, end - start), item)) return false;
+            value.push_back(item);
+            if (end == std::string::npos) return true;
+            start = end + 1;
+        }
+    }
+    return number(text, value);
+}
+
 }  // namespace
+
+void PlaceLinks(std::vector<SimulatedPort>& ports, const std::string& dir) {
+    for (SimulatedPort& port : ports) port.link = dir + "/com" + std::to_string(port.comPort);
+}
+
+bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& error) {
+    const std::size_t equals = spec.rfind('=', spec.find(','));
+    if (equals == std::string::npos || equals == 0) {
+        error = "\"" + spec + "\": a port is given as PATH/comN=KIND[,key=value...]";
+        return false;
+    }
+    port = SimulatedPort{};
+    port.link = spec.substr(0, equals);
+    const std::size_t slash = port.link.rfind('/');
+    const std::string name = port.link.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string digits = name.size() > 3 ? name.substr(3) : "";
+    if (name.size() <= 3 || (name.compare(0, 3, "com") != 0 && name.compare(0, 3, "COM") != 0) ||
+        digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3 ||
+        std::stoi(digits) < 1 || std::stoi(digits) > 255) {
+        error = "\"" + spec + "\": the link must be named comN, N from 1 to 255";
+        return false;
+    }
+    port.comPort = std::stoi(digits);
+    json device = json::object();
+    std::size_t start = equals + 1;
+    bool first = true;
+    for (;;) {
+        const std::size_t end = spec.find(',', start);
+        const std::string item = spec.substr(start, end - start);
+        if (first) {
+            device["kind"] = item;
+            first = false;
+        } else {
+            const std::size_t is = item.find('=');
+            const std::string key = item.substr(0, is);
+            json value;
+            if (is == std::string::npos || !SpecValue(key, item.substr(is + 1), value)) {
+                error = "\"" + spec + "\": \"" + item + "\" is not key=value of the right type";
+                return false;
+            }
+            device[key] = value;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return ParseDevice(device, "\"" + spec + "\"", port.device, error);
+}
 
 const char* KindName(DeviceKind kind) {
     for (const KindEntry& entry : kKinds)

@@ -51,6 +51,7 @@ struct DeviceConfig {
 struct SimulatedPort {
     int comPort = 0;             // n for COMn
     std::size_t converter = 0;   // index of the converter in the bench file
+    std::string link;            // where the link to the port's terminal goes
     DeviceConfig device;
 };
 
@@ -58,5 +59,12 @@ struct SimulatedPort {
 // a COM port) and returns true; otherwise sets error to a message naming the converter and field.
 bool ParseBench(const std::string& text, std::vector<SimulatedPort>& ports, std::string& error);
 bool LoadBenchFile(const std::string& path, std::vector<SimulatedPort>& ports, std::string& error);
+// Gives every port the link DIR/comN.
+void PlaceLinks(std::vector<SimulatedPort>& ports, const std::string& dir);
+
+// A port given on the command line: "PATH=KIND[,key=value...]", where the file name of PATH is
+// comN (the link made for COMn) and the keys are those of a bench file's device object; hex
+// values without spaces ("answerData=8102"), lists with colons ("split=8:14").
+bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& error);
 
 }  // namespace devsim

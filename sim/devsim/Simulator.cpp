@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 namespace devsim {
 
@@ -41,7 +42,9 @@ Micros Simulator::Now() const {
 }
 
 std::string Simulator::LinkPath(int comPort) const {
-    return (std::filesystem::path(m_Options.linkDir) / ("com" + std::to_string(comPort))).string();
+    for (const auto& port : m_Ports)
+        if (port->config.comPort == comPort) return port->config.link;
+    return {};
 }
 
 std::string Simulator::TerminalPath(int comPort) const {
@@ -60,21 +63,34 @@ bool Simulator::Start(std::string& error) {
         error = std::string("cannot watch the terminals: ") + std::strerror(errno);
         return false;
     }
-    std::error_code failure;
-    std::filesystem::create_directories(m_Options.linkDir, failure);
-    if (failure) {
-        error = "cannot create " + m_Options.linkDir + ": " + failure.message();
-        return false;
+    std::set<int> numbers;
+    std::set<std::string> links;
+    for (const auto& port : m_Ports) {
+        if (!numbers.insert(port->config.comPort).second ||
+            !links.insert(port->config.link).second) {
+            error = "COM" + std::to_string(port->config.comPort) + " (" + port->config.link +
+                    ") is given twice";
+            return false;
+        }
     }
+    std::error_code failure;
     const Micros now = Now();
     for (const auto& port : m_Ports) {
         const int comPort = port->config.comPort;
+        const std::string& link = port->config.link;
         Entry entry = MakeEntry(now, comPort, "port");
         entry["kind"] = KindName(port->config.device.kind);
         entry["converter"] = port->config.converter;
+        entry["link"] = link;
+        const std::filesystem::path folder = std::filesystem::path(link).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, failure);
+        if (failure) {
+            error = "cannot create " + folder.string() + ": " + failure.message();
+            return false;
+        }
         if (port->config.device.kind == DeviceKind::Absent) {
             // Nothing to open: a link left from an earlier run must not stand in for the port.
-            std::filesystem::remove(LinkPath(comPort), failure);
+            std::filesystem::remove(link, failure);
             m_Log.Write(entry);
             continue;
         }
@@ -87,7 +103,6 @@ bool Simulator::Start(std::string& error) {
             return false;
         }
         // Replace whatever stands at the link's place in one step.
-        const std::string link = LinkPath(comPort);
         const std::string temporary = link + ".devsim-" + std::to_string(getpid());
         std::filesystem::remove(temporary, failure);
         std::filesystem::create_symlink(port->terminal.SlavePath(), temporary, failure);
@@ -98,7 +113,6 @@ bool Simulator::Start(std::string& error) {
         }
         port->link = link;
         entry["terminal"] = port->terminal.SlavePath();
-        entry["link"] = link;
         m_Log.Write(entry);
     }
     return true;
@@ -145,11 +159,13 @@ void Simulator::HandleWatchEvents(Micros now) {
 }
 
 void Simulator::WriteBytes(Port& port, Micros now, const Bytes& bytes, const std::string& frame) {
+    // The line as the bytes go out: read before writing, since the program may change it as
+    // soon as it has them.
+    LineSettings line;
+    ReadLineSettings(port.terminal.Master(), line);
     const ssize_t count = write(port.terminal.Master(), bytes.data(), bytes.size());
     const std::size_t written = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (written > 0) {
-        LineSettings line;
-        ReadLineSettings(port.terminal.Master(), line);
         Entry entry = MakeEntry(now, port.config.comPort, "tx");
         entry["frame"] = frame;
         entry["bytes"] = Hex(bytes.data(), written);

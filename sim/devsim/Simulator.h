@@ -1,6 +1,6 @@
 #pragma once
-// The simulator: one pseudo-terminal and one device for every bench converter with a COM port,
-// a link comN to each terminal where the program will look for its port, and one loop that
+// The simulator: one pseudo-terminal and one device for every port, a link to each terminal
+// where the program will look for its COM port (folders made when missing), and one loop that
 // serves them all.
 #include <chrono>
 #include <memory>
@@ -14,8 +14,7 @@
 namespace devsim {
 
 struct SimulatorOptions {
-    std::string linkDir;                 // where the links comN are made (created when missing)
-    Micros gap = 50 * kMillisecond;      // quiet time that ends a partial frame
+    Micros gap = 50 * kMillisecond;  // quiet time that ends a partial frame
 };
 
 class Simulator {
@@ -25,7 +24,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Creates the terminals and the links. False with error set on failure.
+    // Creates the terminals and the links. False with error set on failure (two ports with the
+    // same COM number or link, a terminal or link that cannot be made).
     bool Start(std::string& error);
     // Serves the devices until Stop; then writes out what the devices still hold.
     void Run();
@@ -34,6 +34,7 @@ public:
     // The descriptor that Stop writes to, for a signal handler.
     int StopDescriptor() const { return m_StopPipe[1]; }
 
+    // Link of COMn, empty for none.
     std::string LinkPath(int comPort) const;
     // Path of the terminal of COMn, empty for none.
     std::string TerminalPath(int comPort) const;

@@ -1,10 +1,9 @@
-// pelvaro-devsim: serves the devices of a bench file on pseudo-terminals until it is stopped.
+// pelvaro-devsim: serves simulated devices on pseudo-terminals until it is stopped.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,26 +25,42 @@ void OnSignal(int) {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: pelvaro-devsim --bench FILE --links DIR [--transcript FILE] [--ready-file FILE]\n"
-        "                      [--gap-ms N]\n"
-        "Serves the devices of the bench file, one pseudo-terminal per COM port, each linked as\n"
-        "DIR/comN, until SIGTERM or SIGINT; then removes the links.\n"
-        "  --transcript FILE  every frame received and sent, one JSON object a line ('-': stdout)\n"
-        "  --ready-file FILE  written once every link is in place\n"
-        "  --gap-ms N         quiet time that ends a partial frame (default 50)\n",
+        "Usage: pelvaro-devsim [options] [PATH/comN=KIND[,key=value...]...]\n"
+        "Serves simulated devices, one pseudo-terminal per COM port with a link to it, until\n"
+        "SIGTERM or SIGINT; then removes the links. KIND is stick, tk, kpe, silent, garbage or\n"
+        "absent; the keys are those of a bench file's device object, e.g.\n"
+        "  /tmp/bench/com5=stick,mode=2   /tmp/bench/com6=tk,delayMs=300\n"
+        "Options:\n"
+        "  --bench FILE            also serve every converter of the bench file that has a COM\n"
+        "  --links DIR             port, linked as DIR/comN (needed with --bench)\n"
+        "  --transcript FILE       one line '<link> <rx|tx> <baud> <hex bytes>' per frame\n"
+        "  --json-transcript FILE  every event as one JSON object a line ('-': standard output)\n"
+        "  --ready-file FILE       written once every link is in place\n"
+        "  --gap-ms N              quiet time that ends a partial frame (default 50)\n"
+        "It prints one line per port and then 'ready' on standard output.\n",
         out);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "pelvaro-devsim: %s\n", message.c_str());
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bench, links, transcript, readyFile;
+    std::string bench, links, transcript, jsonTranscript, readyFile;
+    std::vector<std::string> specs;
     int gapMs = 50;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             Usage(stdout);
             return 0;
+        }
+        if (option.rfind("--", 0) != 0) {
+            specs.push_back(option);
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "pelvaro-devsim: %s needs a value\n", option.c_str());
@@ -59,6 +74,8 @@ int main(int argc, char** argv) {
             links = value;
         } else if (option == "--transcript") {
             transcript = value;
+        } else if (option == "--json-transcript") {
+            jsonTranscript = value;
         } else if (option == "--ready-file") {
             readyFile = value;
         } else if (option == "--gap-ms") {
@@ -73,36 +90,39 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (bench.empty() || links.empty()) {
+    if ((bench.empty() && specs.empty()) || bench.empty() != links.empty()) {
         Usage(stderr);
         return 2;
     }
 
     std::string error;
     std::vector<devsim::SimulatedPort> ports;
-    if (!devsim::LoadBenchFile(bench, ports, error)) {
-        std::fprintf(stderr, "pelvaro-devsim: %s\n", error.c_str());
-        return 1;
+    if (!bench.empty()) {
+        if (!devsim::LoadBenchFile(bench, ports, error)) return Fail(error);
+        devsim::PlaceLinks(ports, links);
     }
-    devsim::TranscriptFile transcriptFile;
-    devsim::NoTranscript noTranscript;
-    devsim::EventLog* log = &noTranscript;
+    for (const std::string& spec : specs) {
+        devsim::SimulatedPort port;
+        if (!devsim::ParseDeviceSpec(spec, port, error)) return Fail(error);
+        ports.push_back(port);
+    }
+
+    devsim::TeeLog log;
+    devsim::TextTranscriptFile textFile;
+    devsim::TranscriptFile jsonFile;
     if (!transcript.empty()) {
-        if (!transcriptFile.Open(transcript, error)) {
-            std::fprintf(stderr, "pelvaro-devsim: %s\n", error.c_str());
-            return 1;
-        }
-        log = &transcriptFile;
+        if (!textFile.Open(transcript, error)) return Fail(error);
+        log.Add(textFile);
+    }
+    if (!jsonTranscript.empty()) {
+        if (!jsonFile.Open(jsonTranscript, error)) return Fail(error);
+        log.Add(jsonFile);
     }
 
     devsim::SimulatorOptions options;
-    options.linkDir = links;
     options.gap = gapMs * devsim::kMillisecond;
-    devsim::Simulator simulator(ports, options, *log);
-    if (!simulator.Start(error)) {
-        std::fprintf(stderr, "pelvaro-devsim: %s\n", error.c_str());
-        return 1;
-    }
+    devsim::Simulator simulator(ports, options, log);
+    if (!simulator.Start(error)) return Fail(error);
     g_StopDescriptor = simulator.StopDescriptor();
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -114,17 +134,18 @@ int main(int argc, char** argv) {
 
     for (const devsim::SimulatedPort& port : ports) {
         const std::string terminal = simulator.TerminalPath(port.comPort);
-        std::fprintf(stderr, "pelvaro-devsim: COM%d %s%s%s\n", port.comPort,
-                     devsim::KindName(port.device.kind), terminal.empty() ? "" : " on ",
-                     terminal.c_str());
+        std::printf("COM%d %s %s%s%s\n", port.comPort, devsim::KindName(port.device.kind),
+                    port.link.c_str(), terminal.empty() ? " (no port)" : " -> ", terminal.c_str());
     }
     if (!readyFile.empty()) {
         const std::string temporary = readyFile + ".tmp";
         std::ofstream(temporary) << getpid() << "\n";
         std::error_code failure;
         std::filesystem::rename(temporary, readyFile, failure);
+        if (failure) return Fail("cannot write " + readyFile + ": " + failure.message());
     }
-    std::fprintf(stderr, "pelvaro-devsim: ready\n");
+    std::printf("ready\n");
+    std::fflush(stdout);
     simulator.Run();
     return 0;
 }

@@ -24,11 +24,11 @@ TEST(SimBench, TakesConvertersWithAPortAndPassesOverTheRest) {
         "converters": [
             {"serialNumber": "FT000001", "description": "USB Serial", "comPort": 5,
              "device": {"kind": "stick", "mode": 2}},
-            {"serialNumber": "FT000002", "comPort": null, "device": {"kind": "handunit"}},
+            {"serialNumber": "FT000002", "comPort": null, "device": {"kind": "tk"}},
             {"serialNumber": "FT000003", "comPort": -1},
             {"serialNumber": "FT000004"},
             {"comPort": 9},
-            {"comPort": 12, "device": {"kind": "configtool", "delayMs": 100, "split": [2, 1],
+            {"comPort": 12, "device": {"kind": "kpe", "delayMs": 100, "split": [2, 1],
              "splitGapMs": 40, "before": "02 01 01 01 03", "badChecksum": true,
              "answerData": "05 06", "ignoreProbes": 1, "checkLine": false}},
             {"comPort": 13, "device": {"kind": "garbage", "reply": "AA BB", "intervalMs": 20}},
@@ -106,6 +106,84 @@ TEST(SimBench, RefusesWhatItCannotServe) {
         Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "checkLine": 1}}]})")
             .find("true or false"),
         std::string::npos);
+}
+
+TEST(SimBench, ReadsTheDemoBench) {
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    ASSERT_TRUE(LoadBenchFile(PELVARO_DEMO_BENCH, ports, error)) << error;
+    ASSERT_FALSE(ports.empty());
+    PlaceLinks(ports, "/tmp/links");
+    EXPECT_EQ(ports[0].link, "/tmp/links/com" + std::to_string(ports[0].comPort));
+}
+
+struct SpecCase {
+    const char* name;
+    const char* spec;
+    const char* error;  // nullptr: accepted
+};
+
+class DeviceSpecs : public testing::TestWithParam<SpecCase> {};
+
+TEST_P(DeviceSpecs, AcceptedOrRefused) {
+    SimulatedPort port;
+    std::string error;
+    const bool ok = ParseDeviceSpec(GetParam().spec, port, error);
+    if (GetParam().error == nullptr) {
+        EXPECT_TRUE(ok) << error;
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+    }
+}
+
+struct SpecName {
+    std::string operator()(const testing::TestParamInfo<SpecCase>& param) const {
+        return param.param.name;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceSpecs,
+    testing::Values(SpecCase{"Plain", "/tmp/x/com5=stick", nullptr},
+                    SpecCase{"UpperCaseName", "/tmp/x/COM12=kpe", nullptr},
+                    SpecCase{"NoFolder", "com7=silent", nullptr},
+                    SpecCase{"AllTypes",
+                             "/t/com3=tk,answerType=3,answerData=AABB,badChecksum=true,"
+                             "split=2:3,delayMs=40",
+                             nullptr},
+                    SpecCase{"NoKind", "/tmp/x/com5", "PATH/comN=KIND"},
+                    SpecCase{"UnknownKind", "/tmp/x/com5=modem", "unknown kind"},
+                    SpecCase{"NotComN", "/tmp/x/ttyUSB0=stick", "named comN"},
+                    SpecCase{"ComZero", "/tmp/x/com0=stick", "named comN"},
+                    SpecCase{"Com256", "/tmp/x/com256=stick", "named comN"},
+                    SpecCase{"UnknownKey", "/tmp/x/com5=stick,speed=9600", "unknown field"},
+                    SpecCase{"NoValue", "/tmp/x/com5=stick,mode", "key=value"},
+                    SpecCase{"TextForNumber", "/tmp/x/com5=stick,mode=two", "key=value"},
+                    SpecCase{"BadBool", "/tmp/x/com5=stick,checkLine=yes", "key=value"},
+                    SpecCase{"BadHex", "/tmp/x/com5=tk,answerData=XYZ", "answerData"},
+                    SpecCase{"ModeTooBig", "/tmp/x/com5=stick,mode=300", "mode"}),
+    SpecName());
+
+TEST(SimBench, DeviceSpecValues) {
+    SimulatedPort port;
+    std::string error;
+    ASSERT_TRUE(ParseDeviceSpec("/tmp/e2e/com6=tk,answerType=3,answerData=AABB,badChecksum=true,"
+                                "split=2:3,delayMs=40,ignoreProbes=1",
+                                port, error))
+        << error;
+    EXPECT_EQ(port.comPort, 6);
+    EXPECT_EQ(port.link, "/tmp/e2e/com6");
+    EXPECT_EQ(port.device.kind, DeviceKind::HandUnit);
+    EXPECT_EQ(port.device.answerType, 3);
+    EXPECT_EQ(port.device.answerData, (Bytes{0xAA, 0xBB}));
+    EXPECT_TRUE(port.device.badChecksum);
+    EXPECT_EQ(port.device.split, (std::vector<int>{2, 3}));
+    EXPECT_EQ(port.device.delayMs, 40);
+    EXPECT_EQ(port.device.ignoreProbes, 1);
+    ASSERT_TRUE(ParseDeviceSpec("/tmp/e2e/com3=stick,mode=0", port, error)) << error;
+    EXPECT_EQ(port.device.mode, std::optional<std::uint8_t>(0));
+    EXPECT_EQ(port.device.answerType, 2);  // nothing left from the port before
 }
 
 TEST(SimBench, MissingFileIsReported) {

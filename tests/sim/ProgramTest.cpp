@@ -19,10 +19,11 @@ extern char** environ;
 namespace devsim {
 namespace {
 
-// Starts the program with the arguments; its standard error goes to a file.
+// Starts the program with the arguments; its standard output and error go to files.
 class Program {
 public:
-    Program(const std::vector<std::string>& arguments, const std::string& errorFile) {
+    Program(const std::vector<std::string>& arguments, const std::string& errorFile,
+            const std::string& outputFile = "/dev/null") {
         std::vector<std::string> all{PELVARO_DEVSIM_PROGRAM};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -30,6 +31,8 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
@@ -88,9 +91,9 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
         {"serialNumber": "QV000001", "comPort": 3, "device": {"kind": "stick", "mode": 1}},
         {"serialNumber": "QV000002", "comPort": null}
     ]})");
-    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--transcript",
+    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--json-transcript",
                      dir / "transcript.jsonl", "--ready-file", dir / "ready"},
-                    dir / "stderr");
+                    dir / "stderr", dir / "stdout");
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
     {
@@ -115,9 +118,44 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
     for (const auto& entry : entries)
         if (entry.value("port", 0) == 3) events.push_back(entry["event"]);
     EXPECT_EQ(events, (std::vector<std::string>{"port", "open", "rx", "tx", "rx", "close"}));
-    const std::string log = ReadFile(dir / "stderr");
-    EXPECT_NE(log.find("COM3 stick on /dev/pts/"), std::string::npos) << log;
-    EXPECT_NE(log.find("ready"), std::string::npos) << log;
+    const std::string output = ReadFile(dir / "stdout");
+    EXPECT_EQ(output.rfind("COM3 stick " + (dir / "links/com3") + " -> /dev/pts/", 0), 0u)
+        << output;
+    EXPECT_NE(output.find("\nready\n"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(dir / "stderr"), "");
+}
+
+// As the end-to-end tests start it: ports on the command line, the short transcript.
+TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
+    TemporaryDirectory dir;
+    Program program({"--transcript", dir / "transcript.txt", "--ready-file", dir / "ready",
+                     dir / "com5=stick,mode=2", dir / "com6=kpe", dir / "com7=absent"},
+                    dir / "stderr", dir / "stdout");
+    ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
+    EXPECT_NE(ReadFile(dir / "stdout").find("ready\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "com7")));
+    {
+        ClientPort stick(dir / "com5", 115200);
+        ASSERT_TRUE(stick.Write(StickFrame(0x01, 0x02)));
+        EXPECT_EQ(stick.Read(22), StickFrame(0x81, 0x02));
+        ASSERT_TRUE(stick.SetLine(1000000));
+        ASSERT_TRUE(stick.Write(FarewellFrame()));
+        ClientPort tool(dir / "com6", 9600);
+        ASSERT_TRUE(tool.Write({0x02, 0x01, 0x01, 0x01, 0x03}));
+        EXPECT_EQ(tool.Read(5), (Bytes{0x02, 0x01, 0x81, 0x81, 0x03}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string zeros20 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const std::string com5 = dir / "com5";
+    const std::string com6 = dir / "com6";
+    EXPECT_EQ(ReadFile(dir / "transcript.txt"),
+              com5 + " rx 115200 01 02" + zeros20 + "\n" +     //
+                  com5 + " tx 115200 81 02" + zeros20 + "\n" + //
+                  com5 + " rx 1000000 01 00 45 6E 64 65" + zeros20.substr(12) + "\n" +
+                  com6 + " rx 9600 02 01 01 01 03\n" +  //
+                  com6 + " tx 9600 02 01 81 81 03\n");
 }
 
 TEST(SimProgram, InterruptStopsItToo) {
@@ -145,6 +183,15 @@ TEST(SimProgram, RefusesABadBenchAndBadOptions) {
         Program program({"--bench", dir / "bench.json"}, dir / "stderr");
         EXPECT_EQ(program.Wait(), 2);
         EXPECT_NE(ReadFile(dir / "stderr").find("Usage"), std::string::npos);
+    }
+    {
+        Program program({}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 2);
+    }
+    {
+        Program program({dir / "com4=stick", dir / "tty4=stick"}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_NE(ReadFile(dir / "stderr").find("named comN"), std::string::npos);
     }
     {
         Program program({"--frobnicate", "1"}, dir / "stderr");

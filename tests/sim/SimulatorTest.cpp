@@ -15,8 +15,8 @@ namespace {
 
 constexpr char kBench[] = R"({"converters": [
     {"comPort": 5, "device": {"kind": "stick"}},
-    {"comPort": 6, "device": {"kind": "handunit"}},
-    {"comPort": 7, "device": {"kind": "configtool"}},
+    {"comPort": 6, "device": {"kind": "tk"}},
+    {"comPort": 7, "device": {"kind": "kpe"}},
     {"comPort": 8, "device": {"kind": "silent"}},
     {"comPort": 9, "device": {"kind": "absent"}},
     {"comPort": 10, "device": {"kind": "stick", "mode": 0}}
@@ -29,9 +29,8 @@ protected:
         std::vector<SimulatedPort> ports;
         std::string error;
         ASSERT_TRUE(ParseBench(kBench, ports, error)) << error;
-        SimulatorOptions options;
-        options.linkDir = m_Links.Path();
-        m_Simulator = std::make_unique<Simulator>(ports, options, m_Log);
+        PlaceLinks(ports, m_Links.Path());
+        m_Simulator = std::make_unique<Simulator>(ports, SimulatorOptions{}, m_Log);
         ASSERT_TRUE(m_Simulator->Start(error)) << error;
         m_Thread = std::thread([this] { m_Simulator->Run(); });
         ASSERT_TRUE(m_Log.WaitFor([](const auto& e) { return CountEvents(e, "ready") == 1; }));
@@ -182,9 +181,10 @@ TEST(SimulatorLinks, StaleLinksAreReplacedAndOwnLinksRemoved) {
     ASSERT_TRUE(ParseBench(R"({"converters": [{"comPort": 5, "device": {"kind": "silent"}},
                                              {"comPort": 9, "device": {"kind": "absent"}}]})",
                            ports, error));
+    PlaceLinks(ports, links.Path());
     MemoryLog log;
     {
-        Simulator simulator(ports, SimulatorOptions{links.Path(), 50 * kMillisecond}, log);
+        Simulator simulator(ports, SimulatorOptions{}, log);
         ASSERT_TRUE(simulator.Start(error)) << error;
         EXPECT_EQ(std::filesystem::read_symlink(link).string(), simulator.TerminalPath(5));
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(links / "com9")));
@@ -197,14 +197,28 @@ TEST(SimulatorLinks, ALinkThatWasReplacedMeanwhileIsLeftAlone) {
     std::vector<SimulatedPort> ports;
     std::string error;
     ASSERT_TRUE(ParseBench(R"({"converters": [{"comPort": 5}]})", ports, error));
+    PlaceLinks(ports, links / "deeper/dir");
     MemoryLog log;
     {
-        Simulator simulator(ports, SimulatorOptions{links / "deeper/dir", 50 * kMillisecond}, log);
+        Simulator simulator(ports, SimulatorOptions{}, log);
         ASSERT_TRUE(simulator.Start(error)) << error;
         std::filesystem::remove(links / "deeper/dir/com5");
         std::filesystem::create_symlink("/dev/null", links / "deeper/dir/com5");
     }
     EXPECT_EQ(std::filesystem::read_symlink(links / "deeper/dir/com5").string(), "/dev/null");
+}
+
+TEST(SimulatorLinks, SameComNumberTwiceIsRefused) {
+    TemporaryDirectory links;
+    std::vector<SimulatedPort> ports(2);
+    std::string error;
+    ASSERT_TRUE(ParseDeviceSpec(links / "a/com5=stick", ports[0], error));
+    ASSERT_TRUE(ParseDeviceSpec(links / "b/com5=tk", ports[1], error));
+    MemoryLog log;
+    Simulator simulator(ports, SimulatorOptions{}, log);
+    EXPECT_FALSE(simulator.Start(error));
+    EXPECT_NE(error.find("COM5"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(links / "a/com5"));
 }
 
 }  // namespace
