@@ -17,8 +17,15 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {"stick", DeviceKind::Stick},   {"tk", DeviceKind::HandUnit},     {"kpe", DeviceKind::ConfigTool},
-    {"silent", DeviceKind::Silent}, {"garbage", DeviceKind::Garbage}, {"absent", DeviceKind::Absent},
+    {"stick", DeviceKind::Stick},
+    {"tk", DeviceKind::HandUnit},
+    {"kpe", DeviceKind::ConfigTool},
+    {"silent", DeviceKind::Silent},
+    {"garbage", DeviceKind::Garbage},
+    {"absent", DeviceKind::Absent},
+    // Other names for the same kinds (KindName gives the first).
+    {"handunit", DeviceKind::HandUnit},
+    {"configtool", DeviceKind::ConfigTool},
 };
 
 // The 40 bytes a garbage device answers when the bench names none: no frame of any protocol.
@@ -111,8 +118,8 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
     }
     const auto kind = object.find("kind");
     if (kind == object.end() || !kind->is_string()) {
-        error = where + ": \"kind\" must name the device (stick, tk, kpe, silent, garbage or "
-                        "absent)";
+        error = where + ": \"kind\" must name the device (stick, tk or handunit, kpe or "
+                        "configtool, silent, garbage, absent)";
         return false;
     }
     bool found = false;

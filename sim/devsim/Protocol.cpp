@@ -95,7 +95,7 @@ Bytes ConfigToolFrame(const Bytes& address, const Bytes& data) {
 }
 
 std::string Hex(const std::uint8_t* bytes, std::size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(count * 3);
     for (std::size_t i = 0; i < count; ++i) {

@@ -2,9 +2,7 @@
 // The transcript file: one JSON object a line, written through at once, so that a test can read
 // it while the simulator still runs and nothing is lost when the simulator is stopped.
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "Device.h"
 
@@ -24,40 +22,6 @@ public:
 private:
     std::FILE* m_File = nullptr;
     bool m_Owned = false;
-};
-
-// The short transcript: one line "<link> <direction> <baud> <hex bytes>" for every frame or run
-// of bytes the device received (rx) or sent (tx), e.g.
-//   /tmp/bench/com5 rx 115200 01 02 00 ... 00
-// where baud is the line speed the bytes travelled at.
-class TextTranscriptFile final : public EventLog {
-public:
-    TextTranscriptFile() = default;
-    ~TextTranscriptFile() override;
-    TextTranscriptFile(const TextTranscriptFile&) = delete;
-    TextTranscriptFile& operator=(const TextTranscriptFile&) = delete;
-
-    bool Open(const std::string& path, std::string& error);
-    void Write(const Entry& entry) override;
-    // The line for an entry, empty for entries the short transcript leaves out.
-    std::string Line(const Entry& entry);
-
-private:
-    std::FILE* m_File = nullptr;
-    bool m_Owned = false;
-    std::map<int, std::string> m_Links;  // learnt from the "port" entries
-};
-
-// Hands every entry to each of several logs.
-class TeeLog final : public EventLog {
-public:
-    void Add(EventLog& log) { m_Logs.push_back(&log); }
-    void Write(const Entry& entry) override {
-        for (EventLog* log : m_Logs) log->Write(entry);
-    }
-
-private:
-    std::vector<EventLog*> m_Logs;
 };
 
 // Keeps no transcript.

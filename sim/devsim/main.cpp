@@ -33,8 +33,8 @@ void Usage(std::FILE* out) {
         "Options:\n"
         "  --bench FILE            also serve every converter of the bench file that has a COM\n"
         "  --links DIR             port, linked as DIR/comN (needed with --bench)\n"
-        "  --transcript FILE       one line '<link> <rx|tx> <baud> <hex bytes>' per frame\n"
-        "  --json-transcript FILE  every event as one JSON object a line ('-': standard output)\n"
+        "  --transcript FILE       every frame and event as one JSON object a line ('-':\n"
+        "                          standard output)\n"
         "  --ready-file FILE       written once every link is in place\n"
         "  --gap-ms N              quiet time that ends a partial frame (default 50)\n"
         "It prints one line per port and then 'ready' on standard output.\n",
@@ -49,7 +49,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bench, links, transcript, jsonTranscript, readyFile;
+    std::string bench, links, transcript, readyFile;
     std::vector<std::string> specs;
     int gapMs = 50;
     for (int i = 1; i < argc; ++i) {
@@ -74,8 +74,6 @@ int main(int argc, char** argv) {
             links = value;
         } else if (option == "--transcript") {
             transcript = value;
-        } else if (option == "--json-transcript") {
-            jsonTranscript = value;
         } else if (option == "--ready-file") {
             readyFile = value;
         } else if (option == "--gap-ms") {
@@ -107,21 +105,17 @@ int main(int argc, char** argv) {
         ports.push_back(port);
     }
 
-    devsim::TeeLog log;
-    devsim::TextTranscriptFile textFile;
-    devsim::TranscriptFile jsonFile;
+    devsim::TranscriptFile transcriptFile;
+    devsim::NoTranscript noTranscript;
+    devsim::EventLog* log = &noTranscript;
     if (!transcript.empty()) {
-        if (!textFile.Open(transcript, error)) return Fail(error);
-        log.Add(textFile);
-    }
-    if (!jsonTranscript.empty()) {
-        if (!jsonFile.Open(jsonTranscript, error)) return Fail(error);
-        log.Add(jsonFile);
+        if (!transcriptFile.Open(transcript, error)) return Fail(error);
+        log = &transcriptFile;
     }
 
     devsim::SimulatorOptions options;
     options.gap = gapMs * devsim::kMillisecond;
-    devsim::Simulator simulator(ports, options, log);
+    devsim::Simulator simulator(ports, options, *log);
     if (!simulator.Start(error)) return Fail(error);
     g_StopDescriptor = simulator.StopDescriptor();
     struct sigaction action {};

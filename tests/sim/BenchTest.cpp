@@ -73,6 +73,20 @@ TEST(SimBench, Defaults) {
     EXPECT_FALSE(stick.badChecksum);
 }
 
+TEST(SimBench, KindsGoByTwoNames) {
+    const auto ports = Parse(R"({"converters": [
+        {"comPort": 1, "device": {"kind": "tk"}}, {"comPort": 2, "device": {"kind": "handunit"}},
+        {"comPort": 3, "device": {"kind": "kpe"}}, {"comPort": 4, "device": {"kind": "configtool"}}
+    ]})");
+    ASSERT_EQ(ports.size(), 4u);
+    EXPECT_EQ(ports[0].device.kind, DeviceKind::HandUnit);
+    EXPECT_EQ(ports[1].device.kind, DeviceKind::HandUnit);
+    EXPECT_EQ(ports[2].device.kind, DeviceKind::ConfigTool);
+    EXPECT_EQ(ports[3].device.kind, DeviceKind::ConfigTool);
+    EXPECT_STREQ(KindName(DeviceKind::HandUnit), "tk");
+    EXPECT_STREQ(KindName(DeviceKind::ConfigTool), "kpe");
+}
+
 TEST(SimBench, CommentsAreAllowed) {
     EXPECT_EQ(Parse("// demo\n{\"converters\": [/* none */]}").size(), 0u);
 }

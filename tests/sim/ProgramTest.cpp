@@ -91,7 +91,7 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
         {"serialNumber": "QV000001", "comPort": 3, "device": {"kind": "stick", "mode": 1}},
         {"serialNumber": "QV000002", "comPort": null}
     ]})");
-    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--json-transcript",
+    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--transcript",
                      dir / "transcript.jsonl", "--ready-file", dir / "ready"},
                     dir / "stderr", dir / "stdout");
     ASSERT_TRUE(program.Started());
@@ -125,10 +125,10 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
     EXPECT_EQ(ReadFile(dir / "stderr"), "");
 }
 
-// As the end-to-end tests start it: ports on the command line, the short transcript.
-TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
+// Ports given on the command line instead of a bench file.
+TEST(SimProgram, PortsOnTheCommandLine) {
     TemporaryDirectory dir;
-    Program program({"--transcript", dir / "transcript.txt", "--ready-file", dir / "ready",
+    Program program({"--transcript", dir / "transcript.jsonl", "--ready-file", dir / "ready",
                      dir / "com5=stick,mode=2", dir / "com6=kpe", dir / "com7=absent"},
                     dir / "stderr", dir / "stdout");
     ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
@@ -147,15 +147,22 @@ TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
     }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
-    const std::string zeros20 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
-    const std::string com5 = dir / "com5";
-    const std::string com6 = dir / "com6";
-    EXPECT_EQ(ReadFile(dir / "transcript.txt"),
-              com5 + " rx 115200 01 02" + zeros20 + "\n" +     //
-                  com5 + " tx 115200 81 02" + zeros20 + "\n" + //
-                  com5 + " rx 1000000 01 00 45 6E 64 65" + zeros20.substr(12) + "\n" +
-                  com6 + " rx 9600 02 01 01 01 03\n" +  //
-                  com6 + " tx 9600 02 01 81 81 03\n");
+    std::vector<std::string> frames;
+    for (const auto& entry : ReadTranscript(dir / "transcript.jsonl")) {
+        if (entry["event"] != "rx" && entry["event"] != "tx") continue;
+        frames.push_back("COM" + std::to_string(entry["port"].get<int>()) + " " +
+                         entry["event"].get<std::string>() + " " +
+                         std::to_string(entry["baud"].get<int>()) + " " +
+                         entry["bytes"].get<std::string>());
+    }
+    const std::string zeros16 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    EXPECT_EQ(frames, (std::vector<std::string>{
+                          "COM5 rx 115200 01 02 00 00 00 00" + zeros16,
+                          "COM5 tx 115200 81 02 00 00 00 00" + zeros16,
+                          "COM5 rx 1000000 01 00 45 6e 64 65" + zeros16,
+                          "COM6 rx 9600 02 01 01 01 03",
+                          "COM6 tx 9600 02 01 81 81 03",
+                      }));
 }
 
 TEST(SimProgram, InterruptStopsItToo) {

@@ -66,7 +66,7 @@ TEST(SimProtocol, StickFramesAndFarewell) {
 }
 
 TEST(SimProtocol, HexBothWays) {
-    EXPECT_EQ(Hex({0x01, 0x0A, 0xFF}), "01 0A FF");
+    EXPECT_EQ(Hex({0x01, 0x0A, 0xFF}), "01 0a ff");
     EXPECT_EQ(Hex(Bytes{}), "");
     EXPECT_EQ(ParseHex("01 0a FF"), (Bytes{0x01, 0x0A, 0xFF}));
     EXPECT_EQ(ParseHex("010aff"), (Bytes{0x01, 0x0A, 0xFF}));
