@@ -172,7 +172,7 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
 }
 
 // Value of a command-line key as the JSON type that the bench file uses for it.
-bool SpecValue(const std::string& key, const std::string& text, json& value) {
+bool ArgumentValue(const std::string& key, const std::string& text, json& value) {
     static const std::set<std::string> hexKeys = {"answerData", "before", "reply"};
     static const std::set<std::string> boolKeys = {"badChecksum", "checkLine"};
     if (hexKeys.count(key) || key == "kind" || key == "comment") {
@@ -212,21 +212,21 @@ void PlaceLinks(std::vector<SimulatedPort>& ports, const std::string& dir) {
     for (SimulatedPort& port : ports) port.link = dir + "/com" + std::to_string(port.comPort);
 }
 
-bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& error) {
-    const std::size_t equals = spec.rfind('=', spec.find(','));
+bool ParseDeviceArgument(const std::string& argument, SimulatedPort& port, std::string& error) {
+    const std::size_t equals = argument.rfind('=', argument.find(','));
     if (equals == std::string::npos || equals == 0) {
-        error = "\"" + spec + "\": a port is given as PATH/comN=KIND[,key=value...]";
+        error = "\"" + argument + "\": a port is given as PATH/comN=KIND[,key=value...]";
         return false;
     }
     port = SimulatedPort{};
-    port.link = spec.substr(0, equals);
+    port.link = argument.substr(0, equals);
     const std::size_t slash = port.link.rfind('/');
     const std::string name = port.link.substr(slash == std::string::npos ? 0 : slash + 1);
     std::string digits = name.size() > 3 ? name.substr(3) : "";
     if (name.size() <= 3 || (name.compare(0, 3, "com") != 0 && name.compare(0, 3, "COM") != 0) ||
         digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 3 ||
         std::stoi(digits) < 1 || std::stoi(digits) > 255) {
-        error = "\"" + spec + "\": the link must be named comN, N from 1 to 255";
+        error = "\"" + argument + "\": the link must be named comN, N from 1 to 255";
         return false;
     }
     port.comPort = std::stoi(digits);
@@ -234,8 +234,8 @@ bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& 
     std::size_t start = equals + 1;
     bool first = true;
     for (;;) {
-        const std::size_t end = spec.find(',', start);
-        const std::string item = spec.substr(start, end - start);
+        const std::size_t end = argument.find(',', start);
+        const std::string item = argument.substr(start, end - start);
         if (first) {
             device["kind"] = item;
             first = false;
@@ -243,8 +243,8 @@ bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& 
             const std::size_t is = item.find('=');
             const std::string key = item.substr(0, is);
             json value;
-            if (is == std::string::npos || !SpecValue(key, item.substr(is + 1), value)) {
-                error = "\"" + spec + "\": \"" + item + "\" is not key=value of the right type";
+            if (is == std::string::npos || !ArgumentValue(key, item.substr(is + 1), value)) {
+                error = "\"" + argument + "\": \"" + item + "\" is not key=value of the right type";
                 return false;
             }
             device[key] = value;
@@ -252,7 +252,7 @@ bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& 
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    return ParseDevice(device, "\"" + spec + "\"", port.device, error);
+    return ParseDevice(device, "\"" + argument + "\"", port.device, error);
 }
 
 const char* KindName(DeviceKind kind) {

@@ -65,6 +65,6 @@ void PlaceLinks(std::vector<SimulatedPort>& ports, const std::string& dir);
 // A port given on the command line: "PATH=KIND[,key=value...]", where the file name of PATH is
 // comN (the link made for COMn) and the keys are those of a bench file's device object; hex
 // values without spaces ("answerData=8102"), lists with colons ("split=8:14").
-bool ParseDeviceSpec(const std::string& spec, SimulatedPort& port, std::string& error);
+bool ParseDeviceArgument(const std::string& argument, SimulatedPort& port, std::string& error);
 
 }  // namespace devsim

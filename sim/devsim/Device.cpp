@@ -276,7 +276,7 @@ protected:
     }
 
     void OnFrame(Micros now, const Bytes& frame, Entry& entry) override {
-        entry["frame"] = "handunit";
+        entry["frame"] = "tk";
         entry["type"] = frame[0];
         entry["length"] = frame[1];
         const bool probe = frame[0] == kHandUnitProbeType;
@@ -286,7 +286,7 @@ protected:
         if (!answered) return;
         Bytes answer = HandUnitFrame(m_Config.answerType, m_Config.answerData);
         if (m_Config.badChecksum) answer.back() ^= 0xFF;
-        Answer(now, answer, "handunit-answer");
+        Answer(now, answer, "tk-answer");
     }
 };
 
@@ -310,7 +310,7 @@ protected:
     }
 
     void OnFrame(Micros now, const Bytes& frame, Entry& entry) override {
-        entry["frame"] = "configtool";
+        entry["frame"] = "kpe";
         entry["address"] = frame[2];
         entry["count"] = frame[1];
         const bool probe = frame[2] == kConfigToolProbeAddress;
@@ -320,7 +320,7 @@ protected:
         if (!answered) return;
         Bytes answer = ConfigToolFrame({m_Config.answerAddress}, m_Config.answerData);
         if (m_Config.badChecksum) answer[answer.size() - 2] ^= 0xFF;
-        Answer(now, answer, "configtool-answer");
+        Answer(now, answer, "kpe-answer");
     }
 };
 

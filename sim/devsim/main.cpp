@@ -50,7 +50,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::string bench, links, transcript, readyFile;
-    std::vector<std::string> specs;
+    std::vector<std::string> deviceArguments;
     int gapMs = 50;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (option.rfind("--", 0) != 0) {
-            specs.push_back(option);
+            deviceArguments.push_back(option);
             continue;
         }
         if (i + 1 >= argc) {
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if ((bench.empty() && specs.empty()) || bench.empty() != links.empty()) {
+    if ((bench.empty() && deviceArguments.empty()) || bench.empty() != links.empty()) {
         Usage(stderr);
         return 2;
     }
@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
         if (!devsim::LoadBenchFile(bench, ports, error)) return Fail(error);
         devsim::PlaceLinks(ports, links);
     }
-    for (const std::string& spec : specs) {
+    for (const std::string& argument : deviceArguments) {
         devsim::SimulatedPort port;
-        if (!devsim::ParseDeviceSpec(spec, port, error)) return Fail(error);
+        if (!devsim::ParseDeviceArgument(argument, port, error)) return Fail(error);
         ports.push_back(port);
     }
 

@@ -131,18 +131,18 @@ TEST(SimBench, ReadsTheDemoBench) {
     EXPECT_EQ(ports[0].link, "/tmp/links/com" + std::to_string(ports[0].comPort));
 }
 
-struct SpecCase {
+struct ArgumentCase {
     const char* name;
-    const char* spec;
+    const char* argument;
     const char* error;  // nullptr: accepted
 };
 
-class DeviceSpecs : public testing::TestWithParam<SpecCase> {};
+class DeviceArguments : public testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(DeviceSpecs, AcceptedOrRefused) {
+TEST_P(DeviceArguments, AcceptedOrRefused) {
     SimulatedPort port;
     std::string error;
-    const bool ok = ParseDeviceSpec(GetParam().spec, port, error);
+    const bool ok = ParseDeviceArgument(GetParam().argument, port, error);
     if (GetParam().error == nullptr) {
         EXPECT_TRUE(ok) << error;
     } else {
@@ -151,38 +151,38 @@ TEST_P(DeviceSpecs, AcceptedOrRefused) {
     }
 }
 
-struct SpecName {
-    std::string operator()(const testing::TestParamInfo<SpecCase>& param) const {
+struct ArgumentName {
+    std::string operator()(const testing::TestParamInfo<ArgumentCase>& param) const {
         return param.param.name;
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, DeviceSpecs,
-    testing::Values(SpecCase{"Plain", "/tmp/x/com5=stick", nullptr},
-                    SpecCase{"UpperCaseName", "/tmp/x/COM12=kpe", nullptr},
-                    SpecCase{"NoFolder", "com7=silent", nullptr},
-                    SpecCase{"AllTypes",
+    Table, DeviceArguments,
+    testing::Values(ArgumentCase{"Plain", "/tmp/x/com5=stick", nullptr},
+                    ArgumentCase{"UpperCaseName", "/tmp/x/COM12=kpe", nullptr},
+                    ArgumentCase{"NoFolder", "com7=silent", nullptr},
+                    ArgumentCase{"AllTypes",
                              "/t/com3=tk,answerType=3,answerData=AABB,badChecksum=true,"
                              "split=2:3,delayMs=40",
                              nullptr},
-                    SpecCase{"NoKind", "/tmp/x/com5", "PATH/comN=KIND"},
-                    SpecCase{"UnknownKind", "/tmp/x/com5=modem", "unknown kind"},
-                    SpecCase{"NotComN", "/tmp/x/ttyUSB0=stick", "named comN"},
-                    SpecCase{"ComZero", "/tmp/x/com0=stick", "named comN"},
-                    SpecCase{"Com256", "/tmp/x/com256=stick", "named comN"},
-                    SpecCase{"UnknownKey", "/tmp/x/com5=stick,speed=9600", "unknown field"},
-                    SpecCase{"NoValue", "/tmp/x/com5=stick,mode", "key=value"},
-                    SpecCase{"TextForNumber", "/tmp/x/com5=stick,mode=two", "key=value"},
-                    SpecCase{"BadBool", "/tmp/x/com5=stick,checkLine=yes", "key=value"},
-                    SpecCase{"BadHex", "/tmp/x/com5=tk,answerData=XYZ", "answerData"},
-                    SpecCase{"ModeTooBig", "/tmp/x/com5=stick,mode=300", "mode"}),
-    SpecName());
+                    ArgumentCase{"NoKind", "/tmp/x/com5", "PATH/comN=KIND"},
+                    ArgumentCase{"UnknownKind", "/tmp/x/com5=modem", "unknown kind"},
+                    ArgumentCase{"NotComN", "/tmp/x/ttyUSB0=stick", "named comN"},
+                    ArgumentCase{"ComZero", "/tmp/x/com0=stick", "named comN"},
+                    ArgumentCase{"Com256", "/tmp/x/com256=stick", "named comN"},
+                    ArgumentCase{"UnknownKey", "/tmp/x/com5=stick,speed=9600", "unknown field"},
+                    ArgumentCase{"NoValue", "/tmp/x/com5=stick,mode", "key=value"},
+                    ArgumentCase{"TextForNumber", "/tmp/x/com5=stick,mode=two", "key=value"},
+                    ArgumentCase{"BadBool", "/tmp/x/com5=stick,checkLine=yes", "key=value"},
+                    ArgumentCase{"BadHex", "/tmp/x/com5=tk,answerData=XYZ", "answerData"},
+                    ArgumentCase{"ModeTooBig", "/tmp/x/com5=stick,mode=300", "mode"}),
+    ArgumentName());
 
-TEST(SimBench, DeviceSpecValues) {
+TEST(SimBench, DeviceArgumentValues) {
     SimulatedPort port;
     std::string error;
-    ASSERT_TRUE(ParseDeviceSpec("/tmp/e2e/com6=tk,answerType=3,answerData=AABB,badChecksum=true,"
+    ASSERT_TRUE(ParseDeviceArgument("/tmp/e2e/com6=tk,answerType=3,answerData=AABB,badChecksum=true,"
                                 "split=2:3,delayMs=40,ignoreProbes=1",
                                 port, error))
         << error;
@@ -195,7 +195,7 @@ TEST(SimBench, DeviceSpecValues) {
     EXPECT_EQ(port.device.split, (std::vector<int>{2, 3}));
     EXPECT_EQ(port.device.delayMs, 40);
     EXPECT_EQ(port.device.ignoreProbes, 1);
-    ASSERT_TRUE(ParseDeviceSpec("/tmp/e2e/com3=stick,mode=0", port, error)) << error;
+    ASSERT_TRUE(ParseDeviceArgument("/tmp/e2e/com3=stick,mode=0", port, error)) << error;
     EXPECT_EQ(port.device.mode, std::optional<std::uint8_t>(0));
     EXPECT_EQ(port.device.answerType, 2);  // nothing left from the port before
 }

@@ -266,7 +266,7 @@ TEST_F(DeviceTest, HandUnitAnswersItsProbe) {
     EXPECT_EQ(Sent(0), HandUnitFrame(0x02, {}));
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 1u);
-    EXPECT_EQ(rx[0]["frame"], "handunit");
+    EXPECT_EQ(rx[0]["frame"], "tk");
     EXPECT_EQ(rx[0]["type"], 1);
     EXPECT_EQ(rx[0]["answered"], true);
 }
@@ -312,7 +312,7 @@ TEST_F(DeviceTest, HandUnitDoesNotAnswerStickTrafficOrOtherTypes) {
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 4u);
     EXPECT_EQ(rx[1]["farewell"], true);
-    EXPECT_EQ(rx[2]["frame"], "handunit");
+    EXPECT_EQ(rx[2]["frame"], "tk");
     EXPECT_EQ(rx[2]["type"], 5);
     EXPECT_EQ(rx[2]["answered"], false);
     EXPECT_EQ(rx[3]["reason"], "line settings");
@@ -323,7 +323,7 @@ TEST_F(DeviceTest, ConfigToolAnswersItsProbe) {
     EXPECT_EQ(tool.ListeningBaud(), 9600u);
     Send(0, k9600, {0x02, 0x01, 0x01, 0x01, 0x03});
     EXPECT_EQ(Sent(0), (Bytes{0x02, 0x01, 0x81, 0x81, 0x03}));
-    EXPECT_EQ(Rx().back()["frame"], "configtool");
+    EXPECT_EQ(Rx().back()["frame"], "kpe");
     EXPECT_EQ(Rx().back()["address"], 1);
 }
 

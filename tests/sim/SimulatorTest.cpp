@@ -212,8 +212,8 @@ TEST(SimulatorLinks, SameComNumberTwiceIsRefused) {
     TemporaryDirectory links;
     std::vector<SimulatedPort> ports(2);
     std::string error;
-    ASSERT_TRUE(ParseDeviceSpec(links / "a/com5=stick", ports[0], error));
-    ASSERT_TRUE(ParseDeviceSpec(links / "b/com5=tk", ports[1], error));
+    ASSERT_TRUE(ParseDeviceArgument(links / "a/com5=stick", ports[0], error));
+    ASSERT_TRUE(ParseDeviceArgument(links / "b/com5=tk", ports[1], error));
     MemoryLog log;
     Simulator simulator(ports, SimulatorOptions{}, log);
     EXPECT_FALSE(simulator.Start(error));
