@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -100,12 +101,73 @@ private:
     std::string m_Error;
 };
 
+// The bench's shorthand keys, each put in terms of the keys above.
+bool ApplyShorthands(const json& object, const std::string& where, DeviceConfig& device,
+                     std::string& error) {
+    FieldReader reader(object, where);
+    bool ignoreFirst = false;
+    int length = 255;
+    if (!reader.Bool("ignoreFirst", ignoreFirst) || !reader.Int("length", 252, 255, length)) {
+        error = reader.Error();
+        return false;
+    }
+    if (ignoreFirst) device.ignoreProbes = std::max(device.ignoreProbes, 1);
+    const auto text = [&object](const char* key) {
+        const auto it = object.find(key);
+        return it != object.end() && it->is_string() ? it->get<std::string>() : std::string("?");
+    };
+    if (object.contains("followUp")) {
+        const std::string followUp = text("followUp");
+        if (followUp != "ok" && followUp != "wrong") {
+            error = where + ": \"followUp\" must be \"ok\" or \"wrong\"";
+            return false;
+        }
+        device.followUpAnswer = followUp == "ok" ? 0x00 : 0x01;
+    }
+    if (!object.contains("misbehave")) return true;
+    const std::string misbehave = text("misbehave");
+    const DeviceKind kind = device.kind;
+    const bool answering =
+        kind == DeviceKind::Stick || kind == DeviceKind::HandUnit || kind == DeviceKind::ConfigTool;
+    if (misbehave == "none") return true;
+    if (misbehave == "preamble" && answering) {
+        // One whole frame of the device's protocol that is no answer, ahead of the answer.
+        if (kind == DeviceKind::Stick) device.before = StickFrame(0x05, 0x00);
+        if (kind == DeviceKind::HandUnit) device.before = HandUnitFrame(kHandUnitProbeType, {});
+        if (kind == DeviceKind::ConfigTool) device.before = ConfigToolFrame({0x01}, {});
+        return true;
+    }
+    if (misbehave == "split" && answering) {
+        device.split = {kind == DeviceKind::Stick ? 8 : 2};
+        device.splitGapMs = 30;
+        return true;
+    }
+    if (misbehave == "kpe-count0" && kind == DeviceKind::ConfigTool) {
+        device.answer = {0x02, 0x00, 0x81, 0x03};
+        return true;
+    }
+    if (misbehave == "kpe-badsum" && kind == DeviceKind::ConfigTool) {
+        device.answer = {0x02, 0x01, 0x81, 0x00, 0x03};
+        return true;
+    }
+    if (misbehave == "tk-long" && kind == DeviceKind::HandUnit) {
+        device.answerData.resize(static_cast<std::size_t>(length));
+        for (std::size_t i = 0; i < device.answerData.size(); ++i)
+            device.answerData[i] = static_cast<std::uint8_t>(i);
+        return true;
+    }
+    error = where + ": \"misbehave\": \"" + misbehave + "\" is not one for a " + KindName(kind) +
+            " (none, preamble, split, kpe-count0, kpe-badsum, tk-long)";
+    return false;
+}
+
 bool ParseDevice(const json& object, const std::string& where, DeviceConfig& device,
                  std::string& error) {
     static const std::set<std::string> known = {
         "kind",   "mode",      "followUpAnswer", "answerType",  "answerAddress", "answerData",
         "ignoreProbes", "delayMs", "split",      "splitGapMs",  "before",        "badChecksum",
-        "checkLine", "reply",  "intervalMs",     "comment"};
+        "checkLine", "reply",  "intervalMs",     "comment",     "answer",        "ignoreFirst",
+        "followUp", "misbehave", "length"};
     if (!object.is_object()) {
         error = where + ": must be an object";
         return false;
@@ -156,10 +218,11 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
                     reader.Bool("checkLine", device.checkLine) &&
                     reader.HexBytes("reply", device.reply) &&
                     reader.Int("intervalMs", 0, 600000, device.intervalMs);
-    if (!ok) {
+    if (!ok || !reader.HexBytes("answer", device.answer)) {
         error = reader.Error();
         return false;
     }
+    if (!ApplyShorthands(object, where, device, error)) return false;
     if (device.kind == DeviceKind::HandUnit && device.answerData.size() > 255) {
         error = where + ": \"answerData\" of a tk holds at most 255 bytes";
         return false;
@@ -173,9 +236,10 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
 
 // Value of a command-line key as the JSON type that the bench file uses for it.
 bool ArgumentValue(const std::string& key, const std::string& text, json& value) {
-    static const std::set<std::string> hexKeys = {"answerData", "before", "reply"};
-    static const std::set<std::string> boolKeys = {"badChecksum", "checkLine"};
-    if (hexKeys.count(key) || key == "kind" || key == "comment") {
+    static const std::set<std::string> textKeys = {"answerData", "before",    "reply",    "answer",
+                                                   "kind",       "comment",   "followUp", "misbehave"};
+    static const std::set<std::string> boolKeys = {"badChecksum", "checkLine", "ignoreFirst"};
+    if (textKeys.count(key)) {
         value = text;
         return true;
     }

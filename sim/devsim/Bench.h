@@ -34,6 +34,8 @@ struct DeviceConfig {
     // Stick: bytes 2 to 21 of its answers; hand unit: answer payload; configuration tool:
     // answer data bytes.
     Bytes answerData;
+    // The exact bytes of every answer in place of the kind's own (for malformed answers).
+    Bytes answer;
     // Misbehaviour, for every answering kind:
     int ignoreProbes = 0;         // stay silent to this many probes (opening requests), then answer
     int delayMs = 0;              // answer this long after the request

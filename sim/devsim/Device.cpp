@@ -175,7 +175,8 @@ void Device::Schedule(Micros due, Bytes bytes, std::string name) {
     m_Outbox.insert(at, Transmission{due, std::move(bytes), std::move(name)});
 }
 
-void Device::Answer(Micros now, const Bytes& frame, const std::string& name) {
+void Device::Answer(Micros now, const Bytes& ownFrame, const std::string& name) {
+    const Bytes& frame = m_Config.answer.empty() ? ownFrame : m_Config.answer;
     Micros due = now + m_Config.delayMs * kMillisecond;
     Schedule(due, m_Config.before, "before");
     std::size_t offset = 0;

@@ -428,6 +428,108 @@ TEST_F(DeviceTest, GarbageDeviceChattersUnasked) {
     EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(Ms(60)));
 }
 
+// The bench's shorthand keys, from the JSON through the model to the bytes on the line.
+struct ShorthandCase {
+    const char* name;
+    const char* device;  // the bench's device object
+    LineSettings line;
+    Bytes request;
+    std::vector<Bytes> pieces;  // what is sent, piece by piece
+    std::vector<int> atMs;      // and when
+};
+
+class Shorthands : public DeviceTest, public testing::WithParamInterface<ShorthandCase> {};
+
+TEST_P(Shorthands, SendWhatTheyName) {
+    const ShorthandCase& c = GetParam();
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    ASSERT_TRUE(ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") + c.device +
+                               "}]}",
+                           ports, error))
+        << error;
+    m_Device = MakeDevice(5, ports[0].device, m_Log, kGap);
+    Send(0, c.line, c.request);
+    const auto sent = m_Device->TakeDue(Ms(1000));
+    std::vector<Bytes> pieces;
+    std::vector<int> atMs;
+    for (const Transmission& t : sent) {
+        pieces.push_back(t.bytes);
+        atMs.push_back(static_cast<int>(t.due / kMillisecond));
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    EXPECT_EQ(atMs, c.atMs);
+}
+
+const Bytes kTkProbe = HandUnitFrame(0x01, {});
+const Bytes kKpeProbe{0x02, 0x01, 0x01, 0x01, 0x03};
+const Bytes kKpeAnswer{0x02, 0x01, 0x81, 0x81, 0x03};
+
+Bytes LongTkAnswer(int length) {
+    Bytes payload(static_cast<std::size_t>(length));
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i);
+    return HandUnitFrame(0x02, payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Shorthands,
+    testing::Values(
+        ShorthandCase{"StickPreamble", R"({"kind": "stick", "misbehave": "preamble"})", k115200,
+                      StickFrame(0x01, 0x02), {StickFrame(0x05, 0x00), kStickAnswer2}, {0, 0}},
+        ShorthandCase{"TkPreamble", R"({"kind": "tk", "misbehave": "preamble"})", k115200, kTkProbe,
+                      {kTkProbe, HandUnitFrame(0x02, {})}, {0, 0}},
+        ShorthandCase{"KpePreamble", R"({"kind": "kpe", "misbehave": "preamble"})", k9600,
+                      kKpeProbe, {kKpeProbe, kKpeAnswer}, {0, 0}},
+        ShorthandCase{"StickSplit", R"({"kind": "stick", "misbehave": "split"})", k115200,
+                      StickFrame(0x01, 0x02),
+                      {Bytes(kStickAnswer2.begin(), kStickAnswer2.begin() + 8),
+                       Bytes(kStickAnswer2.begin() + 8, kStickAnswer2.end())},
+                      {0, 30}},
+        ShorthandCase{"KpeSplit", R"({"kind": "kpe", "misbehave": "split"})", k9600, kKpeProbe,
+                      {{0x02, 0x01}, {0x81, 0x81, 0x03}}, {0, 30}},
+        ShorthandCase{"KpeCount0", R"({"kind": "kpe", "misbehave": "kpe-count0"})", k9600,
+                      kKpeProbe, {{0x02, 0x00, 0x81, 0x03}}, {0}},
+        ShorthandCase{"KpeBadSum", R"({"kind": "kpe", "misbehave": "kpe-badsum"})", k9600,
+                      kKpeProbe, {{0x02, 0x01, 0x81, 0x00, 0x03}}, {0}},
+        ShorthandCase{"TkLongDefault", R"({"kind": "tk", "misbehave": "tk-long"})", k115200,
+                      kTkProbe, {LongTkAnswer(255)}, {0}},
+        ShorthandCase{"TkLong252", R"({"kind": "tk", "misbehave": "tk-long", "length": 252})",
+                      k115200, kTkProbe, {LongTkAnswer(252)}, {0}},
+        ShorthandCase{"FollowUpWrong", R"({"kind": "stick", "mode": 0, "followUp": "wrong"})",
+                      k115200, StickFrame(0x01, 0x00), {StickFrame(0x81, 0x00)}, {0}},
+        ShorthandCase{"IgnoreFirst", R"({"kind": "stick", "ignoreFirst": true})", k115200,
+                      StickFrame(0x01, 0x02), {}, {}},
+        ShorthandCase{"MisbehaveNone", R"({"kind": "kpe", "misbehave": "none"})", k9600, kKpeProbe,
+                      {kKpeAnswer}, {0}}),
+    CaseName());
+
+TEST(SimBenchShorthands, FollowUpAndIgnoreFirstSetTheModel) {
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    ASSERT_TRUE(ParseBench(R"({"converters": [{"comPort": 5, "device":
+        {"kind": "stick", "followUp": "wrong", "ignoreFirst": true}}]})",
+                           ports, error))
+        << error;
+    EXPECT_EQ(ports[0].device.followUpAnswer, 0x01);
+    EXPECT_EQ(ports[0].device.ignoreProbes, 1);
+}
+
+TEST(SimBenchShorthands, RefusesWhatDoesNotFitTheKind) {
+    for (const char* device :
+         {R"({"kind": "stick", "misbehave": "kpe-badsum"})", R"({"kind": "kpe", "misbehave": "tk-long"})",
+          R"({"kind": "silent", "misbehave": "split"})", R"({"kind": "tk", "misbehave": "late"})",
+          R"({"kind": "tk", "misbehave": "tk-long", "length": 251})",
+          R"({"kind": "stick", "followUp": "maybe"})", R"({"kind": "stick", "ignoreFirst": 1})"}) {
+        std::vector<SimulatedPort> ports;
+        std::string error;
+        EXPECT_FALSE(ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") +
+                                    device + "}]}",
+                                ports, error))
+            << device;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST_F(DeviceTest, AbsentDeviceHasNoModel) {
     DeviceConfig config;
     config.kind = DeviceKind::Absent;
