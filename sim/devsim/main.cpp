@@ -25,31 +25,41 @@ void OnSignal(int) {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: pelvaro-devsim [options] [PATH/comN=KIND[,key=value...]...]\n"
+        "Usage: pelvaro-devsim [options] PATH/comN=KIND[,key=value...]...\n"
+        "       pelvaro-devsim [options] --bench BENCH.json --link-dir DIR\n"
         "Serves simulated devices, one pseudo-terminal per COM port with a link to it, until\n"
         "SIGTERM or SIGINT; then removes the links. KIND is stick, tk, kpe, silent, garbage or\n"
         "absent; the keys are those of a bench file's device object, e.g.\n"
         "  /tmp/bench/com5=stick,mode=2   /tmp/bench/com6=tk,delayMs=300\n"
         "Options:\n"
-        "  --bench FILE            also serve every converter of the bench file that has a COM\n"
-        "  --links DIR             port, linked as DIR/comN (needed with --bench)\n"
-        "  --transcript FILE       every frame and event as one JSON object a line ('-':\n"
-        "                          standard output)\n"
+        "  --bench FILE            serve every converter of the bench file that has a COM\n"
+        "  --link-dir DIR          port, linked as DIR/comN (--links is the same)\n"
+        "  --transcript FILE       one line '<link> <rx|tx|rx-ignored|rx-junk> <baud> <hex>' per\n"
+        "                          frame; a FILE ending in .jsonl gets the JSON Lines transcript\n"
+        "  --json-transcript FILE  every frame and event as one JSON object a line\n"
         "  --ready-file FILE       written once every link is in place\n"
         "  --gap-ms N              quiet time that ends a partial frame (default 50)\n"
-        "It prints one line per port and then 'ready' on standard output.\n",
+        "It prints one line per port and then 'ready' on standard output. Exit code 0 after a\n"
+        "stop, 2 for bad options or a bad bench file, 1 when a port cannot be set up.\n",
         out);
 }
 
-int Fail(const std::string& message) {
+constexpr int kSetUpFailed = 1;
+constexpr int kBadInput = 2;
+
+int Fail(const std::string& message, int code) {
     std::fprintf(stderr, "pelvaro-devsim: %s\n", message.c_str());
-    return 1;
+    return code;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bench, links, transcript, readyFile;
+    std::string bench, links, transcript, jsonTranscript, readyFile;
     std::vector<std::string> deviceArguments;
     int gapMs = 50;
     for (int i = 1; i < argc; ++i) {
@@ -70,10 +80,12 @@ int main(int argc, char** argv) {
         const std::string value = argv[++i];
         if (option == "--bench") {
             bench = value;
-        } else if (option == "--links") {
+        } else if (option == "--link-dir" || option == "--links") {
             links = value;
         } else if (option == "--transcript") {
             transcript = value;
+        } else if (option == "--json-transcript") {
+            jsonTranscript = value;
         } else if (option == "--ready-file") {
             readyFile = value;
         } else if (option == "--gap-ms") {
@@ -96,27 +108,32 @@ int main(int argc, char** argv) {
     std::string error;
     std::vector<devsim::SimulatedPort> ports;
     if (!bench.empty()) {
-        if (!devsim::LoadBenchFile(bench, ports, error)) return Fail(error);
+        if (!devsim::LoadBenchFile(bench, ports, error)) return Fail(error, kBadInput);
         devsim::PlaceLinks(ports, links);
     }
     for (const std::string& argument : deviceArguments) {
         devsim::SimulatedPort port;
-        if (!devsim::ParseDeviceArgument(argument, port, error)) return Fail(error);
+        if (!devsim::ParseDeviceArgument(argument, port, error)) return Fail(error, kBadInput);
         ports.push_back(port);
     }
 
-    devsim::TranscriptFile transcriptFile;
-    devsim::NoTranscript noTranscript;
-    devsim::EventLog* log = &noTranscript;
+    if (EndsWith(transcript, ".jsonl") && jsonTranscript.empty()) jsonTranscript.swap(transcript);
+    devsim::TeeLog log;
+    devsim::TextTranscriptFile textFile;
+    devsim::TranscriptFile jsonFile;
     if (!transcript.empty()) {
-        if (!transcriptFile.Open(transcript, error)) return Fail(error);
-        log = &transcriptFile;
+        if (!textFile.Open(transcript, error)) return Fail(error, kSetUpFailed);
+        log.Add(textFile);
+    }
+    if (!jsonTranscript.empty()) {
+        if (!jsonFile.Open(jsonTranscript, error)) return Fail(error, kSetUpFailed);
+        log.Add(jsonFile);
     }
 
     devsim::SimulatorOptions options;
     options.gap = gapMs * devsim::kMillisecond;
-    devsim::Simulator simulator(ports, options, *log);
-    if (!simulator.Start(error)) return Fail(error);
+    devsim::Simulator simulator(ports, options, log);
+    if (!simulator.Start(error)) return Fail(error, kSetUpFailed);
     g_StopDescriptor = simulator.StopDescriptor();
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -136,7 +153,7 @@ int main(int argc, char** argv) {
         std::ofstream(temporary) << getpid() << "\n";
         std::error_code failure;
         std::filesystem::rename(temporary, readyFile, failure);
-        if (failure) return Fail("cannot write " + readyFile + ": " + failure.message());
+        if (failure) return Fail("cannot write " + readyFile + ": " + failure.message(), kSetUpFailed);
     }
     std::printf("ready\n");
     std::fflush(stdout);

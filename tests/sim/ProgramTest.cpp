@@ -91,7 +91,7 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
         {"serialNumber": "QV000001", "comPort": 3, "device": {"kind": "stick", "mode": 1}},
         {"serialNumber": "QV000002", "comPort": null}
     ]})");
-    Program program({"--bench", dir / "bench.json", "--links", dir / "links", "--transcript",
+    Program program({"--bench", dir / "bench.json", "--link-dir", dir / "links", "--transcript",
                      dir / "transcript.jsonl", "--ready-file", dir / "ready"},
                     dir / "stderr", dir / "stdout");
     ASSERT_TRUE(program.Started());
@@ -125,10 +125,10 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
     EXPECT_EQ(ReadFile(dir / "stderr"), "");
 }
 
-// Ports given on the command line instead of a bench file.
-TEST(SimProgram, PortsOnTheCommandLine) {
+// Ports given on the command line, with the short transcript.
+TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
     TemporaryDirectory dir;
-    Program program({"--transcript", dir / "transcript.jsonl", "--ready-file", dir / "ready",
+    Program program({"--transcript", dir / "transcript.txt", "--ready-file", dir / "ready",
                      dir / "com5=stick,mode=2", dir / "com6=kpe", dir / "com7=absent"},
                     dir / "stderr", dir / "stdout");
     ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
@@ -143,26 +143,22 @@ TEST(SimProgram, PortsOnTheCommandLine) {
         ClientPort tool(dir / "com6", 9600);
         ASSERT_TRUE(tool.Write({0x02, 0x01, 0x01, 0x01, 0x03}));
         EXPECT_EQ(tool.Read(5), (Bytes{0x02, 0x01, 0x81, 0x81, 0x03}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(tool.SetLine(115200));
+        ASSERT_TRUE(tool.Write({0x02, 0x01, 0x01, 0x01, 0x03}));
+        EXPECT_EQ(tool.Read(5, 300), Bytes{});  // nothing at the wrong speed
     }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
-    std::vector<std::string> frames;
-    for (const auto& entry : ReadTranscript(dir / "transcript.jsonl")) {
-        if (entry["event"] != "rx" && entry["event"] != "tx") continue;
-        frames.push_back("COM" + std::to_string(entry["port"].get<int>()) + " " +
-                         entry["event"].get<std::string>() + " " +
-                         std::to_string(entry["baud"].get<int>()) + " " +
-                         entry["bytes"].get<std::string>());
-    }
     const std::string zeros16 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
-    EXPECT_EQ(frames, (std::vector<std::string>{
-                          "COM5 rx 115200 01 02 00 00 00 00" + zeros16,
-                          "COM5 tx 115200 81 02 00 00 00 00" + zeros16,
-                          "COM5 rx 1000000 01 00 45 6e 64 65" + zeros16,
-                          "COM6 rx 9600 02 01 01 01 03",
-                          "COM6 tx 9600 02 01 81 81 03",
-                      }));
+    const std::string com5 = dir / "com5";
+    const std::string com6 = dir / "com6";
+    EXPECT_EQ(ReadFile(dir / "transcript.txt"),
+              com5 + " rx 115200 01 02 00 00 00 00" + zeros16 + "\n" +         //
+                  com5 + " tx 115200 81 02 00 00 00 00" + zeros16 + "\n" +     //
+                  com5 + " rx 1000000 01 00 45 6e 64 65" + zeros16 + "\n" +    //
+                  com6 + " rx 9600 02 01 01 01 03\n" +                          //
+                  com6 + " tx 9600 02 01 81 81 03\n" +                          //
+                  com6 + " rx-ignored 115200 02 01 01 01 03\n");
 }
 
 TEST(SimProgram, InterruptStopsItToo) {
@@ -182,8 +178,8 @@ TEST(SimProgram, RefusesABadBenchAndBadOptions) {
     TemporaryDirectory dir;
     WriteFile(dir / "bench.json", R"({"converters": [{"comPort": 4, "device": {"kind": "fax"}}]})");
     {
-        Program program({"--bench", dir / "bench.json", "--links", dir.Path()}, dir / "stderr");
-        EXPECT_EQ(program.Wait(), 1);
+        Program program({"--bench", dir / "bench.json", "--link-dir", dir.Path()}, dir / "stderr");
+        EXPECT_EQ(program.Wait(), 2);
         EXPECT_NE(ReadFile(dir / "stderr").find("unknown kind \"fax\""), std::string::npos);
     }
     {
@@ -197,7 +193,7 @@ TEST(SimProgram, RefusesABadBenchAndBadOptions) {
     }
     {
         Program program({dir / "com4=stick", dir / "tty4=stick"}, dir / "stderr");
-        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_EQ(program.Wait(), 2);
         EXPECT_NE(ReadFile(dir / "stderr").find("named comN"), std::string::npos);
     }
     {
