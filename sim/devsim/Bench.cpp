@@ -44,13 +44,15 @@ Bytes DefaultGarbage() {
 
 class FieldReader {
 public:
-    FieldReader(const json& object, std::string where) : m_Object(object), m_Where(std::move(where)) {}
+    FieldReader(const json& object, std::string where)
+        : m_Object(object), m_Where(std::move(where)) {}
 
     bool Int(const char* name, int low, int high, int& out) {
         const auto it = m_Object.find(name);
         if (it == m_Object.end()) return true;
         if (!it->is_number_integer() || it->get<long long>() < low || it->get<long long>() > high)
-            return Fail(name, "an integer from " + std::to_string(low) + " to " + std::to_string(high));
+            return Fail(name,
+                        "an integer from " + std::to_string(low) + " to " + std::to_string(high));
         out = static_cast<int>(it->get<long long>());
         return true;
     }
@@ -82,7 +84,8 @@ public:
         if (!it->is_array()) return Fail(name, "a list of integers");
         out.clear();
         for (const json& item : *it) {
-            if (!item.is_number_integer() || item.get<long long>() < low || item.get<long long>() > high)
+            if (!item.is_number_integer() || item.get<long long>() < low ||
+                item.get<long long>() > high)
                 return Fail(name, "a list of integers from " + std::to_string(low) + " to " +
                                       std::to_string(high));
             out.push_back(static_cast<int>(item.get<long long>()));
@@ -164,10 +167,10 @@ bool ApplyShorthands(const json& object, const std::string& where, DeviceConfig&
 bool ParseDevice(const json& object, const std::string& where, DeviceConfig& device,
                  std::string& error) {
     static const std::set<std::string> known = {
-        "kind",   "mode",      "followUpAnswer", "answerType",  "answerAddress", "answerData",
-        "ignoreProbes", "delayMs", "split",      "splitGapMs",  "before",        "badChecksum",
-        "checkLine", "reply",  "intervalMs",     "comment",     "answer",        "ignoreFirst",
-        "followUp", "misbehave", "length"};
+        "kind",         "mode",      "followUpAnswer", "answerType", "answerAddress", "answerData",
+        "ignoreProbes", "delayMs",   "split",          "splitGapMs", "before",        "badChecksum",
+        "checkLine",    "reply",     "intervalMs",     "comment",    "answer",        "ignoreFirst",
+        "followUp",     "misbehave", "length"};
     if (!object.is_object()) {
         error = where + ": must be an object";
         return false;
@@ -180,8 +183,9 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
     }
     const auto kind = object.find("kind");
     if (kind == object.end() || !kind->is_string()) {
-        error = where + ": \"kind\" must name the device (stick, tk or handunit, kpe or "
-                        "configtool, silent, garbage, absent)";
+        error = where +
+                ": \"kind\" must name the device (stick, tk or handunit, kpe or "
+                "configtool, silent, garbage, absent)";
         return false;
     }
     bool found = false;
@@ -236,8 +240,8 @@ bool ParseDevice(const json& object, const std::string& where, DeviceConfig& dev
 
 // Value of a command-line key as the JSON type that the bench file uses for it.
 bool ArgumentValue(const std::string& key, const std::string& text, json& value) {
-    static const std::set<std::string> textKeys = {"answerData", "before",    "reply",    "answer",
-                                                   "kind",       "comment",   "followUp", "misbehave"};
+    static const std::set<std::string> textKeys = {
+        "answerData", "before", "reply", "answer", "kind", "comment", "followUp", "misbehave"};
     static const std::set<std::string> boolKeys = {"badChecksum", "checkLine", "ignoreFirst"};
     if (textKeys.count(key)) {
         value = text;

@@ -37,13 +37,13 @@ struct DeviceConfig {
     // The exact bytes of every answer in place of the kind's own (for malformed answers).
     Bytes answer;
     // Misbehaviour, for every answering kind:
-    int ignoreProbes = 0;         // stay silent to this many probes (opening requests), then answer
-    int delayMs = 0;              // answer this long after the request
-    std::vector<int> split;       // sizes of leading pieces of every answer ...
-    int splitGapMs = 60;          // ... sent this far apart
-    Bytes before;                 // bytes sent just ahead of every answer
-    bool badChecksum = false;     // hand unit, configuration tool: answers carry a wrong check value
-    bool checkLine = true;        // false: frames are understood at any line speed
+    int ignoreProbes = 0;      // stay silent to this many probes (opening requests), then answer
+    int delayMs = 0;           // answer this long after the request
+    std::vector<int> split;    // sizes of leading pieces of every answer ...
+    int splitGapMs = 60;       // ... sent this far apart
+    Bytes before;              // bytes sent just ahead of every answer
+    bool badChecksum = false;  // hand unit, configuration tool: answers carry a wrong check value
+    bool checkLine = true;     // false: frames are understood at any line speed
     // Garbage: the bytes answered to anything received, and an optional interval at which they
     // are sent unasked.
     Bytes reply;
@@ -51,9 +51,9 @@ struct DeviceConfig {
 };
 
 struct SimulatedPort {
-    int comPort = 0;             // n for COMn
-    std::size_t converter = 0;   // index of the converter in the bench file
-    std::string link;            // where the link to the port's terminal goes
+    int comPort = 0;            // n for COMn
+    std::size_t converter = 0;  // index of the converter in the bench file
+    std::string link;           // where the link to the port's terminal goes
     DeviceConfig device;
 };
 

@@ -83,8 +83,7 @@ void Device::Receive(Micros now, const LineSettings& line, const std::uint8_t* b
 void Device::GiveUpPending(Micros now) {
     (void)now;
     if (m_Pending.empty()) return;
-    AddNoise(m_PendingStart, m_PendingLine, m_Pending.data(), m_Pending.size(),
-             "incomplete frame");
+    AddNoise(m_PendingStart, m_PendingLine, m_Pending.data(), m_Pending.size(), "incomplete frame");
     m_Pending.clear();
 }
 
@@ -183,8 +182,9 @@ void Device::Answer(Micros now, const Bytes& ownFrame, const std::string& name) 
     for (int size : m_Config.split) {
         if (offset >= frame.size()) break;
         const std::size_t take = std::min(static_cast<std::size_t>(size), frame.size() - offset);
-        Schedule(due, Bytes(frame.begin() + static_cast<long>(offset),
-                            frame.begin() + static_cast<long>(offset + take)),
+        Schedule(due,
+                 Bytes(frame.begin() + static_cast<long>(offset),
+                       frame.begin() + static_cast<long>(offset + take)),
                  name);
         offset += take;
         due += m_Config.splitGapMs * kMillisecond;
@@ -338,7 +338,8 @@ protected:
     void OnFrame(Micros, const Bytes&, Entry&) override {}
 
     void OnBurst(Micros now) override {
-        if (m_Config.kind == DeviceKind::Garbage && TakeProbe()) Answer(now, m_Config.reply, "garbage");
+        if (m_Config.kind == DeviceKind::Garbage && TakeProbe())
+            Answer(now, m_Config.reply, "garbage");
     }
 
     void OnTick(Micros now) override {

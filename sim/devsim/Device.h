@@ -53,7 +53,8 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    void Receive(Micros now, const LineSettings& line, const std::uint8_t* bytes, std::size_t count);
+    void Receive(Micros now, const LineSettings& line, const std::uint8_t* bytes,
+                 std::size_t count);
     void PortOpened(Micros now);
     void PortClosed(Micros now);
     // Gives up partial frames after the gap and sends unasked output when it is due.

@@ -11,7 +11,8 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
     std::array<std::uint16_t, 256> table{};
     for (unsigned index = 0; index < 256; ++index) {
         unsigned value = index;
-        for (int bit = 0; bit < 8; ++bit) value = (value & 1u) ? (value >> 1) ^ 0xA001u : value >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1u) ? (value >> 1) ^ 0xA001u : value >> 1;
         table[index] = static_cast<std::uint16_t>(value);
     }
     return table;

@@ -59,7 +59,9 @@ std::uint8_t AdditiveChecksum(const std::uint8_t* bytes, std::size_t count);
 
 // "01 0a ff": lower-case hex pairs separated by single spaces.
 std::string Hex(const std::uint8_t* bytes, std::size_t count);
-inline std::string Hex(const Bytes& bytes) { return Hex(bytes.data(), bytes.size()); }
+inline std::string Hex(const Bytes& bytes) {
+    return Hex(bytes.data(), bytes.size());
+}
 // Hex pairs with optional spaces between them; nullopt for anything else.
 std::optional<Bytes> ParseHex(std::string_view text);
 

@@ -205,7 +205,8 @@ void Simulator::Run() {
             if (at && (!next || *at < *next)) next = at;
         }
         int timeout = -1;
-        if (next) timeout = static_cast<int>(std::clamp<Micros>((*next - now + 999) / 1000, 0, INT_MAX));
+        if (next)
+            timeout = static_cast<int>(std::clamp<Micros>((*next - now + 999) / 1000, 0, INT_MAX));
 
         fds.clear();
         fds.push_back({m_StopPipe[0], POLLIN, 0});

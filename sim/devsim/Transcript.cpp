@@ -35,7 +35,9 @@ bool TranscriptFile::Open(const std::string& path, std::string& error) {
     return m_File != nullptr;
 }
 
-void TranscriptFile::Write(const Entry& entry) { WriteLine(m_File, entry.dump() + "\n"); }
+void TranscriptFile::Write(const Entry& entry) {
+    WriteLine(m_File, entry.dump() + "\n");
+}
 
 TextTranscriptFile::~TextTranscriptFile() {
     if (m_File != nullptr && m_Owned) std::fclose(m_File);
@@ -61,6 +63,8 @@ std::string TextTranscriptFile::Line(const Entry& entry) {
            entry.value("bytes", "") + "\n";
 }
 
-void TextTranscriptFile::Write(const Entry& entry) { WriteLine(m_File, Line(entry)); }
+void TextTranscriptFile::Write(const Entry& entry) {
+    WriteLine(m_File, Line(entry));
+}
 
 }  // namespace devsim

@@ -53,7 +53,8 @@ int Fail(const std::string& message, int code) {
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
         std::ofstream(temporary) << getpid() << "\n";
         std::error_code failure;
         std::filesystem::rename(temporary, readyFile, failure);
-        if (failure) return Fail("cannot write " + readyFile + ": " + failure.message(), kSetUpFailed);
+        if (failure)
+            return Fail("cannot write " + readyFile + ": " + failure.message(), kSetUpFailed);
     }
     std::printf("ready\n");
     std::fflush(stdout);

@@ -94,8 +94,9 @@ TEST(SimBench, CommentsAreAllowed) {
 TEST(SimBench, RefusesWhatItCannotServe) {
     EXPECT_NE(Error("{").find("not valid JSON"), std::string::npos);
     EXPECT_NE(Error("[]").find("converters"), std::string::npos);
-    EXPECT_NE(Error(R"({"converters": [{"comPort": 5}, {"comPort": 5}]})").find("COM5 is given twice"),
-              std::string::npos);
+    EXPECT_NE(
+        Error(R"({"converters": [{"comPort": 5}, {"comPort": 5}]})").find("COM5 is given twice"),
+        std::string::npos);
     EXPECT_NE(Error(R"({"converters": [{"comPort": 0}]})").find("comPort"), std::string::npos);
     EXPECT_NE(Error(R"({"converters": [{"comPort": 256}]})").find("comPort"), std::string::npos);
     EXPECT_NE(Error(R"({"converters": [{"comPort": "COM5"}]})").find("comPort"), std::string::npos);
@@ -110,12 +111,14 @@ TEST(SimBench, RefusesWhatItCannotServe) {
     EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "mode": 256}}]})")
                   .find("converter 0 device: \"mode\""),
               std::string::npos);
-    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "garbage", "reply": "0"}}]})")
-                  .find("\"reply\""),
-              std::string::npos);
-    EXPECT_NE(Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "split": [0]}}]})")
-                  .find("\"split\""),
-              std::string::npos);
+    EXPECT_NE(
+        Error(R"({"converters": [{"comPort": 5, "device": {"kind": "garbage", "reply": "0"}}]})")
+            .find("\"reply\""),
+        std::string::npos);
+    EXPECT_NE(
+        Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "split": [0]}}]})")
+            .find("\"split\""),
+        std::string::npos);
     EXPECT_NE(
         Error(R"({"converters": [{"comPort": 5, "device": {"kind": "stick", "checkLine": 1}}]})")
             .find("true or false"),
@@ -163,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgumentCase{"UpperCaseName", "/tmp/x/COM12=kpe", nullptr},
                     ArgumentCase{"NoFolder", "com7=silent", nullptr},
                     ArgumentCase{"AllTypes",
-                             "/t/com3=tk,answerType=3,answerData=AABB,badChecksum=true,"
-                             "split=2:3,delayMs=40",
-                             nullptr},
+                                 "/t/com3=tk,answerType=3,answerData=AABB,badChecksum=true,"
+                                 "split=2:3,delayMs=40",
+                                 nullptr},
                     ArgumentCase{"NoKind", "/tmp/x/com5", "PATH/comN=KIND"},
                     ArgumentCase{"UnknownKind", "/tmp/x/com5=modem", "unknown kind"},
                     ArgumentCase{"NotComN", "/tmp/x/ttyUSB0=stick", "named comN"},
@@ -182,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimBench, DeviceArgumentValues) {
     SimulatedPort port;
     std::string error;
-    ASSERT_TRUE(ParseDeviceArgument("/tmp/e2e/com6=tk,answerType=3,answerData=AABB,badChecksum=true,"
-                                "split=2:3,delayMs=40,ignoreProbes=1",
-                                port, error))
+    ASSERT_TRUE(
+        ParseDeviceArgument("/tmp/e2e/com6=tk,answerType=3,answerData=AABB,badChecksum=true,"
+                            "split=2:3,delayMs=40,ignoreProbes=1",
+                            port, error))
         << error;
     EXPECT_EQ(port.comPort, 6);
     EXPECT_EQ(port.link, "/tmp/e2e/com6");

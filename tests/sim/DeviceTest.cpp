@@ -14,7 +14,9 @@ constexpr LineSettings k115200{115200, 1};
 constexpr LineSettings k1M{1000000, 1};
 constexpr LineSettings k9600{9600, 1};
 
-Micros Ms(int ms) { return ms * kMillisecond; }
+Micros Ms(int ms) {
+    return ms * kMillisecond;
+}
 
 // Names table cases after their name field in test listings.
 struct CaseName {
@@ -444,9 +446,9 @@ TEST_P(Shorthands, SendWhatTheyName) {
     const ShorthandCase& c = GetParam();
     std::vector<SimulatedPort> ports;
     std::string error;
-    ASSERT_TRUE(ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") + c.device +
-                               "}]}",
-                           ports, error))
+    ASSERT_TRUE(
+        ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") + c.device + "}]}",
+                   ports, error))
         << error;
     m_Device = MakeDevice(5, ports[0].device, m_Log, kGap);
     Send(0, c.line, c.request);
@@ -473,34 +475,79 @@ Bytes LongTkAnswer(int length) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Shorthands,
-    testing::Values(
-        ShorthandCase{"StickPreamble", R"({"kind": "stick", "misbehave": "preamble"})", k115200,
-                      StickFrame(0x01, 0x02), {StickFrame(0x05, 0x00), kStickAnswer2}, {0, 0}},
-        ShorthandCase{"TkPreamble", R"({"kind": "tk", "misbehave": "preamble"})", k115200, kTkProbe,
-                      {kTkProbe, HandUnitFrame(0x02, {})}, {0, 0}},
-        ShorthandCase{"KpePreamble", R"({"kind": "kpe", "misbehave": "preamble"})", k9600,
-                      kKpeProbe, {kKpeProbe, kKpeAnswer}, {0, 0}},
-        ShorthandCase{"StickSplit", R"({"kind": "stick", "misbehave": "split"})", k115200,
-                      StickFrame(0x01, 0x02),
-                      {Bytes(kStickAnswer2.begin(), kStickAnswer2.begin() + 8),
-                       Bytes(kStickAnswer2.begin() + 8, kStickAnswer2.end())},
-                      {0, 30}},
-        ShorthandCase{"KpeSplit", R"({"kind": "kpe", "misbehave": "split"})", k9600, kKpeProbe,
-                      {{0x02, 0x01}, {0x81, 0x81, 0x03}}, {0, 30}},
-        ShorthandCase{"KpeCount0", R"({"kind": "kpe", "misbehave": "kpe-count0"})", k9600,
-                      kKpeProbe, {{0x02, 0x00, 0x81, 0x03}}, {0}},
-        ShorthandCase{"KpeBadSum", R"({"kind": "kpe", "misbehave": "kpe-badsum"})", k9600,
-                      kKpeProbe, {{0x02, 0x01, 0x81, 0x00, 0x03}}, {0}},
-        ShorthandCase{"TkLongDefault", R"({"kind": "tk", "misbehave": "tk-long"})", k115200,
-                      kTkProbe, {LongTkAnswer(255)}, {0}},
-        ShorthandCase{"TkLong252", R"({"kind": "tk", "misbehave": "tk-long", "length": 252})",
-                      k115200, kTkProbe, {LongTkAnswer(252)}, {0}},
-        ShorthandCase{"FollowUpWrong", R"({"kind": "stick", "mode": 0, "followUp": "wrong"})",
-                      k115200, StickFrame(0x01, 0x00), {StickFrame(0x81, 0x00)}, {0}},
-        ShorthandCase{"IgnoreFirst", R"({"kind": "stick", "ignoreFirst": true})", k115200,
-                      StickFrame(0x01, 0x02), {}, {}},
-        ShorthandCase{"MisbehaveNone", R"({"kind": "kpe", "misbehave": "none"})", k9600, kKpeProbe,
-                      {kKpeAnswer}, {0}}),
+    testing::Values(ShorthandCase{"StickPreamble",
+                                  R"({"kind": "stick", "misbehave": "preamble"})",
+                                  k115200,
+                                  StickFrame(0x01, 0x02),
+                                  {StickFrame(0x05, 0x00), kStickAnswer2},
+                                  {0, 0}},
+                    ShorthandCase{"TkPreamble",
+                                  R"({"kind": "tk", "misbehave": "preamble"})",
+                                  k115200,
+                                  kTkProbe,
+                                  {kTkProbe, HandUnitFrame(0x02, {})},
+                                  {0, 0}},
+                    ShorthandCase{"KpePreamble",
+                                  R"({"kind": "kpe", "misbehave": "preamble"})",
+                                  k9600,
+                                  kKpeProbe,
+                                  {kKpeProbe, kKpeAnswer},
+                                  {0, 0}},
+                    ShorthandCase{"StickSplit",
+                                  R"({"kind": "stick", "misbehave": "split"})",
+                                  k115200,
+                                  StickFrame(0x01, 0x02),
+                                  {Bytes(kStickAnswer2.begin(), kStickAnswer2.begin() + 8),
+                                   Bytes(kStickAnswer2.begin() + 8, kStickAnswer2.end())},
+                                  {0, 30}},
+                    ShorthandCase{"KpeSplit",
+                                  R"({"kind": "kpe", "misbehave": "split"})",
+                                  k9600,
+                                  kKpeProbe,
+                                  {{0x02, 0x01}, {0x81, 0x81, 0x03}},
+                                  {0, 30}},
+                    ShorthandCase{"KpeCount0",
+                                  R"({"kind": "kpe", "misbehave": "kpe-count0"})",
+                                  k9600,
+                                  kKpeProbe,
+                                  {{0x02, 0x00, 0x81, 0x03}},
+                                  {0}},
+                    ShorthandCase{"KpeBadSum",
+                                  R"({"kind": "kpe", "misbehave": "kpe-badsum"})",
+                                  k9600,
+                                  kKpeProbe,
+                                  {{0x02, 0x01, 0x81, 0x00, 0x03}},
+                                  {0}},
+                    ShorthandCase{"TkLongDefault",
+                                  R"({"kind": "tk", "misbehave": "tk-long"})",
+                                  k115200,
+                                  kTkProbe,
+                                  {LongTkAnswer(255)},
+                                  {0}},
+                    ShorthandCase{"TkLong252",
+                                  R"({"kind": "tk", "misbehave": "tk-long", "length": 252})",
+                                  k115200,
+                                  kTkProbe,
+                                  {LongTkAnswer(252)},
+                                  {0}},
+                    ShorthandCase{"FollowUpWrong",
+                                  R"({"kind": "stick", "mode": 0, "followUp": "wrong"})",
+                                  k115200,
+                                  StickFrame(0x01, 0x00),
+                                  {StickFrame(0x81, 0x00)},
+                                  {0}},
+                    ShorthandCase{"IgnoreFirst",
+                                  R"({"kind": "stick", "ignoreFirst": true})",
+                                  k115200,
+                                  StickFrame(0x01, 0x02),
+                                  {},
+                                  {}},
+                    ShorthandCase{"MisbehaveNone",
+                                  R"({"kind": "kpe", "misbehave": "none"})",
+                                  k9600,
+                                  kKpeProbe,
+                                  {kKpeAnswer},
+                                  {0}}),
     CaseName());
 
 TEST(SimBenchShorthands, FollowUpAndIgnoreFirstSetTheModel) {
@@ -516,15 +563,16 @@ TEST(SimBenchShorthands, FollowUpAndIgnoreFirstSetTheModel) {
 
 TEST(SimBenchShorthands, RefusesWhatDoesNotFitTheKind) {
     for (const char* device :
-         {R"({"kind": "stick", "misbehave": "kpe-badsum"})", R"({"kind": "kpe", "misbehave": "tk-long"})",
+         {R"({"kind": "stick", "misbehave": "kpe-badsum"})",
+          R"({"kind": "kpe", "misbehave": "tk-long"})",
           R"({"kind": "silent", "misbehave": "split"})", R"({"kind": "tk", "misbehave": "late"})",
           R"({"kind": "tk", "misbehave": "tk-long", "length": 251})",
           R"({"kind": "stick", "followUp": "maybe"})", R"({"kind": "stick", "ignoreFirst": 1})"}) {
         std::vector<SimulatedPort> ports;
         std::string error;
-        EXPECT_FALSE(ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") +
-                                    device + "}]}",
-                                ports, error))
+        EXPECT_FALSE(
+            ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") + device + "}]}",
+                       ports, error))
             << device;
         EXPECT_FALSE(error.empty());
     }

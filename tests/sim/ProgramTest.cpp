@@ -68,7 +68,9 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 bool WaitForFile(const std::string& path, int limitMs = 10000) {
     for (int waited = 0; waited < limitMs; waited += 10) {
@@ -81,7 +83,8 @@ bool WaitForFile(const std::string& path, int limitMs = 10000) {
 std::vector<nlohmann::json> ReadTranscript(const std::string& path) {
     std::vector<nlohmann::json> entries;
     std::istringstream lines(ReadFile(path));
-    for (std::string line; std::getline(lines, line);) entries.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);)
+        entries.push_back(nlohmann::json::parse(line));
     return entries;
 }
 
@@ -153,20 +156,20 @@ TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
     const std::string com5 = dir / "com5";
     const std::string com6 = dir / "com6";
     EXPECT_EQ(ReadFile(dir / "transcript.txt"),
-              com5 + " rx 115200 01 02 00 00 00 00" + zeros16 + "\n" +         //
-                  com5 + " tx 115200 81 02 00 00 00 00" + zeros16 + "\n" +     //
-                  com5 + " rx 1000000 01 00 45 6e 64 65" + zeros16 + "\n" +    //
-                  com6 + " rx 9600 02 01 01 01 03\n" +                          //
-                  com6 + " tx 9600 02 01 81 81 03\n" +                          //
+              com5 + " rx 115200 01 02 00 00 00 00" + zeros16 + "\n" +       //
+                  com5 + " tx 115200 81 02 00 00 00 00" + zeros16 + "\n" +   //
+                  com5 + " rx 1000000 01 00 45 6e 64 65" + zeros16 + "\n" +  //
+                  com6 + " rx 9600 02 01 01 01 03\n" +                       //
+                  com6 + " tx 9600 02 01 81 81 03\n" +                       //
                   com6 + " rx-ignored 115200 02 01 01 01 03\n");
 }
 
 TEST(SimProgram, InterruptStopsItToo) {
     TemporaryDirectory dir;
     WriteFile(dir / "bench.json", R"({"converters": [{"comPort": 4}]})");
-    Program program({"--bench", dir / "bench.json", "--links", dir.Path(), "--ready-file",
-                     dir / "ready"},
-                    dir / "stderr");
+    Program program(
+        {"--bench", dir / "bench.json", "--links", dir.Path(), "--ready-file", dir / "ready"},
+        dir / "stderr");
     ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "com4"));
     program.Signal(SIGINT);

@@ -50,8 +50,8 @@ TEST(SimProtocol, ConfigToolFrames) {
 }
 
 TEST(SimProtocol, StickFramesAndFarewell) {
-    EXPECT_EQ(StickFrame(0x01, 0x02), (Bytes{0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                             0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(StickFrame(0x01, 0x02),
+              (Bytes{0x01, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const Bytes farewell{0x01, 0x00, 0x45, 0x6E, 0x64, 0x65, 0, 0, 0, 0, 0,
                          0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0};
     EXPECT_EQ(FarewellFrame(), farewell);

@@ -83,8 +83,10 @@ TEST_F(SimulatorTest, StickSessionAsTheProgramRunsIt) {
     ASSERT_TRUE(WaitForClose(5));
     std::vector<std::string> events;
     for (const Entry& entry : m_Log.Entries())
-        if (entry.value("port", 0) == 5 && entry["event"] != "port") events.push_back(entry["event"]);
-    EXPECT_EQ(events, (std::vector<std::string>{"open", "rx", "device", "tx", "rx", "device", "close"}));
+        if (entry.value("port", 0) == 5 && entry["event"] != "port")
+            events.push_back(entry["event"]);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"open", "rx", "device", "tx", "rx", "device", "close"}));
     const auto rx = m_Log.Events("rx", 5);
     EXPECT_EQ(rx[0]["frame"], "stick-open");
     EXPECT_EQ(rx[0]["baud"], 115200);
