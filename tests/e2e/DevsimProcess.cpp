@@ -22,10 +22,10 @@ DevsimProcess::DevsimProcess(const std::string& benchJson) {
     m_Folder = pattern;
 
     std::ofstream(m_Folder + "/bench.json") << benchJson;
-    std::vector<std::string> arguments{DEVSIM_PATH,  "--bench",      m_Folder + "/bench.json",
-                                       "--links",    m_Folder,       "--transcript",
-                                       m_Folder + "/transcript.jsonl", "--ready-file",
-                                       m_Folder + "/ready"};
+    std::vector<std::string> arguments{
+        DEVSIM_PATH,        "--bench",      m_Folder + "/bench.json",       "--links",
+        m_Folder,           "--transcript", m_Folder + "/transcript.jsonl", "--ready-file",
+        m_Folder + "/ready"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -86,4 +86,16 @@ std::vector<std::string> DevsimProcess::Frames(int comPort, const std::string& e
         frames.push_back(entry.value("bytes", ""));
     }
     return frames;
+}
+
+int DevsimProcess::FarewellCount(int comPort) const {
+    int count = 0;
+    for (const std::string& line : Transcript()) {
+        const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_discarded() && entry.value("port", -1) == comPort &&
+            entry.value("farewell", false)) {
+            ++count;
+        }
+    }
+    return count;
 }

@@ -24,6 +24,8 @@ public:
     std::vector<std::string> Transcript() const;
     // Hex byte strings ("01 00 45 ...") the device on a COM port received or sent.
     std::vector<std::string> Frames(int comPort, const std::string& event) const;
+    // Transcript entries on a COM port that hold the farewell frame, at any line speed.
+    int FarewellCount(int comPort) const;
 
 private:
     std::string m_Folder;

@@ -10,8 +10,7 @@
 
 namespace {
 
-const std::string kFarewell =
-    "01 00 45 6e 64 65 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+const std::string kFarewell = "01 00 45 6e 64 65 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 std::string BenchWithDevice(int comPort, const std::string& device) {
     return R"({"converters":[{"comPort":)" + std::to_string(comPort) + R"(,"device":)" + device +
@@ -22,9 +21,12 @@ enum class Handshake { Stick, HandUnit, ConfigTool };
 
 HRESULT Connect(CSerialPort& link, Handshake handshake, int port) {
     switch (handshake) {
-        case Handshake::Stick: return link.ConnectStick(port);
-        case Handshake::HandUnit: return link.ConnectTK(port);
-        case Handshake::ConfigTool: return link.ConnectKPE(port);
+        case Handshake::Stick:
+            return link.ConnectStick(port);
+        case Handshake::HandUnit:
+            return link.ConnectTK(port);
+        case Handshake::ConfigTool:
+            return link.ConnectKPE(port);
     }
     return E_FAIL;
 }
@@ -64,7 +66,7 @@ struct RecognisedCase {
     const char* name;
     std::string device;
     Handshake handshake;
-    int mode;                // the stick mode asked for
+    int mode;                 // the stick mode asked for
     std::uint32_t lineSpeed;  // on the open port after the handshake
 };
 
@@ -99,9 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecognisedCase{"HandUnitAnswerInPieces",
                        R"({"kind":"handunit","answerData":"01 02 03","split":[2],"splitGapMs":30})",
                        Handshake::HandUnit, 2, 115200},
-        RecognisedCase{"HandUnitTypeOneFrameFirst",
-                       R"({"kind":"handunit","before":"01 00 01 90"})", Handshake::HandUnit, 2,
-                       115200},
+        RecognisedCase{"HandUnitTypeOneFrameFirst", R"({"kind":"handunit","before":"01 00 01 90"})",
+                       Handshake::HandUnit, 2, 115200},
         RecognisedCase{"ConfigToolEchoFirst", R"({"kind":"configtool","before":"02 01 01 01 03"})",
                        Handshake::ConfigTool, 2, 9600}),
     [](const testing::TestParamInfo<RecognisedCase>& param) {
@@ -124,7 +125,7 @@ TEST_P(Refused, FailedHandshakeClosesThePortWithTheFarewell) {
     EXPECT_EQ(Connect(*link, c.handshake, 3), E_FAIL);
     EXPECT_EQ(link->m_nCurrentPort, -1);
     EXPECT_EQ(sim->Stop(), 0);
-    EXPECT_EQ(Count(sim->Frames(3, "rx"), kFarewell), 1);
+    EXPECT_EQ(sim->FarewellCount(3), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +163,7 @@ TEST_F(LinkAgainstSimulator, ConfigToolFoundAfterTheOtherHandshakesFailed) {
     link->Disconnect();
     EXPECT_EQ(sim->Stop(), 0);
     const std::vector<std::string> received = sim->Frames(9, "rx");
-    EXPECT_EQ(Count(received, kFarewell), 4) << "one farewell after every attempt";
+    EXPECT_EQ(sim->FarewellCount(9), 4) << "one farewell after every attempt";
     EXPECT_EQ(Count(received, "02 01 01 01 03"), 1);
     EXPECT_EQ(Count(sim->Frames(9, "tx"), "02 01 81 81 03"), 1);
 }

@@ -28,7 +28,7 @@ for port in $ports; do
     ln -sfn "$work/com$port" "$WINEPREFIX/dosdevices/com$port"
 done
 
-"$devsim" --bench "$bench" --links "$work" --transcript "$work/transcript.jsonl" \
+"$devsim" --bench "$bench" --links "$work" --json-transcript "$work/transcript.jsonl" \
     --ready-file "$work/ready" >/dev/null &
 simulator=$!
 for _ in $(seq 1 600); do  # up to 30 s for the simulator to set up its terminals
@@ -45,10 +45,9 @@ wait "$simulator" || true
 simulator=""
 
 # Every port the program opened was closed with the farewell frame.
-farewell='01 00 45 6e 64 65 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00'
 expect_farewells() {  # port count
     local seen
-    seen=$(grep "\"port\":$1," "$work/transcript.jsonl" | grep '"event":"rx"' | grep -c "$farewell" || true)
+    seen=$(grep "\"port\":$1," "$work/transcript.jsonl" | grep -c '"farewell":true' || true)
     if [ "$seen" != "$2" ]; then
         echo "COM$1: $seen farewell frames, expected $2" >&2
         status=1
