@@ -1,0 +1,146 @@
+#include "WindowQueries.h"
+
+#include <commctrl.h>
+
+#include <cstddef>
+#include <thread>
+
+#include "resource.h"
+
+namespace testsupport {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t buffer[512] = {};
+    ::GetWindowTextW(window, buffer, 512);
+    return buffer;
+}
+
+std::wstring ClassName(HWND window) {
+    wchar_t buffer[256] = {};
+    ::GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+namespace {
+
+struct TopLevelQuery {
+    DWORD processId;
+    std::wstring className;
+    std::optional<std::wstring> caption;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM parameter) {
+    auto& query = *reinterpret_cast<TopLevelQuery*>(parameter);
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    if (processId == query.processId && ::IsWindowVisible(window) &&
+        ClassName(window) == query.className &&
+        (!query.caption || WindowText(window) == *query.caption)) {
+        query.found.push_back(window);
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectChildText(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(WindowText(window));
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> TopLevelWindows(DWORD processId, const std::wstring& className,
+                                  const std::optional<std::wstring>& caption) {
+    TopLevelQuery query{processId, className, caption, {}};
+    ::EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+std::vector<std::wstring> ChildTexts(HWND window) {
+    std::vector<std::wstring> texts;
+    ::EnumChildWindows(window, &CollectChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+DialogState ReadDialogState(HWND dialog) {
+    DialogState state;
+    state.searchEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_SEARCH)) != FALSE;
+    state.setEnabled = ::IsWindowEnabled(::GetDlgItem(dialog, IDC_SET)) != FALSE;
+    const HWND totalBar = ::GetDlgItem(dialog, IDC_TOTAL_PROGRESS);
+    const HWND deviceBar = ::GetDlgItem(dialog, IDC_DEVICE_PROGRESS);
+    state.totalBarEnabled = ::IsWindowEnabled(totalBar) != FALSE;
+    state.deviceBarEnabled = ::IsWindowEnabled(deviceBar) != FALSE;
+    state.totalPos = static_cast<int>(::SendMessageW(totalBar, PBM_GETPOS, 0, 0));
+    state.devicePos = static_cast<int>(::SendMessageW(deviceBar, PBM_GETPOS, 0, 0));
+    state.rows = static_cast<int>(
+        ::SendMessageW(::GetDlgItem(dialog, IDC_DEVICE_LIST), LVM_GETITEMCOUNT, 0, 0));
+    return state;
+}
+
+namespace {
+constexpr std::size_t kTextCapacity = 1024;
+struct RemoteBlock {
+    LVITEMW item;
+    wchar_t text[kTextCapacity];
+};
+}  // namespace
+
+RemoteListReader::RemoteListReader(HWND list) : m_list(list) {
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(list, &processId);
+    m_process = ::OpenProcess(
+        PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+        FALSE, processId);
+    if (m_process == nullptr) return;
+    m_remote = ::VirtualAllocEx(m_process, nullptr, sizeof(RemoteBlock), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_READWRITE);
+}
+
+RemoteListReader::~RemoteListReader() {
+    if (m_remote != nullptr) ::VirtualFreeEx(m_process, m_remote, 0, MEM_RELEASE);
+    if (m_process != nullptr) ::CloseHandle(m_process);
+}
+
+std::wstring RemoteListReader::Text(int row, int column) const {
+    if (!Ok()) return {};
+    auto* remoteBlock = static_cast<RemoteBlock*>(m_remote);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = remoteBlock->text;
+    item.cchTextMax = static_cast<int>(kTextCapacity);
+    SIZE_T moved = 0;
+    if (!::WriteProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved))
+        return {};
+    const auto length =
+        static_cast<std::size_t>(::SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                                reinterpret_cast<LPARAM>(&remoteBlock->item)));
+    if (length == 0) return {};
+    std::wstring text(std::min(length, kTextCapacity - 1), L'\0');
+    if (!::ReadProcessMemory(m_process, remoteBlock->text, text.data(),
+                             text.size() * sizeof(wchar_t), &moved)) {
+        return {};
+    }
+    return text;
+}
+
+std::vector<std::vector<std::wstring>> RemoteListReader::Rows(int columns) const {
+    std::vector<std::vector<std::wstring>> rows;
+    const int count = static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::wstring> cells;
+        for (int column = 0; column < columns; ++column) cells.push_back(Text(row, column));
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,65 @@
+#pragma once
+// Reading the program's windows from a test or the probe: by messages and window state, never by
+// pixels (Xvfb gives no focus without a window manager).
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Polls `condition` until it holds or `deadline` passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(60));
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+// Visible top-level windows of a process with the given class and caption.
+std::vector<HWND> TopLevelWindows(DWORD processId, const std::wstring& className,
+                                  const std::optional<std::wstring>& caption = std::nullopt);
+// The texts of a window's children, in z-order.
+std::vector<std::wstring> ChildTexts(HWND window);
+
+struct DialogState {
+    bool searchEnabled = false;
+    bool setEnabled = false;
+    bool totalBarEnabled = false;
+    bool deviceBarEnabled = false;
+    int totalPos = 0;
+    int devicePos = 0;
+    int rows = 0;
+
+    bool Idle() const {
+        return searchEnabled && setEnabled && !totalBarEnabled && !deviceBarEnabled;
+    }
+    bool Busy() const {
+        return !searchEnabled && !setEnabled && totalBarEnabled && deviceBarEnabled;
+    }
+};
+// Works for a dialog of this process or of another one (the row count is a plain message).
+DialogState ReadDialogState(HWND dialog);
+
+// The device list of a dialog in any process: the texts travel through memory allocated in the
+// list's process, as LVM_GETITEMTEXTW writes into the caller's buffer by pointer.
+class RemoteListReader {
+public:
+    explicit RemoteListReader(HWND list);
+    ~RemoteListReader();
+    RemoteListReader(const RemoteListReader&) = delete;
+    RemoteListReader& operator=(const RemoteListReader&) = delete;
+
+    bool Ok() const { return m_remote != nullptr; }
+    std::vector<std::vector<std::wstring>> Rows(int columns = 5) const;
+    std::wstring Text(int row, int column) const;
+
+private:
+    HWND m_list;
+    HANDLE m_process = nullptr;
+    void* m_remote = nullptr;
+};
+
+}  // namespace testsupport
