@@ -86,6 +86,22 @@ DialogState ReadDialogState(HWND dialog) {
     return state;
 }
 
+bool ScanFinished(HWND dialog) {
+    const DialogState state = ReadDialogState(dialog);
+    return state.Idle() && state.rows > 0 && state.totalPos == state.rows;
+}
+
+std::vector<HWND> TopLevelWindowsOfAnyProcess(const std::wstring& className,
+                                              const std::wstring& caption) {
+    std::vector<HWND> found;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, className.c_str(), caption.c_str());
+         window != nullptr;
+         window = ::FindWindowExW(nullptr, window, className.c_str(), caption.c_str())) {
+        if (::IsWindowVisible(window)) found.push_back(window);
+    }
+    return found;
+}
+
 namespace {
 constexpr std::size_t kTextCapacity = 1024;
 struct RemoteBlock {

@@ -43,6 +43,15 @@ struct DialogState {
 // Works for a dialog of this process or of another one (the row count is a plain message).
 DialogState ReadDialogState(HWND dialog);
 
+// The scan of a dialog in any process has run to its end: idle, at least one row, and the
+// overall bar at the row count (a scan moves it there only after its last converter). A bench
+// without converters never gets there; callers give up after their deadline.
+bool ScanFinished(HWND dialog);
+
+// Visible top-level windows of any process with this class and caption.
+std::vector<HWND> TopLevelWindowsOfAnyProcess(const std::wstring& className,
+                                              const std::wstring& caption);
+
 // The device list of a dialog in any process: the texts travel through memory allocated in the
 // list's process, as LVM_GETITEMTEXTW writes into the caller's buffer by pointer.
 class RemoteListReader {

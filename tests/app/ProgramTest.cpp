@@ -1,0 +1,181 @@
+// pelvaro.exe itself, started as its own process beside the stand-in converter DLLs and driven
+// from outside by window messages, as the demo and a user would.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UniqueHandle.h"
+#include "WindowQueries.h"
+#include "resource.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testsupport::WaitUntil;
+
+namespace {
+
+std::wstring ProgramFolderOfThisTest() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+// One running pelvaro.exe; ended by force only if a test left it running.
+class Program {
+public:
+    Program(const std::wstring& folder, const std::wstring& benchPath) {
+        ::SetEnvironmentVariableW(L"PELVARO_BENCH", benchPath.c_str());
+        std::wstring commandLine = L"\"" + folder + L"pelvaro.exe\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.c_str(), &startup, &process)) {
+            m_process.Reset(process.hProcess);
+            ::CloseHandle(process.hThread);
+            m_processId = process.dwProcessId;
+        }
+    }
+    ~Program() {
+        if (m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(m_process.Get(), 99);
+            ::WaitForSingleObject(m_process.Get(), 60000);
+        }
+    }
+
+    bool Started() const { return static_cast<bool>(m_process); }
+    HWND Dialog() const {
+        HWND found = nullptr;
+        WaitUntil([&] {
+            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", L"Pelvaro");
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        });
+        return found;
+    }
+    HWND WaitForBox(const wchar_t* caption) const {
+        HWND found = nullptr;
+        WaitUntil([&] {
+            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", caption);
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        });
+        return found;
+    }
+    bool HasExited() const { return ::WaitForSingleObject(m_process.Get(), 0) == WAIT_OBJECT_0; }
+    // The exit code once the process has ended within the deadline.
+    std::optional<DWORD> WaitForExit(DWORD milliseconds = 60000) const {
+        if (::WaitForSingleObject(m_process.Get(), milliseconds) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_process.Get(), &code);
+        return code;
+    }
+
+private:
+    win::UniqueHandle m_process;
+    DWORD m_processId = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t folder[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, folder);
+        m_benchPath = std::wstring(folder) + L"pelvaro-program-test-" +
+                      std::to_wstring(::GetCurrentProcessId()) + L".json";
+    }
+    void TearDown() override { ::DeleteFileW(m_benchPath.c_str()); }
+
+    void WriteBench(const std::string& json) {
+        std::ofstream file(std::filesystem::path(m_benchPath), std::ios::binary | std::ios::trunc);
+        file << json;
+    }
+    std::wstring WithDrivers() const { return ProgramFolderOfThisTest() + L"pelvaro-program\\"; }
+    std::wstring WithoutDrivers() const {
+        return ProgramFolderOfThisTest() + L"pelvaro-program-without-drivers\\";
+    }
+
+    std::wstring m_benchPath;
+};
+
+const char* const kThreeConverters = R"({
+  "converters": [
+    { "serialNumber": "FT4X7Q2A", "description": "USB Serial Port", "comPort": 3 },
+    { "serialNumber": "A9K2L7PX", "description": "Ger\u00e4t f\u00fcr Tests", "comPort": 14 },
+    { "serialNumber": "AL05JX3C", "description": "FT232R USB UART", "comPort": null }
+  ]
+})";
+
+TEST_F(ProgramTest, ListsTheBenchConvertersAndClosesCleanly) {
+    WriteBench(kThreeConverters);
+    const Program program(WithDrivers(), m_benchPath);
+    ASSERT_TRUE(program.Started());
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }));
+
+    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+    ASSERT_TRUE(list.Ok());
+    EXPECT_THAT(list.Rows(),
+                ElementsAre(ElementsAre(L"0 Port: 3", L"0", L"USB Serial Port", L"", L"FT4X7Q2A"),
+                            ElementsAre(L"1 Port: 14", L"0", L"Gerät für Tests", L"", L"A9K2L7PX"),
+                            ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"",
+                                        L"AL05JX3C")));
+
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(ProgramTest, CloseDuringAnErrorBoxWaitsForTheScanToFinish) {
+    WriteBench(R"({
+      "converters": [
+        { "serialNumber": "FT4X7Q2A", "description": "USB Serial Port", "comPort": 3,
+          "fail": ["read"] },
+        { "serialNumber": "A9K2L7PX", "description": "FT232R USB UART", "comPort": 4 }
+      ]
+    })");
+    const Program program(WithDrivers(), m_benchPath);
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    // The worker waits in the box, between its EEPROM read and the close of the converter.
+    const HWND box = program.WaitForBox(L"FT-Fehler");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), dialog);
+    EXPECT_THAT(testsupport::ChildTexts(box), ::testing::Contains(L"Fehler bei FT_EE_Read"));
+
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    // The close is remembered; the program is still there, showing the box.
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::WindowText(dialog) != L"Pelvaro"; }));
+    EXPECT_FALSE(program.HasExited());
+    EXPECT_TRUE(::IsWindow(box));
+
+    ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+TEST_F(ProgramTest, WithoutTheVendorLibrariesSaysSoInGerman) {
+    WriteBench(kThreeConverters);
+    const Program program(WithoutDrivers(), m_benchPath);
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND box = program.WaitForBox(L"FT-Fehler");
+    ASSERT_NE(box, nullptr);
+    std::wstring allTexts;
+    for (const std::wstring& text : testsupport::ChildTexts(box)) allTexts += text + L"\n";
+    EXPECT_THAT(allTexts, HasSubstr(L"FTD2XX.dll"));
+    ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ReadDialogState(dialog).Idle(); }));
+    EXPECT_EQ(testsupport::ReadDialogState(dialog).rows, 0);
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+}  // namespace
