@@ -102,6 +102,13 @@ TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
     EXPECT_TRUE(view.totalRanges.empty() && view.deviceRanges.empty());
 }
 
+TEST_F(ScanDevicesTest, LoaderReasonIsShownWhenGiven) {
+    ScanDevices({view, nullptr, codec, identifier, L"FTChipID.dll fehlt im Programmordner."});
+    EXPECT_THAT(view.messageBoxes,
+                ElementsAre(MessageBoxRecord{L"FTChipID.dll fehlt im Programmordner.", L"FT-Fehler",
+                                             0x40010}));
+}
+
 struct OneConverterCase {
     const char* name;
     ConverterState converter;
