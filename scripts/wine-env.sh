@@ -11,6 +11,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
 fi
-# Start the Wine server here, detached from the caller's output, so that what it prints when it
-# finally exits does not end up in a test log.
-wineserver -p 60 </dev/null >/dev/null 2>&1 || true
+# Start the Wine server and Wine's background services here, with their output going nowhere:
+# started by a test program instead, they would inherit its output pipe and keep it open, so
+# whoever reads that pipe (CTest listing the tests) would wait for them until its time-out.
+wineserver -p 300 </dev/null >/dev/null 2>&1 || true
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
