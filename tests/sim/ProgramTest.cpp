@@ -88,6 +88,21 @@ std::vector<nlohmann::json> ReadTranscript(const std::string& path) {
     return entries;
 }
 
+// Waits until the running simulator has written an entry that matches (lines are flushed one by
+// one, so a half-written last line is simply read again on the next look).
+template <typename Match>
+bool WaitForTranscriptEntry(const std::string& path, Match match, int limitMs = 10000) {
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        std::istringstream lines(ReadFile(path));
+        for (std::string line; std::getline(lines, line);) {
+            const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+            if (!entry.is_discarded() && match(entry)) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
     TemporaryDirectory dir;
     WriteFile(dir / "bench.json", R"({"converters": [
@@ -105,9 +120,13 @@ TEST(SimProgram, ServesTheBenchUntilTerminatedThenCleansUp) {
         ASSERT_TRUE(port.Write(StickFrame(0x01, 0x02)));
         EXPECT_EQ(port.Read(22), StickFrame(0x81, 0x01));
         ASSERT_TRUE(port.Write(FarewellFrame()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(WaitForTranscriptEntry(dir / "transcript.jsonl", [](const nlohmann::json& e) {
+            return e.value("port", 0) == 3 && e.value("farewell", false);
+        }));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitForTranscriptEntry(dir / "transcript.jsonl", [](const nlohmann::json& e) {
+        return e.value("port", 0) == 3 && e.value("event", "") == "close";
+    }));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "links/com3")));
