@@ -193,8 +193,12 @@ void CPelvaroDlg::OnWorkerBegin() {
 }
 
 void CPelvaroDlg::OnWorkerEnd() {
+    // The worker is counted out here, on the interface thread, when its end message is handled:
+    // a click can then never start the next worker before this one's end has switched the
+    // controls back, so begin and end messages cannot cross.
+    m_runningWorkers.store(0);
     SetBusyArrangement(false);
-    if (m_closeRequested.load() && !IsWorkerRunning()) EndDialog(IDCANCEL);
+    if (m_closeRequested.load()) EndDialog(IDCANCEL);
 }
 
 void CPelvaroDlg::RequestClose() {
@@ -208,7 +212,8 @@ void CPelvaroDlg::RequestClose() {
 }
 
 bool CPelvaroDlg::StartWorker(WorkerProc procedure) {
-    if (m_closeRequested.load()) return false;
+    // A dialog that is closing starts nothing that could outlive it.
+    if (m_closeRequested.load() || IsEnding()) return false;
     int idle = 0;
     if (!m_runningWorkers.compare_exchange_strong(idle, 1)) return false;
     if (!StartWorkerThread(procedure, &m_threadContext)) {
@@ -216,10 +221,6 @@ bool CPelvaroDlg::StartWorker(WorkerProc procedure) {
         return false;
     }
     return true;
-}
-
-void CPelvaroDlg::WorkerFinished() {
-    m_runningWorkers.store(0);
 }
 
 void CPelvaroDlg::SetBusyArrangement(bool busy) {

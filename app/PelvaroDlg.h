@@ -30,10 +30,6 @@ public:
     void ScanDevices();
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
 
-    // Bookkeeping of the worker procedures: called once by each worker after its last use of
-    // the dialog other than posting its end message.
-    void WorkerFinished();
-
     // True while a worker has been started and has not finished (the close waits for it).
     bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
 

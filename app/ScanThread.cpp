@@ -10,11 +10,8 @@ DWORD WINAPI ScanThreadProc(void* parameter) {
     context->pDialog->PostMessage(WM_SCAN_BEGIN, 0, 0);
     context->pDialog->ScanDevices();
 
-    // After WorkerFinished the dialog may go at any moment: only its window handle, taken
-    // before, is used to post the end message.
-    CPelvaroDlg* dialog = context->pDialog;
-    const HWND window = dialog->GetSafeHwnd();
-    dialog->WorkerFinished();
-    ::PostMessageW(window, WM_SCAN_END, 0, 0);
+    // Once the end message is posted the dialog may go at any moment: nothing of it is used
+    // after this call.
+    context->pDialog->PostMessage(WM_SCAN_END, 0, 0);
     return 0;
 }

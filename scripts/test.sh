@@ -15,9 +15,11 @@ ctest --preset linux -j "$jobs"
 echo "== Windows build (mingw-w64), tests under Wine =="
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-source scripts/wine-env.sh "$root"
-status=0
-# A virtual display for the dialog tests; the link and frame tests do not need one.
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset windows -j "$jobs" || status=$?
-wineserver -k >/dev/null 2>&1 || true
-exit "$status"
+# Everything Wine runs, its background services included, gets the virtual display of the
+# dialog tests: services started without a display would leave later windows without one.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
+    status=0
+    ctest --preset windows -j "$2" || status=$?
+    wineserver -k >/dev/null 2>&1 || true
+    exit "$status"' wine-tests "$root" "$jobs"

@@ -5,6 +5,12 @@ export WINEPREFIX="${PELVARO_WINEPREFIX:-$pelvaro_root/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# A server left from an earlier run may have started its services without the display this
+# caller has; the test command asks for a fresh one.
+if [ "${PELVARO_WINE_FRESH_SERVER:-0}" = 1 ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     echo "Creating the Wine prefix in $WINEPREFIX (once)..."
