@@ -8,7 +8,7 @@ inline constexpr const wchar_t* kTextEepromReadFailed = L"Fehler bei FT_EE_Read"
 inline constexpr const wchar_t* kTextCloseFailed = L"Fehler bei FT_Close";
 inline constexpr const wchar_t* kTextLibraryMissing =
     L"Die FTDI-Treiberbibliotheken (FTD2XX.dll, FTChipID.dll) konnten nicht geladen werden. "
-    L"Bitte den FTDI-Treiber installieren; ohne ihn lassen sich keine Konverter finden.";
+    L"Bitte den FTDI-Treiber installieren; ohne ihn lassen sich keine USB-Seriell-Wandler finden.";
 
 // OK button, error icon, topmost: MB_OK | MB_ICONERROR | MB_TOPMOST.
 inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;

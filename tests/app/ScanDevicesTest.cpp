@@ -371,3 +371,25 @@ TEST_F(ScanDevicesTest, CloseRequestStopsBeforeTheNextConverterAfterFinishingThe
 }
 
 }  // namespace
+
+// The order of what one converter's turn shows, call by call: serial before description, the
+// required description before the type, the message box before anything else moves.
+TEST_F(ScanDevicesTest, OneTurnShowsItsStepsInOrder) {
+    bench.AddConverter(Converter("FT4XK2PQ", "FT232R USB UART", 5));
+    Scan();
+    EXPECT_THAT(view.calls, ElementsAre("delete all", "total range", "device range", "total 0",
+                                        "device 0", "sleep 50", "insert 0", "device 1", "device 2",
+                                        "device 3", "device 4", "text 0 4", "device 5", "text 0 2",
+                                        "device 6", "text 0 0", "device 7", "device 8", "text 0 3",
+                                        "text 0 1", "device 9", "device 10", "total 1"));
+}
+
+TEST_F(ScanDevicesTest, FailedReadShowsItsBoxAndMovesNothingElse) {
+    bench.AddConverter(Converter("FT4XK2PQ", "FT232R USB UART", 5));
+    bench.SetFailure(0, ConverterOperation::Read, true);
+    Scan();
+    EXPECT_THAT(view.calls, ElementsAre("delete all", "total range", "device range", "total 0",
+                                        "device 0", "sleep 50", "insert 0", "device 1", "device 2",
+                                        "device 3", "box", "total 1"));
+    EXPECT_EQ(bench.CloseCount(0), 1);
+}
