@@ -274,6 +274,30 @@ TEST_F(StubLibraryTest, ProgramFailsWithoutWritingWhenTheFileWentBad) {
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
+TEST_F(StubLibraryTest, ProgramThatCannotReplaceTheFileChangesNothing) {
+    FtHandle handle = OpenOrFail(0);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
+    const std::string before = ReadFileBytes(benchPath);
+    {
+        // Another program holds the file without letting it be replaced.
+        const HANDLE held = CreateFileW(benchPath.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
+        EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
+        CloseHandle(held);
+    }
+    EXPECT_EQ(ReadFileBytes(benchPath), before);
+    SeparateRecordBuffers again;
+    ASSERT_EQ(library->ReadEeprom(handle, &again.record), FT_OK);
+    EXPECT_STREQ(again.record.Description, "USB Serial Port");
+    EXPECT_EQ(library->Close(handle), FT_OK);
+    // No half-written temporary file is left beside the bench.
+    for (const auto& entry : std::filesystem::directory_iterator(benchPath.parent_path()))
+        EXPECT_EQ(entry.path(), benchPath) << "left behind: " << entry.path().string();
+}
+
 // Captures what the stand-ins write to stderr while `action` runs.
 template <typename Action>
 std::string CaptureStderr(const std::filesystem::path& file, Action action) {
