@@ -1,30 +1,13 @@
 // The hand-held central unit (CMsgTK frames at 115200 baud) and the configuration tool (CMsgKPE
 // frames at 9600 baud): one probe each, accepted when an answer of the kind comes back.
 #include <memory>
-#include <new>
 
 #include "SerialPort.h"
 
 namespace {
 
 constexpr std::uint8_t kTKProbeType = 0x01;
-constexpr std::uint8_t kTKAnswerType = 0x02;
 constexpr std::uint8_t kKPEProbeAddress = 0x01;
-constexpr std::uint8_t kKPEAnswerAddress = 0x81;
-constexpr std::uint8_t kKPEUnansweredAddress = 0xD1;
-
-bool IsAnswer(CMsgTK& frame) {
-    return frame.GetTKFrame()->type == kTKAnswerType;
-}
-bool IsAnswer(CMsgKPE& frame) {
-    return frame.GetKPEFrame()->address[0] == kKPEAnswerAddress;
-}
-bool IsUnanswered(CMsgTK& frame) {
-    return frame.GetTKFrame()->type == kTKAnswerType;
-}
-bool IsUnanswered(CMsgKPE& frame) {
-    return frame.GetKPEFrame()->address[0] == kKPEUnansweredAddress;
-}
 
 }  // namespace
 
@@ -58,46 +41,6 @@ HRESULT CSerialPort::OpenKPEPort(const wchar_t* deviceName) {
         DrainInput();
         return S_OK;
     });
-}
-
-// The exchange is the same for both kinds; only the record, sender and receiver differ.
-template <typename Record>
-HRESULT CSerialPort::Transact(Record* request, Record** reply,
-                              HRESULT (CSerialPort::*send)(Record*),
-                              HRESULT (CSerialPort::*receive)(Record*, std::uint32_t*)) {
-    if (Aborted() || reply == nullptr) return E_FAIL;
-    *reply = nullptr;
-    if (request == nullptr || m_hPort == nullptr) return E_FAIL;
-
-    CLockHold hold(m_Lock);
-    if ((this->*send)(request) != S_OK) return E_FAIL;
-    if (IsUnanswered(*request)) return S_OK;
-
-    m_pDriver->Sleep(kPauseAfterSendMs);
-    std::unique_ptr<Record> answer(new (std::nothrow) Record);
-    if (answer == nullptr) return E_FAIL;
-    for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
-        if (Aborted()) return E_FAIL;
-        std::uint32_t ioError = 1;
-        if ((this->*receive)(answer.get(), &ioError) == S_OK) {
-            if (IsAnswer(*answer)) {
-                *reply = answer.release();
-                return S_OK;
-            }
-        } else if (ioError != 0) {
-            return E_FAIL;
-        }
-        m_pDriver->Sleep(kPauseAfterNoAnswerMs);
-    }
-    return E_FAIL;
-}
-
-HRESULT CSerialPort::TransactTKFrame(CMsgTK* request, CMsgTK** reply) {
-    return Transact(request, reply, &CSerialPort::SendTKFrame, &CSerialPort::ReceiveTKFrame);
-}
-
-HRESULT CSerialPort::TransactKPEFrame(CMsgKPE* request, CMsgKPE** reply) {
-    return Transact(request, reply, &CSerialPort::SendKPEFrame, &CSerialPort::ReceiveKPEFrame);
 }
 
 HRESULT CSerialPort::SendTKFrame(CMsgTK* frame) {

@@ -106,6 +106,8 @@ private:
                               const Handshake& handshake);
     HRESULT ApplyLine(const LineChoice& line);
     HRESULT WriteAll(const std::uint8_t* bytes, std::uint32_t size, bool force);
+    // SendDeviceFrame without forcing, in the shape the exchange takes.
+    HRESULT SendDeviceRequest(CMsgDevice* frame);
     template <typename Record>
     HRESULT Transact(Record* request, Record** reply, HRESULT (CSerialPort::*send)(Record*),
                      HRESULT (CSerialPort::*receive)(Record*, std::uint32_t*));

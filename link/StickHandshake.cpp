@@ -1,7 +1,6 @@
 // The radio USB stick: 22-byte frames at 115200 baud, an opening request answered with the
 // requested mode, and a mode-dependent continuation.
 #include <memory>
-#include <new>
 
 #include "SerialPort.h"
 
@@ -9,7 +8,6 @@ namespace {
 
 constexpr std::uint8_t kOpeningRequest = 0x01;
 constexpr std::uint8_t kFollowUpRequest = 0x0E;
-constexpr std::uint8_t kAnswerCode = 0x81;
 
 }  // namespace
 
@@ -50,35 +48,6 @@ HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
     // opened at 115200 whatever an earlier opening left there.
     return OpenWithHandshake(deviceName, {kDefaultBaudRate, m_nByteSize, m_nParity, m_nStopBits},
                              handshake);
-}
-
-HRESULT CSerialPort::TransactDeviceFrame(CMsgDevice* request, CMsgDevice** reply) {
-    if (Aborted() || reply == nullptr) return E_FAIL;
-    *reply = nullptr;
-    if (request == nullptr || m_hPort == nullptr) return E_FAIL;
-
-    CLockHold hold(m_Lock);
-    if (Aborted() || m_hPort == nullptr) return E_FAIL;
-    if (SendDeviceFrame(request, 0) != S_OK) return E_FAIL;
-    if (request->GetDeviceFrame()->code == kAnswerCode) return S_OK;
-
-    m_pDriver->Sleep(kPauseAfterSendMs);
-    std::unique_ptr<CMsgDevice> answer(new (std::nothrow) CMsgDevice);
-    if (answer == nullptr) return E_FAIL;
-    for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
-        if (Aborted()) return E_FAIL;
-        std::uint32_t ioError = 1;
-        if (ReceiveDeviceFrame(answer.get(), &ioError) == S_OK) {
-            if (answer->GetDeviceFrame()->code == kAnswerCode) {
-                *reply = answer.release();
-                return S_OK;
-            }
-        } else if (ioError != 0) {
-            return E_FAIL;
-        }
-        m_pDriver->Sleep(kPauseAfterNoAnswerMs);
-    }
-    return E_FAIL;
 }
 
 HRESULT CSerialPort::ReceiveDeviceFrame(CMsgDevice* frame, std::uint32_t* ioError) {
