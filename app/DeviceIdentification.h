@@ -6,6 +6,8 @@
 
 #include "Result.h"
 
+class CSerialPort;
+
 // Device type codes.
 inline constexpr std::uint32_t kDeviceTypeNone = 0;
 inline constexpr std::uint32_t kDeviceTypeRadioStick = 1;
@@ -23,6 +25,7 @@ public:
 // The required USB description (8-bit text) for a type code; empty for codes without one.
 std::string_view RequiredDescription(std::uint32_t type);
 
-// Identification as the program can do it today: without the serial link nothing can be asked
-// on the port, so it always fails. The link's handshakes take its place here.
-HRESULT IdentifyDeviceBehindPort(std::int32_t portNumber, std::uint32_t& type);
+// Asks the device behind COM port `portNumber` through `link`: as a radio stick (twice, since a
+// stick may miss the first opening), then as a hand-held unit, then as a configuration tool. The
+// first kind that answers wins; the port is left closed in every case.
+HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type);

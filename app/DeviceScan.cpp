@@ -15,15 +15,6 @@ int ToListIndex(std::uint32_t value) {
     return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
 }
 
-// A string buffer as the library left it: text up to its terminating zero, but never past the
-// buffer's end, whatever the library wrote (or did not write) into it.
-std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size) {
-    const void* zero = std::memchr(buffer, '\0', size);
-    const std::size_t length =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : size;
-    return codec.Decode(std::string_view(buffer, length));
-}
-
 void ShowFtError(IDeviceView& view, const wchar_t* text) {
     view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
 }
@@ -101,6 +92,13 @@ void ScanConverter(const WorkflowServices& services, std::uint32_t index) {
 }
 
 }  // namespace
+
+std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size) {
+    const void* zero = std::memchr(buffer, '\0', size);
+    const std::size_t length =
+        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : size;
+    return codec.Decode(std::string_view(buffer, length));
+}
 
 std::wstring PortUnknownText(std::uint32_t index) {
     return std::to_wstring(index) + L" Port: x";

@@ -31,6 +31,10 @@ struct WorkflowServices {
 
 void ScanDevices(const WorkflowServices& services);
 
+// A string buffer as the library left it: text up to its terminating zero, but never past the
+// buffer's end, whatever the library wrote (or did not write) into it.
+std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size);
+
 // "%1.1d Port: x", "%1.1d Port: %1.1d" and "%1.1d" of the list.
 std::wstring PortUnknownText(std::uint32_t index);
 std::wstring PortText(std::uint32_t index, std::int32_t portNumber);

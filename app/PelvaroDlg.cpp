@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "AboutDlg.h"
+#include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "ResourceString.h"
 #include "VendorLibrarySource.h"
@@ -49,6 +50,14 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters)
       m_converters(converters),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
+CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports)
+    : CDialog(IDD_PELVARO_DIALOG),
+      m_hIcon(LoadProgramIcon(16)),
+      m_hLargeIcon(LoadProgramIcon(32)),
+      m_serialPort(ports),
+      m_converters(converters),
+      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
+
 CPelvaroDlg::~CPelvaroDlg() = default;
 
 void CPelvaroDlg::DoDataExchange() {
@@ -73,7 +82,7 @@ BOOL CPelvaroDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hLargeIcon.Get()));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon.Get()));
 
-    // The serial link is made to post its WM_PORT_TRY messages to this dialog here.
+    m_serialPort.m_pOwner = this;
 
     int column = 0;
     for (const ListColumn& listColumn : kListColumns) {
@@ -184,8 +193,7 @@ void CPelvaroDlg::OnSearchClicked() {
 }
 
 void CPelvaroDlg::OnSetClicked() {
-    // The descriptor rewrite ("QV setzen") starts here, as StartWorker(&WriteThreadProc): the
-    // same guard keeps it from running beside a scan. Until it exists the click does nothing.
+    StartWorker(&WriteThreadProc);
 }
 
 void CPelvaroDlg::OnWorkerBegin() {
@@ -240,6 +248,16 @@ void CPelvaroDlg::ScanDevices() {
     ::ScanDevices({m_view, library, m_codec, *this, std::move(libraryProblem)});
 }
 
+void CPelvaroDlg::WriteDescriptors() {
+    std::wstring libraryProblem;
+    IConverterLibrary* library = m_converters.Acquire(libraryProblem);
+    ::WriteDescriptors({m_view, library, m_codec, *this, std::move(libraryProblem)});
+}
+
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return IdentifyDeviceBehindPort(portNumber, type);
+    return IdentifyDeviceOnPort(m_serialPort, portNumber, type);
+}
+
+void CPelvaroDlg::PostPortTry(std::uint32_t portNumber) {
+    PostMessage(WM_PORT_TRY, portNumber, 0);
 }

@@ -9,26 +9,37 @@
 #include "Button.h"
 #include "ConverterLibrarySource.h"
 #include "DeviceIdentification.h"
+#include "DeviceScan.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
 #include "ListCtrl.h"
+#include "PortDriver.h"
+#include "PortOwner.h"
 #include "ProgressCtrl.h"
+#include "SerialPort.h"
 #include "ThreadContext.h"
 #include "UniqueIcon.h"
 #include "Win32AnsiCodec.h"
 #include "WorkerThread.h"
 
-class CPelvaroDlg : public CDialog, public IDeviceIdentifier {
+class CPelvaroDlg : public CDialog, public IDeviceIdentifier, public IPortOwner {
 public:
-    // The program's dialog: the vendor's converter libraries, loaded on first use.
+    // The program's dialog: the vendor's converter libraries, loaded on first use, and the
+    // system's COM ports.
     CPelvaroDlg();
     // A dialog working with the given converter libraries (kept by reference).
     explicit CPelvaroDlg(IConverterLibrarySource& converters);
+    // ... and with the given COM-port driver (kept by reference).
+    CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports);
     ~CPelvaroDlg() override;
 
     // The workflows; called on worker threads only.
     void ScanDevices();
+    void WriteDescriptors();
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
+
+    // The link tells which COM port it tries; the dialog leaves the message to the default.
+    void PostPortTry(std::uint32_t portNumber) override;
 
     // True while a worker has been started and has not finished (the close waits for it).
     bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
@@ -59,8 +70,8 @@ private:
     UniqueIcon m_hLargeIcon;  // 32 x 32
     CListCtrl m_deviceList;
     CButton m_searchButton;
-    // The serial link (CSerialPort) joins the dialog here, between the search button and the
-    // bars, once identification speaks to the devices.
+    // The one link every identification uses; connected only inside one attempt.
+    CSerialPort m_serialPort;
     CProgressCtrl m_totalProgress;
     CProgressCtrl m_deviceProgress;
     CButton m_setButton;
@@ -75,3 +86,5 @@ private:
 
 // Scan worker: 1 without a context, 2 without a dialog in it, else 0 after the whole scan.
 DWORD WINAPI ScanThreadProc(void* parameter);
+// Rewrite worker ("QV setzen"): the same codes, 0 after the rewrite and the scan that follows.
+DWORD WINAPI WriteThreadProc(void* parameter);

@@ -1,14 +1,25 @@
 #pragma once
 // Texts the workflows show to the user (German).
 #include <cstdint>
+#include <string>
 
 inline constexpr const wchar_t* kTextNoPortFound = L"Kein Port gefunden";
 inline constexpr const wchar_t* kTextFtErrorCaption = L"FT-Fehler";
 inline constexpr const wchar_t* kTextEepromReadFailed = L"Fehler bei FT_EE_Read";
+inline constexpr const wchar_t* kTextEepromProgramFailed = L"Fehler bei FT_EE_Program";
 inline constexpr const wchar_t* kTextCloseFailed = L"Fehler bei FT_Close";
 inline constexpr const wchar_t* kTextLibraryMissing =
     L"Die FTDI-Treiberbibliotheken (FTD2XX.dll, FTChipID.dll) konnten nicht geladen werden. "
     L"Bitte den FTDI-Treiber installieren; ohne ihn lassen sich keine USB-Seriell-Wandler finden.";
 
+// Why the rewrite left a converter alone although its description differs.
+inline constexpr const wchar_t* kTextRewriteCaption = L"QV setzen";
+std::wstring DevicesChangedText(int row, const std::wstring& listedSerial,
+                                const std::wstring& presentSerial);
+std::wstring DescriptionTooLongText(int row, const std::wstring& description);
+std::wstring DescriptionNotEncodableText(int row, const std::wstring& description);
+
 // OK button, error icon, topmost: MB_OK | MB_ICONERROR | MB_TOPMOST.
 inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;
+// OK button, warning icon, topmost: MB_OK | MB_ICONWARNING | MB_TOPMOST.
+inline constexpr std::uint32_t kWarningBoxStyle = 0x00040030;

@@ -5,4 +5,5 @@
 class CWin32AnsiCodec final : public IAnsiCodec {
 public:
     std::wstring Decode(std::string_view bytes) const override;
+    bool Encode(std::wstring_view text, std::string& bytes) const override;
 };

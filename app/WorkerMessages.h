@@ -3,7 +3,8 @@
 // and end messages carry 0 in both parameters.
 #include <windows.h>
 
-inline constexpr UINT WM_PORT_TRY = WM_APP + 2;  // wParam: COM port number being tried
+#include "PortOwner.h"  // WM_PORT_TRY, posted by the serial link
+
 inline constexpr UINT WM_SCAN_BEGIN = WM_APP + 6;
 inline constexpr UINT WM_SCAN_END = WM_APP + 7;
 inline constexpr UINT WM_WRITE_BEGIN = WM_APP + 8;

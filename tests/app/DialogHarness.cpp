@@ -9,6 +9,12 @@ bool ObservedPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
     const bool handled = CPelvaroDlg::OnWndMsg(message, wParam, lParam, result);
     if (message == WM_SCAN_BEGIN) ++scanBegins;
     if (message == WM_SCAN_END) ++scanEnds;
+    if (message == WM_WRITE_BEGIN) ++writeBegins;
+    if (message == WM_WRITE_END) ++writeEnds;
+    if (message == WM_PORT_TRY) {
+        lastPortTried = wParam;
+        ++portTries;
+    }
     if (message == kMarker) ++markers;
     return handled;
 }
@@ -19,8 +25,8 @@ BOOL ObservedPelvaroDlg::PreTranslateMessage(MSG* message) {
     return swallowed;
 }
 
-DialogHarness::DialogHarness(IConverterLibrarySource& converters)
-    : m_thread([this, &converters] { Run(converters); }) {
+DialogHarness::DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports)
+    : m_thread([this, &converters, &ports] { Run(converters, ports); }) {
     // The window exists from WM_INITDIALOG on; find it among this process's windows.
     testsupport::WaitUntil([this] {
         if (m_ended.load()) return true;
@@ -44,10 +50,10 @@ DialogHarness::~DialogHarness() {
     m_thread.join();
 }
 
-void DialogHarness::Run(IConverterLibrarySource& converters) {
+void DialogHarness::Run(IConverterLibrarySource& converters, IPortDriver& ports) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ObservedPelvaroDlg dialog(converters);
+    ObservedPelvaroDlg dialog(converters, ports);
     m_dialog = &dialog;
     m_threadId = ::GetCurrentThreadId();
     dialog.DoModal();
@@ -63,6 +69,14 @@ bool DialogHarness::WaitForScansEnded(int count) const {
     return testsupport::WaitUntil([this, count] {
         ObservedPelvaroDlg* dialog = m_dialog.load();
         return dialog != nullptr && dialog->scanEnds.load() >= count &&
+               testsupport::ReadDialogState(m_window.load()).Idle();
+    });
+}
+
+bool DialogHarness::WaitForWritesEnded(int count) const {
+    return testsupport::WaitUntil([this, count] {
+        ObservedPelvaroDlg* dialog = m_dialog.load();
+        return dialog != nullptr && dialog->writeEnds.load() >= count &&
                testsupport::ReadDialogState(m_window.load()).Idle();
     });
 }

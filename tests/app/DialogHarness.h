@@ -17,6 +17,10 @@ public:
 
     std::atomic<int> scanBegins{0};
     std::atomic<int> scanEnds{0};
+    std::atomic<int> writeBegins{0};
+    std::atomic<int> writeEnds{0};
+    std::atomic<int> portTries{0};
+    std::atomic<WPARAM> lastPortTried{0};
     std::atomic<int> keysSeen{0};
     // A message of the tests' own, handled by nobody, that marks a place in the queue.
     static constexpr UINT kMarker = WM_APP + 0x100;
@@ -29,7 +33,7 @@ protected:
 
 class DialogHarness {
 public:
-    explicit DialogHarness(IConverterLibrarySource& converters);
+    DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports);
     // Closes the dialog if it still runs and waits for its thread.
     ~DialogHarness();
     DialogHarness(const DialogHarness&) = delete;
@@ -44,11 +48,13 @@ public:
 
     // Waits until `count` scans have ended (end message handled) and the dialog is idle.
     bool WaitForScansEnded(int count) const;
+    // Waits until `count` rewrites have ended (end message handled) and the dialog is idle.
+    bool WaitForWritesEnded(int count) const;
     // Returns once the dialog's thread has handled everything posted to it before the call.
     void Sync() const;
 
 private:
-    void Run(IConverterLibrarySource& converters);
+    void Run(IConverterLibrarySource& converters, IPortDriver& ports);
 
     std::atomic<HWND> m_window{nullptr};
     std::atomic<ObservedPelvaroDlg*> m_dialog{nullptr};

@@ -13,6 +13,7 @@
 
 #include "DialogHarness.h"
 #include "GatedConverterBench.h"
+#include "LinkFixture.h"
 #include "ResourceString.h"
 #include "WindowQueries.h"
 #include "WorkerMessages.h"
@@ -40,10 +41,12 @@ protected:
     void SetUp() override {
         bench.AddConverter(Converter("FT4X7Q2A", "USB Serial Port", 3));
         bench.AddConverter(Converter("AL05JX3C", "FT232R USB UART", std::nullopt));
+        // A radio stick behind COM3, answering every opening.
+        Respond(ports.AddPort(3), {{StickFrame(0x01, 2), {Chunk(StickFrame(0x81, 2))}}});
     }
 
     void Open() {
-        harness = std::make_unique<DialogHarness>(source);
+        harness = std::make_unique<DialogHarness>(source, ports);
         ASSERT_NE(harness->Window(), nullptr) << "the dialog did not appear";
     }
     HWND Window() const { return harness->Window(); }
@@ -57,16 +60,19 @@ protected:
 
     GatedConverterBench bench;
     FixedLibrarySource source{&bench};
+    // Used by one worker at a time; read here only while the dialog is idle.
+    FakePortDriver ports;
     std::unique_ptr<DialogHarness> harness;
 };
 
 TEST_F(DialogTest, OpeningScansWithoutAClickAndEndsIdle) {
     Open();
     ASSERT_TRUE(harness->WaitForScansEnded(1));
-    EXPECT_THAT(Rows(),
-                ElementsAre(ElementsAre(L"0 Port: 3", L"0", L"USB Serial Port", L"", L"FT4X7Q2A"),
-                            ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"",
-                                        L"AL05JX3C")));
+    EXPECT_THAT(
+        Rows(),
+        ElementsAre(
+            ElementsAre(L"0 Port: 3", L"1", L"USB Serial Port", L"Norvalt USB-Stick", L"FT4X7Q2A"),
+            ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"AL05JX3C")));
     const auto state = ReadDialogState(Window());
     EXPECT_TRUE(state.Idle());
     // The bars keep their last positions while disabled.
@@ -75,6 +81,37 @@ TEST_F(DialogTest, OpeningScansWithoutAClickAndEndsIdle) {
     EXPECT_EQ(harness->Dialog().scanBegins.load(), 1);
     EXPECT_EQ(bench.DeviceCountCalls(), 1);
     EXPECT_EQ(bench.OpenHandles(), 0u);
+    // The stick was asked through the dialog's link, which told the dialog the port it tried,
+    // and the port was closed again with the farewell.
+    EXPECT_EQ(harness->Dialog().portTries.load(), 1);
+    EXPECT_EQ(harness->Dialog().lastPortTried.load(), 3u);
+    EXPECT_FALSE(ports.Port(3).open);
+    EXPECT_EQ(ports.Count(FakeEvent::Kind::Open), ports.Count(FakeEvent::Kind::Close));
+    EXPECT_EQ(Bytes(ports.Port(3).written.end() - 22, ports.Port(3).written.end()), Farewell());
+}
+
+TEST_F(DialogTest, SetButtonRewritesTheConvertersThatNeedItAndScansAgain) {
+    Open();
+    ASSERT_TRUE(harness->WaitForScansEnded(1));
+    ::SendMessageW(Control(IDC_SET), BM_CLICK, 0, 0);
+    ASSERT_TRUE(harness->WaitForWritesEnded(1));
+    harness->Sync();
+    EXPECT_EQ(harness->Dialog().writeBegins.load(), 1);
+    // The new scan runs inside the rewrite's worker: no scan messages of its own.
+    EXPECT_EQ(harness->Dialog().scanBegins.load(), 1);
+    EXPECT_EQ(bench.DeviceCountCalls(), 2);
+    EXPECT_THAT(Rows(), ElementsAre(ElementsAre(L"0 Port: 3", L"1", L"Norvalt USB-Stick",
+                                                L"Norvalt USB-Stick", L"QV4X7Q2A"),
+                                    ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART",
+                                                L"", L"AL05JX3C")));
+    EXPECT_EQ(bench.Converter(0).manufacturer, "Quarnefeld");
+    EXPECT_EQ(bench.Converter(0).manufacturerId, "QV");
+    EXPECT_EQ(bench.ProgramCount(1), 0);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
+    EXPECT_FALSE(ports.Port(3).open);
+    const auto state = ReadDialogState(Window());
+    EXPECT_TRUE(state.Idle());
+    EXPECT_EQ(state.totalPos, 2);
 }
 
 TEST_F(DialogTest, ColumnsIconsAndSystemMenuAreSetUp) {
@@ -270,7 +307,7 @@ TEST_F(DialogTest, FailedReadShowsAnErrorBoxOwnedByTheDialog) {
 
 TEST_F(DialogTest, MissingVendorLibrariesAreReportedInGerman) {
     FixedLibrarySource missing(nullptr, L"FTD2XX.dll fehlt.");
-    harness = std::make_unique<DialogHarness>(missing);
+    harness = std::make_unique<DialogHarness>(missing, ports);
     ASSERT_NE(Window(), nullptr);
     HWND box = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -297,10 +334,12 @@ TEST_F(DialogTest, PortTryMessagesChangeNothing) {
     EXPECT_EQ(Rows(), rowsBefore);
 }
 
-TEST(ScanThreadProcTest, RefusesAMissingContextOrDialog) {
-    EXPECT_EQ(ScanThreadProc(nullptr), 1u);
+TEST(WorkerProcTest, RefusesAMissingContextOrDialog) {
     ThreadContext empty;
-    EXPECT_EQ(ScanThreadProc(&empty), 2u);
+    for (const auto procedure : {&ScanThreadProc, &WriteThreadProc}) {
+        EXPECT_EQ(procedure(nullptr), 1u);
+        EXPECT_EQ(procedure(&empty), 2u);
+    }
 }
 
 }  // namespace

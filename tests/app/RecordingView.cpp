@@ -4,6 +4,7 @@ void RecordingView::DeleteAllItems() {
     ++deleteAllCount;
     rows.clear();
     calls.push_back("delete all");
+    if (onDeleteAll) onDeleteAll();
 }
 
 void RecordingView::InsertItem(int row, const std::wstring& text) {
@@ -64,10 +65,12 @@ void RecordingView::Sleep(std::uint32_t milliseconds) {
     calls.push_back("sleep " + std::to_string(milliseconds));
 }
 
-std::vector<std::vector<int>> RecordingView::DeviceStepsPerTurn() const {
+std::vector<std::vector<int>> RecordingView::DeviceStepsPerTurn(std::size_t firstCall,
+                                                                std::size_t endCall) const {
     std::vector<std::vector<int>> turns;
     bool inTurn = false;
-    for (const std::string& call : calls) {
+    for (std::size_t index = firstCall; index < endCall && index < calls.size(); ++index) {
+        const std::string& call = calls[index];
         if (call.starts_with("total ") && call != "total range") {
             turns.emplace_back();
             inTurn = true;

@@ -1,6 +1,7 @@
 #pragma once
 // A device view that keeps what the workflows did to it: the list as it stands, every bar
 // movement in order, every message box and pause.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,7 +38,9 @@ public:
 
     // The device bar's positions, one list per converter turn (a turn starts where the overall
     // bar is set to a converter's index).
-    std::vector<std::vector<int>> DeviceStepsPerTurn() const;
+    // Only calls from index `firstCall` up to (not including) `endCall` count.
+    std::vector<std::vector<int>> DeviceStepsPerTurn(std::size_t firstCall = 0,
+                                                     std::size_t endCall = SIZE_MAX) const;
 
     std::vector<Row> rows;
     std::vector<std::pair<int, int>> totalRanges;
@@ -53,4 +56,6 @@ public:
     bool closeRequested = false;
     // Called after each device-bar move, with the position (to act in the middle of a scan).
     std::function<void(int)> onDevicePos;
+    // Called after the list is emptied (a scan begins).
+    std::function<void()> onDeleteAll;
 };

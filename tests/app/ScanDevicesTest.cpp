@@ -15,6 +15,7 @@
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
 #include "RecordingView.h"
+#include "ScriptedIdentifier.h"
 #include "UserTexts.h"
 
 using ::testing::ElementsAre;
@@ -22,20 +23,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
-
-// Identification by script: port number -> type code; other ports fail. Records every call.
-class ScriptedIdentifier : public IDeviceIdentifier {
-public:
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        askedPorts.push_back(portNumber);
-        const auto found = typesByPort.find(portNumber);
-        if (found == typesByPort.end()) return E_FAIL;
-        type = found->second;
-        return S_OK;
-    }
-    std::map<std::int32_t, std::uint32_t> typesByPort;
-    std::vector<std::int32_t> askedPorts;
-};
 
 ConverterState Converter(std::string serial, std::string description,
                          std::optional<std::int32_t> comPort,
@@ -290,13 +277,6 @@ TEST_F(ScanDevicesTest, UnidentifiedConverterAfterAnIdentifiedOneShowsTypeZero) 
     EXPECT_EQ(view.rows[1][kColumnType], L"0");
     EXPECT_EQ(view.rows[1][kColumnRequiredDescription], L"");
     EXPECT_THAT(identifier.askedPorts, ElementsAre(3, 8));
-}
-
-TEST_F(ScanDevicesTest, TodaysIdentificationFindsNothing) {
-    std::uint32_t type = 77;
-    EXPECT_TRUE(FAILED(IdentifyDeviceBehindPort(5, type)));
-    EXPECT_TRUE(FAILED(IdentifyDeviceBehindPort(-1, type)));
-    EXPECT_EQ(type, 77u);
 }
 
 // A library that fills every string buffer to its last byte, with no terminating zero.

@@ -1,0 +1,153 @@
+// Identification through the real serial link on the fake port: order of the handshakes, the
+// type found, and a closed port with the farewell after every identification.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DeviceIdentification.h"
+#include "LinkFixture.h"
+
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr std::uint32_t kPort = 7;
+constexpr std::uint32_t kUntouched = 0xA5A5A5A5;
+
+const Bytes kStickProbe = StickFrame(0x01, 2);
+const Bytes kStickAnswer = StickFrame(0x81, 2);
+const Bytes kTKProbe{0x01, 0x00, 0x01, 0x90};
+const Bytes kKPEProbe{0x02, 0x01, 0x01, 0x01, 0x03};
+
+// Which probes a device answers (and how often it lets a stick probe pass unanswered first).
+struct DeviceCase {
+    const char* name;
+    std::vector<AnswerRule> answers;
+    HRESULT expectedResult;
+    std::uint32_t expectedType;
+    // Handshakes tried, i.e. openings of the port, in order: 'S' stick, 'T' hand-held unit,
+    // 'K' configuration tool.
+    std::string expectedOpenings;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IdentifyDevice : public LinkTest, public ::testing::WithParamInterface<DeviceCase> {
+protected:
+    FakePort& port = driver.AddPort(kPort);
+
+    // The kind of each opening, told by the probe it sent first.
+    std::string Openings() const {
+        std::string openings;
+        bool awaitingProbe = false;
+        for (const FakeEvent& e : driver.events) {
+            if (e.kind == FakeEvent::Kind::Open) awaitingProbe = true;
+            if (e.kind != FakeEvent::Kind::Write || !awaitingProbe) continue;
+            awaitingProbe = false;
+            openings += e.bytes == kStickProbe ? 'S'
+                        : e.bytes == kTKProbe  ? 'T'
+                        : e.bytes == kKPEProbe ? 'K'
+                                               : '?';
+        }
+        return openings;
+    }
+};
+
+TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
+    const DeviceCase& c = GetParam();
+    Respond(port, c.answers);
+    std::uint32_t type = kUntouched;
+
+    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type), c.expectedResult);
+
+    EXPECT_EQ(type, c.expectedType);
+    EXPECT_EQ(Openings(), c.expectedOpenings);
+    // Every opening was closed again, the last one with the farewell.
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Open), c.expectedOpenings.size());
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), c.expectedOpenings.size());
+    ExpectSaidGoodbye(kPort);
+    EXPECT_EQ(link.m_hPort, nullptr);
+    EXPECT_EQ(link.m_nCurrentPort, -1);
+    // Only the one port was tried, once per handshake, and the owner was told each time.
+    EXPECT_THAT(driver.OpenAttempts(), Each(std::wstring(L"\\\\.\\COM7")));
+    EXPECT_EQ(owner.posted, std::vector<std::uint32_t>(c.expectedOpenings.size(), kPort));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, IdentifyDevice,
+    ::testing::Values(
+        DeviceCase{"RadioStick", {{kStickProbe, {Chunk(kStickAnswer)}}}, S_OK, 1, "S"},
+        DeviceCase{"StickAnsweringOnlyTheSecondOpening",
+                   {{kStickProbe, {Chunk(kStickAnswer)}, /*ignore=*/1}},
+                   S_OK,
+                   1,
+                   "SS"},
+        DeviceCase{"HandHeldUnit", {{kTKProbe, {Chunk(TKWire(0x02, {0x10}))}}}, S_OK, 3, "SST"},
+        DeviceCase{"ConfigurationTool", {{kKPEProbe, {Chunk(KPEWire(0x81, {}))}}}, S_OK, 4, "SSTK"},
+        DeviceCase{"AnswersStickAndHandUnitProbes",
+                   {{kStickProbe, {Chunk(kStickAnswer)}}, {kTKProbe, {Chunk(TKWire(0x02, {}))}}},
+                   S_OK,
+                   1,
+                   "S"},
+        DeviceCase{"Silent", {}, E_FAIL, kUntouched, "SSTK"},
+        DeviceCase{"StickWithWrongMode",
+                   {{kStickProbe, {Chunk(StickFrame(0x81, 1))}}},
+                   E_FAIL,
+                   kUntouched,
+                   "SSTK"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(LinkTest, NegativePortFailsAtOnceWithoutTraffic) {
+    driver.AddPort(1);
+    for (const std::int32_t portNumber : {-1, -5, INT32_MIN}) {
+        std::uint32_t type = kUntouched;
+        EXPECT_EQ(IdentifyDeviceOnPort(link, portNumber, type), E_FAIL) << portNumber;
+        EXPECT_EQ(type, kUntouched);
+    }
+    EXPECT_THAT(driver.events, IsEmpty());
+    EXPECT_THAT(owner.posted, IsEmpty());
+}
+
+TEST_F(LinkTest, PortThatCannotBeOpenedFailsEveryHandshake) {
+    driver.AddPort(4).refusesOpen = true;
+    std::uint32_t type = kUntouched;
+    EXPECT_EQ(IdentifyDeviceOnPort(link, 4, type), E_FAIL);
+    EXPECT_EQ(type, kUntouched);
+    EXPECT_EQ(driver.OpenAttempts().size(), 4u);
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), 0u);
+}
+
+TEST_F(LinkTest, NextIdentificationFindsTheEarlierPortClosed) {
+    FakePort& stick = driver.AddPort(3);
+    FakePort& unit = driver.AddPort(9);
+    Respond(stick, {{kStickProbe, {Chunk(kStickAnswer)}}});
+    Respond(unit, {{kTKProbe, {Chunk(TKWire(0x02, {}))}}});
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    ASSERT_EQ(IdentifyDeviceOnPort(link, 3, first), S_OK);
+    EXPECT_FALSE(stick.open);
+    ASSERT_EQ(IdentifyDeviceOnPort(link, 9, second), S_OK);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 3u);
+    EXPECT_FALSE(unit.open);
+    ExpectSaidGoodbye(3);
+    ExpectSaidGoodbye(9);
+}
+
+TEST(RequiredDescription, TableOfTypeCodes) {
+    EXPECT_EQ(RequiredDescription(0), "");
+    EXPECT_EQ(RequiredDescription(1), "Norvalt USB-Stick");
+    EXPECT_EQ(RequiredDescription(2), "");
+    EXPECT_EQ(RequiredDescription(3), "Norvalt Tastkonsole");
+    EXPECT_EQ(RequiredDescription(4), "KP-Einrichter");
+    EXPECT_EQ(RequiredDescription(5), "");
+    EXPECT_EQ(RequiredDescription(0xFFFFFFFF), "");
+}
+
+}  // namespace
