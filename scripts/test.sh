@@ -12,6 +12,9 @@ cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
 
+echo "== Fuzz targets of the serial link (clang, libFuzzer), 10 s each =="
+scripts/fuzz.sh 10
+
 echo "== Windows build (mingw-w64), tests under Wine =="
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
