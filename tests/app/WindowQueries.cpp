@@ -159,4 +159,61 @@ std::vector<std::vector<std::wstring>> RemoteListReader::Rows(int columns) const
     return rows;
 }
 
+bool RemoteListReader::SendItem(UINT message, LVITEMW& item) const {
+    if (!Ok()) return false;
+    auto* remoteBlock = static_cast<RemoteBlock*>(m_remote);
+    SIZE_T moved = 0;
+    if (!::WriteProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved))
+        return false;
+    if (!::SendMessageW(m_list, message, 0, reinterpret_cast<LPARAM>(&remoteBlock->item)))
+        return false;
+    return ::ReadProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved) != 0;
+}
+
+bool RemoteListReader::MarkRows(LPARAM marker) const {
+    const int count = static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        item.lParam = marker;
+        if (!SendItem(LVM_SETITEMW, item)) return false;
+    }
+    return count > 0;
+}
+
+bool RemoteListReader::AnyRowMarked(LPARAM marker) const {
+    const int count = static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        LVITEMW item{};
+        item.mask = LVIF_PARAM;
+        item.iItem = row;
+        // A row that cannot be read counts as marked: a waiter then looks once more.
+        if (!SendItem(LVM_GETITEMW, item) || item.lParam == marker) return true;
+    }
+    return false;
+}
+
+SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline) {
+    if (!ScanFinished(dialog)) return SetClickOutcome::NotIdle;
+    const RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+    // Any value the program would never put there; it inserts its rows with item data 0.
+    constexpr LPARAM kOldRow = 0x51565345;
+    if (!list.Ok() || !list.MarkRows(kOldRow)) return SetClickOutcome::NoList;
+
+    // The button handles the click on the program's interface thread and starts the worker
+    // before the message returns; a hung program must not hang the caller.
+    DWORD_PTR ignored = 0;
+    if (!::SendMessageTimeoutW(::GetDlgItem(dialog, IDC_SET), BM_CLICK, 0, 0, SMTO_NORMAL, 30000,
+                               &ignored)) {
+        return SetClickOutcome::ClickRefused;
+    }
+    // The new scan deletes every row before it inserts its own, and from then on the dialog is
+    // idle only after the worker's end. So the marks are looked at first: once they are gone, a
+    // finished scan seen after that is the new one.
+    const bool rescanned =
+        WaitUntil([&] { return !list.AnyRowMarked(kOldRow) && ScanFinished(dialog); }, deadline);
+    return rescanned ? SetClickOutcome::Rescanned : SetClickOutcome::TimedOut;
+}
+
 }  // namespace testsupport

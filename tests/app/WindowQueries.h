@@ -2,6 +2,8 @@
 // Reading the program's windows from a test or the probe: by messages and window state, never by
 // pixels (Xvfb gives no focus without a window manager).
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <chrono>
 #include <functional>
@@ -64,11 +66,34 @@ public:
     bool Ok() const { return m_remote != nullptr; }
     std::vector<std::vector<std::wstring>> Rows(int columns = 5) const;
     std::wstring Text(int row, int column) const;
+    // Puts `marker` into every row's item data, which the program never sets: rows that a new
+    // scan inserts carry 0, so a caller can tell the refilled list from the old one.
+    bool MarkRows(LPARAM marker) const;
+    // True when some row still carries `marker` or cannot be read; false for an empty list.
+    bool AnyRowMarked(LPARAM marker) const;
 
 private:
+    // Copies `item` into the list's process, sends `message` with it and reads the item back.
+    bool SendItem(UINT message, LVITEMW& item) const;
+
     HWND m_list;
     HANDLE m_process = nullptr;
     void* m_remote = nullptr;
 };
+
+// What a click on "QV setzen" came to.
+enum class SetClickOutcome {
+    Rescanned,     // the rewrite and the scan after it have run to their end
+    NotIdle,       // the dialog was busy or its list not complete: no click was made
+    NoList,        // the list could not be reached in the program's process
+    ClickRefused,  // the button did not take the click in time
+    TimedOut,      // the list was not refilled and finished before the deadline
+};
+
+// Clicks "QV setzen" of a finished dialog in any process as a user would (BM_CLICK), then waits
+// for the rewrite and its new scan to end: the dialog idle again with a list the new scan has
+// filled to its end. The old rows are marked before the click, so the list as it was before can
+// never pass for the new one however quickly the state is read.
+SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline);
 
 }  // namespace testsupport

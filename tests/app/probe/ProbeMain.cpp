@@ -3,8 +3,13 @@
 //                                       prints the device list (UTF-8, one row per line, cells
 //                                       separated by " | ") and any open "FT-Fehler" box; does
 //                                       nothing else
+//   pelvaro-probe --click-set [--timeout S]
+//                                       waits for the end of the scan, clicks "QV setzen" as a
+//                                       user would, waits for the rewrite and the scan after it,
+//                                       and prints the device list as above
 //   pelvaro-probe --close [--timeout S] asks Pelvaro to close (WM_CLOSE) and waits until it has
-// Exit codes: 0 done, 2 no Pelvaro window, 3 the scan (or the close) did not end in time.
+// Exit codes: 0 done, 2 no Pelvaro window, 3 the scan (or the close) did not end in time, 4 the
+// click was not taken or the list could not be reached.
 #include <windows.h>
 
 #include <chrono>
@@ -50,13 +55,17 @@ void PrintOpenErrorBoxes(HWND dialog) {
     }
 }
 
-int PrintList(HWND dialog, std::chrono::seconds deadline) {
+bool WaitForScan(HWND dialog, std::chrono::seconds deadline) {
     const bool finished =
         testsupport::WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }, deadline);
     if (!finished) {
         PrintUtf8(L"Der Suchlauf ist nicht rechtzeitig zu Ende gegangen.\n");
         PrintOpenErrorBoxes(dialog);
     }
+    return finished;
+}
+
+void PrintRows(HWND dialog) {
     const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
     PrintUtf8(L"Port | Typ | Aktuelle Bezeichnung | Zukünftige Bezeichnung | Serial\n");
     for (const auto& row : list.Rows()) {
@@ -67,7 +76,38 @@ int PrintList(HWND dialog, std::chrono::seconds deadline) {
         }
         PrintUtf8(line + L"\n");
     }
+}
+
+int PrintList(HWND dialog, std::chrono::seconds deadline) {
+    const bool finished = WaitForScan(dialog, deadline);
+    PrintRows(dialog);
     return finished ? 0 : 3;
+}
+
+int ClickSet(HWND dialog, std::chrono::seconds deadline) {
+    if (!WaitForScan(dialog, deadline)) return 3;
+    using testsupport::SetClickOutcome;
+    switch (testsupport::ClickSetAndWaitForRescan(dialog, deadline)) {
+        case SetClickOutcome::Rescanned:
+            PrintRows(dialog);
+            return 0;
+        case SetClickOutcome::TimedOut:
+            PrintUtf8(
+                L"\"QV setzen\" und der Suchlauf danach sind nicht rechtzeitig zu Ende "
+                L"gegangen.\n");
+            PrintOpenErrorBoxes(dialog);
+            return 3;
+        case SetClickOutcome::NotIdle:
+            PrintUtf8(L"Pelvaro ist beschäftigt; \"QV setzen\" wurde nicht geklickt.\n");
+            return 4;
+        case SetClickOutcome::NoList:
+            PrintUtf8(L"Die Geräteliste ist nicht erreichbar.\n");
+            return 4;
+        case SetClickOutcome::ClickRefused:
+            PrintUtf8(L"Der Klick auf \"QV setzen\" wurde nicht angenommen.\n");
+            return 4;
+    }
+    return 4;
 }
 
 int Close(HWND dialog, std::chrono::seconds deadline) {
@@ -78,16 +118,19 @@ int Close(HWND dialog, std::chrono::seconds deadline) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    bool close = false;
+    enum class Action { PrintList, ClickSet, Close } action = Action::PrintList;
     std::chrono::seconds deadline(120);
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
         if (argument == L"--close") {
-            close = true;
+            action = Action::Close;
+        } else if (argument == L"--click-set") {
+            action = Action::ClickSet;
         } else if (argument == L"--timeout" && i + 1 < argc) {
             deadline = std::chrono::seconds(std::wcstol(argv[++i], nullptr, 10));
         } else {
-            std::fputs("usage: pelvaro-probe [--close] [--timeout SECONDS]\n", stderr);
+            std::fputs("usage: pelvaro-probe [--click-set | --close] [--timeout SECONDS]\n",
+                       stderr);
             return 64;
         }
     }
@@ -96,5 +139,13 @@ int wmain(int argc, wchar_t** argv) {
         PrintUtf8(L"Kein Pelvaro-Fenster gefunden.\n");
         return 2;
     }
-    return close ? Close(dialog, deadline) : PrintList(dialog, deadline);
+    switch (action) {
+        case Action::ClickSet:
+            return ClickSet(dialog, deadline);
+        case Action::Close:
+            return Close(dialog, deadline);
+        case Action::PrintList:
+            break;
+    }
+    return PrintList(dialog, deadline);
 }

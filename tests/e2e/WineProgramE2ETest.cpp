@@ -1,0 +1,153 @@
+// pelvaro.exe itself under Wine, beside the stand-in converter DLLs, against the device simulator:
+// the automatic scan identifies the devices, "QV setzen" rewrites the converters that need it and
+// scans again, and the program closes cleanly. The converters and devices are those of
+// program-bench.json; run-wine-program-e2e.sh serves them, names the working copy of the bench in
+// PELVARO_BENCH, runs this program and afterwards checks the bench file and the transcript.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "UniqueHandle.h"
+#include "WindowQueries.h"
+#include "resource.h"
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using testsupport::WaitUntil;
+
+namespace {
+
+// Identifying a silent port alone takes several seconds; both scans together stay far below.
+constexpr std::chrono::seconds kScanDeadline(120);
+
+std::wstring FolderOfThisProgram() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+// pelvaro.exe from the folder beside this program that holds it with the stand-in DLLs; it
+// inherits PELVARO_BENCH. Ended by force only if the test left it running.
+class Program {
+public:
+    Program() {
+        const std::wstring folder = FolderOfThisProgram() + L"pelvaro-e2e\\";
+        std::wstring commandLine = L"\"" + folder + L"pelvaro.exe\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.c_str(), &startup, &process)) {
+            m_process.Reset(process.hProcess);
+            ::CloseHandle(process.hThread);
+            m_processId = process.dwProcessId;
+        }
+    }
+    ~Program() {
+        if (m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(m_process.Get(), 99);
+            ::WaitForSingleObject(m_process.Get(), 60000);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return static_cast<bool>(m_process); }
+    HWND Dialog() const {
+        HWND found = nullptr;
+        WaitUntil([&] {
+            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", L"Pelvaro");
+            found = windows.empty() ? nullptr : windows.front();
+            return found != nullptr;
+        });
+        return found;
+    }
+    // Message boxes the program shows, e.g. "FT-Fehler": none is expected on this bench.
+    std::vector<std::wstring> OpenBoxTexts(HWND dialog) const {
+        std::vector<std::wstring> texts;
+        for (HWND window : testsupport::TopLevelWindows(m_processId, L"#32770")) {
+            if (window == dialog) continue;
+            texts.push_back(testsupport::WindowText(window));
+            for (const std::wstring& text : testsupport::ChildTexts(window)) texts.push_back(text);
+        }
+        return texts;
+    }
+    std::optional<DWORD> WaitForExit(DWORD milliseconds = 60000) const {
+        if (::WaitForSingleObject(m_process.Get(), milliseconds) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_process.Get(), &code);
+        return code;
+    }
+
+private:
+    win::UniqueHandle m_process;
+    DWORD m_processId = 0;
+};
+
+TEST(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
+    wchar_t bench[MAX_PATH] = {};
+    ASSERT_GT(::GetEnvironmentVariableW(L"PELVARO_BENCH", bench, MAX_PATH), 0u)
+        << "run-wine-program-e2e.sh names the working copy of the bench in PELVARO_BENCH";
+
+    const Program program;
+    ASSERT_TRUE(program.Started());
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const HWND listWindow = ::GetDlgItem(dialog, IDC_DEVICE_LIST);
+    const testsupport::RemoteListReader list(listWindow);
+    ASSERT_TRUE(list.Ok());
+
+    // The automatic scan: each device identified by its protocol, nothing for the silent device
+    // and the converter without a port.
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }, kScanDeadline))
+        << ::testing::PrintToString(program.OpenBoxTexts(dialog));
+    EXPECT_THAT(
+        list.Rows(),
+        ElementsAre(
+            ElementsAre(L"0 Port: 51", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
+            ElementsAre(L"1 Port: 52", L"3", L"FT232R USB UART", L"Norvalt Tastkonsole",
+                        L"A7QX4T1N"),
+            ElementsAre(L"2 Port: 53", L"4", L"USB Serial Port", L"KP-Einrichter", L"FTB8D3LW"),
+            ElementsAre(L"3 Port: 54", L"0", L"FT232R USB UART", L"", L"FTS6R0VE"),
+            ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"AL9C4H2P"),
+            ElementsAre(L"5 Port: 55", L"1", L"Norvalt USB-Stick", L"Norvalt USB-Stick",
+                        L"QV3N7F5J")));
+
+    // "QV setzen", then the scan that follows it.
+    ASSERT_EQ(testsupport::ClickSetAndWaitForRescan(dialog, kScanDeadline),
+              testsupport::SetClickOutcome::Rescanned)
+        << ::testing::PrintToString(program.OpenBoxTexts(dialog));
+    EXPECT_THAT(program.OpenBoxTexts(dialog), ::testing::IsEmpty());
+    const auto rows = list.Rows();
+    EXPECT_THAT(
+        rows, ElementsAre(
+                  ElementsAre(L"0 Port: 51", L"1", L"Norvalt USB-Stick", L"Norvalt USB-Stick",
+                              L"QV5K2M8A"),
+                  ElementsAre(L"1 Port: 52", L"3", L"Norvalt Tastkonsole", L"Norvalt Tastkonsole",
+                              L"QVQX4T1N"),
+                  ElementsAre(L"2 Port: 53", L"4", L"KP-Einrichter", L"KP-Einrichter", L"QVB8D3LW"),
+                  ElementsAre(L"3 Port: 54", L"0", L"FT232R USB UART", L"", L"FTS6R0VE"),
+                  ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"AL9C4H2P"),
+                  ElementsAre(L"5 Port: 55", L"1", L"Norvalt USB-Stick", L"Norvalt USB-Stick",
+                              L"QV3N7F5J")));
+    // Whatever the exact serials: every identified converter now carries its required
+    // description and the maker's serial prefix.
+    for (const auto& row : rows) {
+        if (row.size() != 5 || row[3].empty()) continue;
+        SCOPED_TRACE(::testing::PrintToString(row));
+        EXPECT_EQ(row[2], row[3]);
+        EXPECT_THAT(row[4], StartsWith(L"QV"));
+    }
+
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs pelvaro.exe under Wine against the device simulator and the stand-in converter DLLs,
+# driven by program_wine_e2e.exe, then checks what the converters and the devices saw.
+# Usage: run-wine-program-e2e.sh <pelvaro-devsim> <program_wine_e2e.exe> <bench.json>
+set -euo pipefail
+devsim=$1 exe=$2 bench=$3
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+if [ ! -x "$devsim" ]; then
+    echo "The device simulator is missing ($devsim): build the linux preset first." >&2
+    exit 1
+fi
+[ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
+
+work="$(mktemp -d)"
+simulator=""
+cleanup() {
+    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
+    if [ "${status:-1}" != 0 ]; then
+        kept="${TMPDIR:-/tmp}/pelvaro-wine-program-e2e"
+        rm -rf "$kept" && cp -r "$work" "$kept"
+        echo "transcript and bench kept in $kept" >&2
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program rewrites the bench it is given: a working copy, which the simulator reads too.
+cp "$bench" "$work/bench.json"
+PELVARO_BENCH="$(winepath -w "$work/bench.json")"
+export PELVARO_BENCH
+
+# Wine finds COMn through $WINEPREFIX/dosdevices/comn; point each at the simulator's link.
+ports=$(grep -o '"comPort"[[:space:]]*:[[:space:]]*[0-9]*' "$bench" | grep -o '[0-9]*$')
+for port in $ports; do
+    ln -sfn "$work/com$port" "$WINEPREFIX/dosdevices/com$port"
+done
+
+"$devsim" --bench "$work/bench.json" --links "$work" --json-transcript "$work/transcript.jsonl" \
+    --ready-file "$work/ready" >/dev/null &
+simulator=$!
+for _ in $(seq 1 600); do  # up to 30 s for the simulator to set up its terminals
+    [ -f "$work/ready" ] && break
+    kill -0 "$simulator" 2>/dev/null || { echo "the simulator exited early" >&2; exit 1; }
+    sleep 0.05
+done
+[ -f "$work/ready" ] || { echo "the simulator did not get ready" >&2; exit 1; }
+
+status=0
+wine "$exe" || status=$?
+
+# The simulator sees a close a moment after the program made it; all are in before it stops.
+count() { grep -c "\"event\":\"$1\"" "$work/transcript.jsonl" || true; }
+for _ in $(seq 1 200); do  # up to 10 s
+    [ "$(count open)" = "$(count close)" ] && break
+    sleep 0.05
+done
+kill "$simulator"
+wait "$simulator" || true
+simulator=""
+
+# Two scans (before and after "QV setzen"); per scan the identification opens a stick's port
+# once, a hand-held unit's three times (two stick attempts first), a configuration tool's and a
+# silent device's four times.
+python3 "$here/check-program-e2e.py" "$bench" "$work/bench.json" "$work/transcript.jsonl" \
+    --rewritten "0=Norvalt USB-Stick" "1=Norvalt Tastkonsole" "2=KP-Einrichter" \
+    --opens 51=2 52=6 53=8 54=8 55=2 || status=1
+[ "$status" = 0 ] && echo "Wine program end-to-end: identified, rewritten, scanned again, farewells complete."
+exit "$status"
