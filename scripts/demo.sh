@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Demo: installs what is missing, builds the Windows program and runs it under Wine on the demo
-# bench (bench/demo.json, served by the stand-in converter DLLs).
+# Demo: installs what is missing, builds the Windows program and the device simulator, and runs
+# Pelvaro under Wine on the demo bench (bench/demo.json): the converters come from the stand-in
+# DLLs, the devices behind their COM ports from the simulator.
 # With a usable display the dialog opens for you; close it to end the demo. Without one the
-# program runs under Xvfb: the demo waits for its first scan to end, prints the device list,
-# saves build/windows/demo/screenshot.png and closes the program.
+# program runs under Xvfb and the demo does the whole job as a user would: it waits for the
+# first scan (with identification), prints the list and saves screenshot-vorher.png, clicks
+# "QV setzen", waits for the rewrite and the scan after it, prints the list again and saves
+# screenshot-nachher.png, and closes the program. Either way it then prints the converters as
+# the bench file holds them afterwards.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -11,21 +15,32 @@ cd "$root"
 build="${PELVARO_BUILD_DIR:-build/windows}"
 demo="$root/$build/demo"
 
+screenshot() {
+    xwd -root -silent -display "$DISPLAY" | convert xwd:- -trim +repage "$demo/$1"
+    echo "Bildschirmfoto: $demo/$1"
+}
+
 run_headless() {
-    # Inside xvfb-run: the program, the probe that reads its list, a screenshot, the close.
+    # Inside xvfb-run: the program, the probe that reads its list and clicks, the screenshots.
     wine "$demo/pelvaro.exe" &
     local program=$!
     local status=0
+    echo "== Vorher: die Liste nach dem ersten Suchlauf =="
     wine "$demo/pelvaro-probe.exe" --timeout 120 || status=$?
-    xwd -root -silent -display "$DISPLAY" | convert xwd:- -trim +repage "$demo/screenshot.png"
-    echo "Bildschirmfoto: $demo/screenshot.png"
+    screenshot screenshot-vorher.png
+    if [ "$status" = 0 ]; then
+        echo "== \"QV setzen\" geklickt; nachher: die Liste nach dem neuen Suchlauf =="
+        wine "$demo/pelvaro-probe.exe" --click-set --timeout 180 || status=$?
+        screenshot screenshot-nachher.png
+    fi
     wine "$demo/pelvaro-probe.exe" --close --timeout 60 || status=$?
     wait "$program" || status=$?
     return "$status"
 }
 
 if [ "${1:-}" = "--headless-inner" ]; then
-    source scripts/wine-env.sh "$root"
+    # A server started before, without this display, would leave the windows without one.
+    PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$root"
     run_headless
     exit
 fi
@@ -34,11 +49,16 @@ scripts/install-deps.sh
 cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" \
     --target pelvaro pelvaro_probe pelvaro_ftstub_d2xx pelvaro_ftstub_chipid
+# The simulator is a Linux program: the native preset builds it.
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j "$(nproc)" --target pelvaro-devsim
+devsim="$root/build/linux/sim/devsim/pelvaro-devsim"
 
 # A demo folder of its own: the program, the stand-in DLLs beside it (the program loads them
-# only from its own folder), the probe, and a fresh working copy of the demo bench (a rewrite
-# writes into it).
-mkdir -p "$demo"
+# only from its own folder), the probe, and a fresh working copy of the demo bench (the rewrite
+# writes into it; the simulator reads its devices from it).
+rm -rf "$demo"
+mkdir -p "$demo/links"
 cp "$build/app/pelvaro.exe" "$build/tests/app/pelvaro-probe.exe" "$demo/"
 cp "$build/bin/FTD2XX.dll" "$build/bin/FTChipID.dll" "$demo/"
 cp bench/demo.json "$demo/bench.json"
@@ -47,10 +67,52 @@ source scripts/wine-env.sh "$root"
 PELVARO_BENCH="$(winepath -w "$demo/bench.json")"
 export PELVARO_BENCH
 
+# Wine finds COMn through $WINEPREFIX/dosdevices/comn; each points at the simulator's link.
+ports=$(grep -o '"comPort"[[:space:]]*:[[:space:]]*[0-9]*' "$demo/bench.json" | grep -o '[0-9]*$')
+for port in $ports; do
+    ln -sfn "$demo/links/com$port" "$WINEPREFIX/dosdevices/com$port"
+done
+
+"$devsim" --bench "$demo/bench.json" --links "$demo/links" \
+    --json-transcript "$demo/transcript.jsonl" --ready-file "$demo/links/ready" >/dev/null &
+simulator=$!
+stop_simulator() {
+    if [ -n "$simulator" ]; then
+        kill "$simulator" 2>/dev/null || true
+        wait "$simulator" 2>/dev/null || true
+        simulator=""
+    fi
+}
+trap stop_simulator EXIT
+for _ in $(seq 1 600); do # up to 30 s for the simulator's terminals
+    [ -f "$demo/links/ready" ] && break
+    kill -0 "$simulator" 2>/dev/null || { echo "Der Gerätesimulator ist nicht gestartet." >&2; exit 1; }
+    sleep 0.05
+done
+[ -f "$demo/links/ready" ] || { echo "Der Gerätesimulator ist nicht bereit." >&2; exit 1; }
+
+status=0
 if [ -n "${DISPLAY:-}" ] && xwd -root -silent -display "$DISPLAY" >/dev/null 2>&1; then
     echo "Pelvaro läuft auf dem Bildschirm $DISPLAY; zum Beenden das Fenster schließen."
-    exec wine "$demo/pelvaro.exe"
+    wine "$demo/pelvaro.exe" || status=$?
+else
+    echo "Kein Bildschirm: Pelvaro läuft unter Xvfb."
+    xvfb-run -a -s "-screen 0 1024x768x24" "$0" --headless-inner || status=$?
 fi
+stop_simulator
 
-echo "Kein Bildschirm: Pelvaro läuft unter Xvfb."
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --headless-inner
+echo "== Die Konverter in der Bench-Datei danach ($demo/bench.json) =="
+python3 - "$demo/bench.json" <<'EOF'
+import json, sys
+with open(sys.argv[1], encoding="utf-8") as file:
+    bench = json.load(file)
+for converter in bench["converters"]:
+    port = converter.get("comPort")
+    print(f"{'COM' + str(port) if port is not None else 'ohne COM-Port'}: {converter.get('serialNumber')!r} "
+          f"{converter.get('description')!r} {converter.get('manufacturer', 'FTDI')!r} "
+          f"{converter.get('manufacturerId', 'FT')!r}")
+    if converter.get("eeprom"):
+        # The bench file keeps only the values that differ from the converter's factory state.
+        print("    vom Werkszustand abweichend: " + json.dumps(converter["eeprom"], sort_keys=True))
+EOF
+exit "$status"
