@@ -24,7 +24,11 @@ public:
 
 std::string ConverterPath(std::size_t index, std::string_view key) {
     std::string path = "converters[" + std::to_string(index) + "]";
-    if (!key.empty()) path += "." + std::string(key);
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about "." + std::string(key).
+    if (!key.empty()) {
+        path += '.';
+        path += key;
+    }
     return path;
 }
 

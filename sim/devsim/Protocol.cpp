@@ -88,7 +88,11 @@ Bytes ConfigToolFrame(const Bytes& address, const Bytes& data) {
     Bytes body(address);
     body.insert(body.end(), data.begin(), data.end());
     if (body.size() > kConfigToolMaxCount) body.resize(kConfigToolMaxCount);
-    Bytes frame{kConfigToolStart, static_cast<std::uint8_t>(body.size())};
+    // Reserved first: GCC 12 at -O3 warns wrongly when a two-byte vector grows by insert.
+    Bytes frame;
+    frame.reserve(body.size() + 4);
+    frame.push_back(kConfigToolStart);
+    frame.push_back(static_cast<std::uint8_t>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
     frame.push_back(AdditiveChecksum(body.data(), body.size()));
     frame.push_back(kConfigToolEnd);
