@@ -194,7 +194,8 @@ bool RemoteListReader::AnyRowMarked(LPARAM marker) const {
     return false;
 }
 
-SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline) {
+SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline,
+                                         const std::function<void()>& eachLook) {
     if (!ScanFinished(dialog)) return SetClickOutcome::NotIdle;
     const RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
     // Any value the program would never put there; it inserts its rows with item data 0.
@@ -211,8 +212,12 @@ SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds 
     // The new scan deletes every row before it inserts its own, and from then on the dialog is
     // idle only after the worker's end. So the marks are looked at first: once they are gone, a
     // finished scan seen after that is the new one.
-    const bool rescanned =
-        WaitUntil([&] { return !list.AnyRowMarked(kOldRow) && ScanFinished(dialog); }, deadline);
+    const bool rescanned = WaitUntil(
+        [&] {
+            if (eachLook) eachLook();
+            return !list.AnyRowMarked(kOldRow) && ScanFinished(dialog);
+        },
+        deadline);
     return rescanned ? SetClickOutcome::Rescanned : SetClickOutcome::TimedOut;
 }
 

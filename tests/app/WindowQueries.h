@@ -93,7 +93,9 @@ enum class SetClickOutcome {
 // Clicks "QV setzen" of a finished dialog in any process as a user would (BM_CLICK), then waits
 // for the rewrite and its new scan to end: the dialog idle again with a list the new scan has
 // filled to its end. The old rows are marked before the click, so the list as it was before can
-// never pass for the new one however quickly the state is read.
-SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline);
+// never pass for the new one however quickly the state is read. `eachLook`, if given, runs before
+// every look at the state while waiting (e.g. to answer message boxes).
+SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline,
+                                         const std::function<void()>& eachLook = {});
 
 }  // namespace testsupport

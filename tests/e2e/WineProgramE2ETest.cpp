@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     bool Started() const { return static_cast<bool>(m_process); }
+    DWORD ProcessId() const { return m_processId; }
     HWND Dialog() const {
         HWND found = nullptr;
         WaitUntil([&] {
@@ -145,6 +147,84 @@ TEST(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
         EXPECT_EQ(row[2], row[3]);
         EXPECT_THAT(row[4], StartsWith(L"QV"));
     }
+
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+// Answers the program's message boxes as a user would (OK) and keeps what each one said as
+// "caption: text", in the order they appeared.
+class BoxAnswerer {
+public:
+    BoxAnswerer(DWORD processId, HWND dialog) : m_processId(processId), m_dialog(dialog) {}
+
+    void AnswerOpenBoxes() {
+        for (HWND box : testsupport::TopLevelWindows(m_processId, L"#32770")) {
+            if (box == m_dialog || !::IsWindowVisible(box) || m_answered.count(box) != 0) continue;
+            std::wstring said = testsupport::WindowText(box) + L":";
+            for (const std::wstring& text : testsupport::ChildTexts(box)) {
+                if (!text.empty() && text != L"OK") said += L" " + text;
+            }
+            m_answered.insert(box);
+            boxes.push_back(said);
+            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    }
+
+    std::vector<std::wstring> boxes;
+
+private:
+    DWORD m_processId;
+    HWND m_dialog;
+    std::set<HWND> m_answered;
+};
+
+TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
+    const Program program;
+    ASSERT_TRUE(program.Started());
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+    ASSERT_TRUE(list.Ok());
+    BoxAnswerer answerer(program.ProcessId(), dialog);
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            answerer.AnswerOpenBoxes();
+            return testsupport::ScanFinished(dialog);
+        },
+        kScanDeadline));
+    const auto listBefore = ElementsAre(
+        ElementsAre(L"0 Port: 61", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
+        ElementsAre(L"1 Port: 62", L"4", L"USB Serial Port", L"KP-Einrichter", L"FTB8D3LW"),
+        ElementsAre(L"2 Port: 63", L"0", L"FT232R USB UART", L"", L"FTG4RB7E"),
+        ElementsAre(L"3 Port: x", L"", L"", L"", L""),
+        ElementsAre(L"4 Port: 65", L"0", L"FT232R USB UART", L"", L"FTA8S2NP"),
+        ElementsAre(L"5 Port: 66", L"3", L"FT232R USB UART", L"Norvalt Tastkonsole", L"A7QX4T1N"));
+    EXPECT_THAT(list.Rows(), listBefore);
+    EXPECT_THAT(answerer.boxes, ElementsAre(L"FT-Fehler: Fehler bei FT_EE_Read",
+                                            L"FT-Fehler: Fehler bei FT_Close"));
+    answerer.boxes.clear();
+
+    ASSERT_EQ(testsupport::ClickSetAndWaitForRescan(dialog, kScanDeadline,
+                                                    [&] { answerer.AnswerOpenBoxes(); }),
+              testsupport::SetClickOutcome::Rescanned);
+    // The rewrite reports the failed program and the failed close, and the new scan the read and
+    // the close again; the converter whose program failed still shows its old description.
+    EXPECT_THAT(
+        answerer.boxes,
+        ElementsAre(L"FT-Fehler: Fehler bei FT_EE_Program", L"FT-Fehler: Fehler bei FT_Close",
+                    L"FT-Fehler: Fehler bei FT_EE_Read", L"FT-Fehler: Fehler bei FT_Close"));
+    EXPECT_THAT(
+        list.Rows(),
+        ElementsAre(
+            ElementsAre(L"0 Port: 61", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
+            ElementsAre(L"1 Port: 62", L"4", L"KP-Einrichter", L"KP-Einrichter", L"QVB8D3LW"),
+            ElementsAre(L"2 Port: 63", L"0", L"FT232R USB UART", L"", L"FTG4RB7E"),
+            ElementsAre(L"3 Port: x", L"", L"", L"", L""),
+            ElementsAre(L"4 Port: 65", L"0", L"FT232R USB UART", L"", L"FTA8S2NP"),
+            ElementsAre(L"5 Port: 66", L"3", L"Norvalt Tastkonsole", L"Norvalt Tastkonsole",
+                        L"QVQX4T1N")));
 
     ::PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));

@@ -48,6 +48,11 @@ def string(converter, name):
     return converter.get(name, STRING_DEFAULTS.get(name))
 
 
+def with_defaults(converter):
+    """The converter as the bench file means it: left-out strings filled in."""
+    return {**STRING_DEFAULTS, **converter}
+
+
 def check_rewritten(index, before, after, description):
     where = f"converters[{index}]"
     if string(after, "description") != description:
@@ -83,7 +88,7 @@ def check_bench(before, after, rewritten):
     for index, (converter_before, converter_after) in enumerate(zip(old, new)):
         if index in rewritten:
             check_rewritten(index, converter_before, converter_after, rewritten[index])
-        elif converter_before != converter_after:
+        elif with_defaults(converter_before) != with_defaults(converter_after):
             finding(f"converters[{index}] changed: {json.dumps(converter_after)}")
 
 

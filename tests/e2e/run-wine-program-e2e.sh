@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs pelvaro.exe under Wine against the device simulator and the stand-in converter DLLs,
 # driven by program_wine_e2e.exe, then checks what the converters and the devices saw.
-# Usage: run-wine-program-e2e.sh <pelvaro-devsim> <program_wine_e2e.exe> <bench.json>
+# Usage: run-wine-program-e2e.sh <pelvaro-devsim> <program_wine_e2e.exe> <bench.json> <test name>
+#            [check-program-e2e.py options...]
 set -euo pipefail
-devsim=$1 exe=$2 bench=$3
+devsim=$1 exe=$2 bench=$3 test=$4
+shift 4
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 if [ ! -x "$devsim" ]; then
@@ -47,7 +49,7 @@ done
 [ -f "$work/ready" ] || { echo "the simulator did not get ready" >&2; exit 1; }
 
 status=0
-wine "$exe" || status=$?
+wine "$exe" --gtest_filter="$test" || status=$?
 
 # The simulator sees a close a moment after the program made it; all are in before it stops.
 count() { grep -c "\"event\":\"$1\"" "$work/transcript.jsonl" || true; }
@@ -59,11 +61,7 @@ kill "$simulator"
 wait "$simulator" || true
 simulator=""
 
-# Two scans (before and after "QV setzen"); per scan the identification opens a stick's port
-# once, a hand-held unit's three times (two stick attempts first), a configuration tool's and a
-# silent device's four times.
 python3 "$here/check-program-e2e.py" "$bench" "$work/bench.json" "$work/transcript.jsonl" \
-    --rewritten "0=Norvalt USB-Stick" "1=Norvalt Tastkonsole" "2=KP-Einrichter" \
-    --opens 51=2 52=6 53=8 54=8 55=2 || status=1
-[ "$status" = 0 ] && echo "Wine program end-to-end: identified, rewritten, scanned again, farewells complete."
+    "$@" || status=1
+[ "$status" = 0 ] && echo "Wine program end-to-end ($test): bench file and farewells as expected."
 exit "$status"
