@@ -11,21 +11,39 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 extern char** environ;
 
-DevsimProcess::DevsimProcess(const std::string& benchJson) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pelvaro-e2e-XXXXXX").string();
+std::string DevsimProcess::MakeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelvaro-sim-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_Folder = pattern;
+    return pattern;
+}
 
+DevsimProcess::DevsimProcess(const std::string& benchJson) : m_Folder(MakeFolder()) {
     std::ofstream(m_Folder + "/bench.json") << benchJson;
-    std::vector<std::string> arguments{
-        DEVSIM_PATH,        "--bench",      m_Folder + "/bench.json",       "--links",
-        m_Folder,           "--transcript", m_Folder + "/transcript.jsonl", "--ready-file",
-        m_Folder + "/ready"};
+    Start(DEVSIM_PATH,
+          {"--bench", "{}/bench.json", "--links", "{}", "--transcript", "{}/transcript.jsonl"});
+}
+
+DevsimProcess::DevsimProcess(const std::string& program, std::vector<std::string> arguments)
+    : m_Folder(MakeFolder()) {
+    Start(program, std::move(arguments));
+}
+
+void DevsimProcess::Start(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    arguments.push_back("--ready-file");
+    arguments.push_back("{}/ready");
+    for (std::string& argument : arguments) {
+        for (std::size_t at = argument.find("{}"); at != std::string::npos;
+             at = argument.find("{}", at + m_Folder.size())) {
+            argument.replace(at, 2, m_Folder);
+        }
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -34,9 +52,15 @@ DevsimProcess::DevsimProcess(const std::string& benchJson) {
     posix_spawn_file_actions_init(&actions);
     // Its progress lines are not needed (the ready file tells the same); errors still show.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawn(&m_Pid, DEVSIM_PATH, &actions, nullptr, argv.data(), environ);
+    const int failed =
+        posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " DEVSIM_PATH);
+    if (failed != 0) {
+        m_Pid = -1;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+        throw std::runtime_error("cannot start " + program);
+    }
 }
 
 DevsimProcess::~DevsimProcess() {
@@ -98,4 +122,29 @@ int DevsimProcess::FarewellCount(int comPort) const {
         }
     }
     return count;
+}
+
+double DevsimProcess::CpuMs() const {
+    if (m_Pid <= 0) return -1.0;
+    // schedstat counts nanoseconds on the CPU; stat only whole clock ticks (10 ms), too coarse
+    // for a short run, so it is the fallback.
+    std::ifstream schedstat("/proc/" + std::to_string(m_Pid) + "/schedstat");
+    unsigned long long onCpuNs = 0;
+    if (schedstat >> onCpuNs) return static_cast<double>(onCpuNs) / 1e6;
+
+    std::ifstream statFile("/proc/" + std::to_string(m_Pid) + "/stat");
+    std::string stat;
+    if (!std::getline(statFile, stat)) return -1.0;
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long userTicks = 0;
+    unsigned long long systemTicks = 0;
+    // utime and stime are fields 14 and 15 of the line, the 12th and 13th after the name.
+    for (int number = 3; number < 14; ++number) fields >> field;
+    if (!(fields >> userTicks >> systemTicks)) return -1.0;
+    return static_cast<double>(userTicks + systemTicks) * 1000.0 /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }

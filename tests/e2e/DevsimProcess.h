@@ -1,6 +1,7 @@
 #pragma once
-// Runs the device simulator for one test: a private folder for its links and transcript,
-// started on construction, stopped (and the folder removed) on destruction.
+// Runs the device simulator as a process of its own (for a test or the benchmark): a private
+// folder for its links and transcript, started on construction, stopped (and the folder removed)
+// on destruction.
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,6 +12,9 @@ class DevsimProcess {
 public:
     // Serves the devices of a bench file (JSON text); COM port n is linked as <folder>/comn.
     explicit DevsimProcess(const std::string& benchJson);
+    // Runs `program` with `arguments`; "{}" in them stands for the private folder. The ready file
+    // is added.
+    DevsimProcess(const std::string& program, std::vector<std::string> arguments);
     ~DevsimProcess();
     DevsimProcess(const DevsimProcess&) = delete;
     DevsimProcess& operator=(const DevsimProcess&) = delete;
@@ -26,8 +30,13 @@ public:
     std::vector<std::string> Frames(int comPort, const std::string& event) const;
     // Transcript entries on a COM port that hold the farewell frame, at any line speed.
     int FarewellCount(int comPort) const;
+    // CPU time the simulator has used so far, in milliseconds; negative when unknown.
+    double CpuMs() const;
 
 private:
+    static std::string MakeFolder();
+    void Start(const std::string& program, std::vector<std::string> arguments);
+
     std::string m_Folder;
     pid_t m_Pid = -1;
 };

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The timing benchmark (docs/PERFORMANCE.md): installs what is missing, builds the benchmark and
+# the device simulator optimised and without sanitizers in build/perf, and prints the table.
+# Arguments go to the benchmark, e.g. --runs 9 --scan-runs 5. Not part of the tests: its numbers
+# belong to the machine, and a busy machine shows in them.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+# Sanitizers would add their own cost to every call; the timing rules are the same either way.
+cmake -S . -B build/perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_SANITIZE=OFF >/dev/null
+cmake --build build/perf --target pelvaro_benchmark pelvaro-devsim -j "$(nproc)"
+
+echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, kernel $(uname -r)," \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg) =="
+build/perf/tests/perf/pelvaro-benchmark "$@"

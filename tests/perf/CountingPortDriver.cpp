@@ -1,0 +1,88 @@
+#include "CountingPortDriver.h"
+
+namespace perf {
+namespace {
+
+// Runs one call of the inner driver and adds its duration to `total`.
+template <typename Call>
+auto Timed(Clock::duration& total, Call&& call) {
+    const Clock::time_point start = Clock::now();
+    auto result = call();
+    total += Clock::now() - start;
+    return result;
+}
+
+}  // namespace
+
+double CountingPortDriver::CharacterMs(PortHandle port) const {
+    const auto found = m_CharacterMs.find(port);
+    return found == m_CharacterMs.end() ? 0.0 : found->second;
+}
+
+void CountingPortDriver::Remember(PortHandle port, const LineSettings& settings) {
+    if (settings.BaudRate == 0) return;
+    // Start bit, data bits, parity bit, stop bits (StopBits 1 is one and a half, 2 is two).
+    const double stopBits = settings.StopBits == 0 ? 1.0 : (settings.StopBits == 1 ? 1.5 : 2.0);
+    const double bits = 1.0 + settings.ByteSize + (settings.Parity != 0 ? 1.0 : 0.0) + stopBits;
+    m_CharacterMs[port] = bits * 1000.0 / settings.BaudRate;
+}
+
+PortHandle CountingPortDriver::Open(const std::wstring& deviceName) {
+    return Timed(m_Tally.driverCalls, [&] { return m_Inner.Open(deviceName); });
+}
+
+bool CountingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+    return Timed(m_Tally.driverCalls, [&] { return m_Inner.GetTimeouts(port, timeouts); });
+}
+
+bool CountingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+    return Timed(m_Tally.driverCalls, [&] { return m_Inner.SetTimeouts(port, timeouts); });
+}
+
+bool CountingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+    const bool ok =
+        Timed(m_Tally.driverCalls, [&] { return m_Inner.GetLineSettings(port, settings); });
+    if (ok) Remember(port, settings);
+    return ok;
+}
+
+bool CountingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+    const bool ok =
+        Timed(m_Tally.driverCalls, [&] { return m_Inner.SetLineSettings(port, settings); });
+    if (ok) Remember(port, settings);
+    return ok;
+}
+
+bool CountingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                              std::uint32_t& bytesRead) {
+    const bool ok =
+        Timed(m_Tally.driverCalls, [&] { return m_Inner.Read(port, buffer, size, bytesRead); });
+    m_Tally.bytesRead += bytesRead;
+    m_Tally.lineTimeMs += bytesRead * CharacterMs(port);
+    return ok;
+}
+
+bool CountingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                               std::uint32_t& bytesWritten) {
+    const bool ok =
+        Timed(m_Tally.driverCalls, [&] { return m_Inner.Write(port, bytes, size, bytesWritten); });
+    m_Tally.bytesWritten += bytesWritten;
+    m_Tally.lineTimeMs += bytesWritten * CharacterMs(port);
+    return ok;
+}
+
+void CountingPortDriver::Close(PortHandle port) {
+    Timed(m_Tally.driverCalls, [&] {
+        m_Inner.Close(port);
+        return true;
+    });
+    m_CharacterMs.erase(port);
+}
+
+void CountingPortDriver::Sleep(std::uint32_t milliseconds) {
+    const Clock::time_point start = Clock::now();
+    m_Inner.Sleep(milliseconds);
+    m_Tally.AddPause(milliseconds, Clock::now() - start);
+}
+
+}  // namespace perf
