@@ -1,8 +1,9 @@
 // pelvaro.exe itself under Wine, beside the stand-in converter DLLs, against the device simulator:
 // the automatic scan identifies the devices, "QV setzen" rewrites the converters that need it and
-// scans again, and the program closes cleanly. The converters and devices are those of
-// program-bench.json; run-wine-program-e2e.sh serves them, names the working copy of the bench in
-// PELVARO_BENCH, runs this program and afterwards checks the bench file and the transcript.
+// scans again, and the program closes cleanly. Each test belongs to one bench file
+// (program-bench.json, program-fault-bench.json); run-wine-program-e2e.sh serves it, names the
+// working copy in PELVARO_BENCH, runs one test of this program and afterwards checks the bench
+// file and the transcript.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
