@@ -136,23 +136,74 @@ void Simulator::ReadPort(Port& port, Micros now) {
     }
 }
 
+void Simulator::ReadClosingSession(Port& port, Micros now, bool reopened) {
+    Bytes pending;
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t count = read(port.terminal.Master(), buffer, sizeof buffer);
+        if (count <= 0) break;  // EAGAIN: nothing more for now
+        pending.insert(pending.end(), buffer, buffer + count);
+    }
+    if (pending.empty()) return;
+    std::size_t sessionEnd = pending.size();
+    if (reopened) {
+        // The program ends a session with the farewell and may open the port again at once;
+        // what follows the farewell was written after that open.
+        const Bytes& farewell = FarewellFrame();
+        const auto found =
+            std::search(pending.begin(), pending.end(), farewell.begin(), farewell.end());
+        if (found != pending.end()) {
+            sessionEnd = static_cast<std::size_t>(found - pending.begin()) + farewell.size();
+        }
+    }
+    port.nextSession.assign(pending.begin() + static_cast<long>(sessionEnd), pending.end());
+    LineSettings line;
+    ReadLineSettings(port.terminal.Master(), line);
+    port.device->Receive(now, line, pending.data(), sessionEnd);
+}
+
 void Simulator::HandleWatchEvents(Micros now) {
+    // The whole batch first: whether a close is followed by a new open decides where the bytes
+    // read at the close belong.
+    struct WatchEvent {
+        int watch;
+        std::uint32_t mask;
+    };
+    std::vector<WatchEvent> events;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t count = read(m_Watch, buffer, sizeof buffer);
-        if (count <= 0) return;
+        if (count <= 0) break;
         for (ssize_t at = 0; at < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            for (const auto& port : m_Ports) {
-                if (port->watch != event->wd || !port->device) continue;
-                // An open comes before anything the program writes; what it wrote before a close
-                // belongs before the close.
-                if (event->mask & IN_OPEN) port->device->PortOpened(now);
-                if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-                    ReadPort(*port, now);
-                    port->device->PortClosed(now);
+            events.push_back({event->wd, event->mask});
+        }
+    }
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const WatchEvent& event = events[index];
+        for (const auto& port : m_Ports) {
+            if (port->watch != event.watch || !port->device) continue;
+            // An open comes before anything the program writes; what it wrote before a close
+            // belongs before the close.
+            if (event.mask & IN_OPEN) {
+                port->device->PortOpened(now);
+                if (!port->nextSession.empty()) {
+                    LineSettings line;
+                    ReadLineSettings(port->terminal.Master(), line);
+                    const Bytes carried = std::move(port->nextSession);
+                    port->nextSession.clear();
+                    port->device->Receive(now, line, carried.data(), carried.size());
                 }
+            }
+            if (event.mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                const bool reopened =
+                    std::any_of(events.begin() + static_cast<long>(index) + 1, events.end(),
+                                [&](const WatchEvent& later) {
+                                    return later.watch == event.watch && (later.mask & IN_OPEN);
+                                });
+                ReadClosingSession(*port, now, reopened);
+                port->device->PortClosed(now);
             }
         }
     }

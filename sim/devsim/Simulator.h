@@ -48,10 +48,16 @@ private:
         int watch = -1;
         Bytes unwritten;  // rest of a transmission the terminal did not take at once
         std::string unwrittenFrame;
+        // Bytes read at a close that the program wrote after its next open (see
+        // HandleWatchEvents); they go to the device once that open is handled.
+        Bytes nextSession;
     };
 
     Micros Now() const;
     void ReadPort(Port& port, Micros now);
+    // Reads what the closed session left; with `reopened`, bytes after its farewell frame are
+    // kept for the next session.
+    void ReadClosingSession(Port& port, Micros now, bool reopened);
     void HandleWatchEvents(Micros now);
     void Transmit(Port& port, Micros now);
     void WriteBytes(Port& port, Micros now, const Bytes& bytes, const std::string& frame);

@@ -173,6 +173,45 @@ TEST_F(SimulatorTest, UntouchedPortIsAt9600BaudOneStopBit) {
     EXPECT_EQ(line, (LineSettings{9600, 1}));
 }
 
+// The program may close a port after its farewell and open it again at once; the simulator can
+// then find both sessions' bytes waiting at the close. Both sessions happen here before the
+// simulator runs, so it always finds them together.
+TEST(SimulatorSessions, BytesWrittenAfterAQuickReopenBelongToTheNewSession) {
+    TemporaryDirectory links;
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    ASSERT_TRUE(ParseBench(R"({"converters": [{"comPort": 5, "device": {"kind": "stick"}}]})",
+                           ports, error));
+    PlaceLinks(ports, links.Path());
+    MemoryLog log;
+    Simulator simulator(ports, SimulatorOptions{}, log);
+    ASSERT_TRUE(simulator.Start(error)) << error;
+    {
+        ClientPort first(links / "com5", 115200);
+        ASSERT_TRUE(first.IsOpen());
+        ASSERT_TRUE(first.Write(FarewellFrame()));
+    }
+    ClientPort second(links / "com5", 115200);
+    ASSERT_TRUE(second.IsOpen());
+    ASSERT_TRUE(second.Write(StickFrame(0x01, 0x01)));
+
+    std::thread running([&simulator] { simulator.Run(); });
+    const Bytes answer = second.Read(22);
+    simulator.Stop();
+    running.join();
+
+    EXPECT_EQ(answer, StickFrame(0x81, 0x01));
+    std::vector<std::string> session;
+    for (const Entry& entry : log.Entries()) {
+        const std::string event = entry.value("event", "");
+        if (entry.value("port", 0) != 5 || (event != "open" && event != "close" && event != "rx"))
+            continue;
+        session.push_back(event == "rx" ? "rx " + entry.value("frame", std::string("?")) : event);
+    }
+    EXPECT_EQ(session,
+              (std::vector<std::string>{"open", "rx farewell", "close", "open", "rx stick-open"}));
+}
+
 TEST(SimulatorLinks, StaleLinksAreReplacedAndOwnLinksRemoved) {
     TemporaryDirectory links;
     const std::string link = links / "com5";
