@@ -1,14 +1,17 @@
 // pelvaro.exe itself under Wine, beside the stand-in converter DLLs, against the device simulator:
 // the automatic scan identifies the devices, "QV setzen" rewrites the converters that need it and
 // scans again, and the program closes cleanly. Each test belongs to one bench file
-// (program-bench.json, program-fault-bench.json); run-wine-program-e2e.sh serves it, names the
-// working copy in PELVARO_BENCH, runs one test of this program and afterwards checks the bench
-// file and the transcript.
+// (program-bench.json, program-fault-bench.json, program-guard-bench.json); run-wine-program-e2e.sh
+// serves it, names the working copy in PELVARO_BENCH, runs one test of this program and afterwards
+// checks the bench file and the transcript.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +22,7 @@
 #include "resource.h"
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testsupport::WaitUntil;
 
@@ -226,6 +230,59 @@ TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
             ElementsAre(L"4 Port: 65", L"0", L"FT232R USB UART", L"", L"FTA8S2NP"),
             ElementsAre(L"5 Port: 66", L"3", L"Norvalt Tastkonsole", L"Norvalt Tastkonsole",
                         L"QVQX4T1N")));
+
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+// Replaces `from` by `to` in the bench file, as if another converter had been plugged in at the
+// same place: written beside it and moved over it in one step.
+bool ReplaceInBench(const std::string& from, const std::string& to) {
+    wchar_t bench[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"PELVARO_BENCH", bench, MAX_PATH) == 0) return false;
+    const std::filesystem::path benchPath(bench);
+    std::ifstream in(benchPath, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) return false;
+    text.replace(at, from.size(), to);
+    const std::filesystem::path temporary = benchPath.wstring() + L".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    return ::MoveFileExW(temporary.c_str(), benchPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+TEST(WineProgram, WritesNothingToAConverterThatIsNoLongerTheListedOne) {
+    const Program program;
+    ASSERT_TRUE(program.Started());
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+    ASSERT_TRUE(list.Ok());
+    BoxAnswerer answerer(program.ProcessId(), dialog);
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }, kScanDeadline));
+    EXPECT_THAT(
+        list.Rows(),
+        ElementsAre(
+            ElementsAre(L"0 Port: 71", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
+            ElementsAre(L"1 Port: 72", L"4", L"USB Serial Port", L"KP-Einrichter", L"FTB8D3LW")));
+
+    // Another converter at index 0 between the scan and the click.
+    ASSERT_TRUE(ReplaceInBench("\"FT5K2M8A\"", "\"FTW9Z3C1\""));
+    ASSERT_EQ(testsupport::ClickSetAndWaitForRescan(dialog, kScanDeadline,
+                                                    [&] { answerer.AnswerOpenBoxes(); }),
+              testsupport::SetClickOutcome::Rescanned);
+    ASSERT_THAT(answerer.boxes, ElementsAre(StartsWith(L"QV setzen: Die angeschlossenen Wandler")));
+    EXPECT_THAT(answerer.boxes[0], HasSubstr(L"\u201EFTW9Z3C1\u201C statt \u201EFT5K2M8A\u201C"));
+    EXPECT_THAT(
+        list.Rows(),
+        ElementsAre(
+            ElementsAre(L"0 Port: 71", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FTW9Z3C1"),
+            ElementsAre(L"1 Port: 72", L"4", L"KP-Einrichter", L"KP-Einrichter", L"QVB8D3LW")));
 
     ::PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));

@@ -2,7 +2,7 @@
 """What the converters and the devices saw of one program run (run-wine-program-e2e.sh).
 
   check-program-e2e.py BENCH_BEFORE BENCH_AFTER TRANSCRIPT.jsonl \
-      --rewritten INDEX=DESCRIPTION ... --opens PORT=COUNT ...
+      --rewritten INDEX=DESCRIPTION ... --opens PORT=COUNT ... [--replaced INDEX=SERIAL ...]
 
 Bench: every converter named by --rewritten holds the maker's strings, the required description,
 "QV" as the serial number's first two characters and the maker's configuration values; every
@@ -142,11 +142,15 @@ def main():
     parser.add_argument("transcript")
     parser.add_argument("--rewritten", nargs="*", default=[], metavar="INDEX=DESCRIPTION")
     parser.add_argument("--opens", nargs="*", default=[], metavar="PORT=COUNT")
+    parser.add_argument("--replaced", nargs="*", default=[], metavar="INDEX=SERIAL",
+                        help="converters the test replaced by one with this serial number")
     arguments = parser.parse_args()
     with open(arguments.bench_before, encoding="utf-8") as file:
         before = json.load(file)
     with open(arguments.bench_after, encoding="utf-8") as file:
         after = json.load(file)
+    for index, serial in pairs(arguments.replaced, str).items():
+        before["converters"][index]["serialNumber"] = serial
     check_bench(before, after, pairs(arguments.rewritten, str))
     with open(arguments.transcript, encoding="utf-8") as file:
         check_transcript(file.readlines(), pairs(arguments.opens, int))
