@@ -112,7 +112,8 @@ for converter in bench["converters"]:
           f"{converter.get('description')!r} {converter.get('manufacturer', 'FTDI')!r} "
           f"{converter.get('manufacturerId', 'FT')!r}")
     if converter.get("eeprom"):
-        # The bench file keeps only the values that differ from the converter's factory state.
-        print("    vom Werkszustand abweichend: " + json.dumps(converter["eeprom"], sort_keys=True))
+        # The bench file names the values that differ from the factory state (and any it named
+        # before); every value it leaves out is the factory one.
+        print("    EEPROM (übrige Werte ab Werk): " + json.dumps(converter["eeprom"], sort_keys=True))
 EOF
 exit "$status"
