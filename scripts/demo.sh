@@ -67,15 +67,9 @@ source scripts/wine-env.sh "$root"
 PELVARO_BENCH="$(winepath -w "$demo/bench.json")"
 export PELVARO_BENCH
 
-# Wine finds COMn through $WINEPREFIX/dosdevices/comn; each points at the simulator's link.
-ports=$(grep -o '"comPort"[[:space:]]*:[[:space:]]*[0-9]*' "$demo/bench.json" | grep -o '[0-9]*$')
-for port in $ports; do
-    ln -sfn "$demo/links/com$port" "$WINEPREFIX/dosdevices/com$port"
-done
-
-"$devsim" --bench "$demo/bench.json" --links "$demo/links" \
-    --json-transcript "$demo/transcript.jsonl" --ready-file "$demo/links/ready" >/dev/null &
-simulator=$!
+source scripts/devsim-wine.sh
+pelvaro_link_com_ports "$demo/bench.json" "$demo/links"
+simulator=""
 stop_simulator() {
     if [ -n "$simulator" ]; then
         kill "$simulator" 2>/dev/null || true
@@ -84,12 +78,13 @@ stop_simulator() {
     fi
 }
 trap stop_simulator EXIT
-for _ in $(seq 1 600); do # up to 30 s for the simulator's terminals
-    [ -f "$demo/links/ready" ] && break
-    kill -0 "$simulator" 2>/dev/null || { echo "Der Gerätesimulator ist nicht gestartet." >&2; exit 1; }
-    sleep 0.05
-done
-[ -f "$demo/links/ready" ] || { echo "Der Gerätesimulator ist nicht bereit." >&2; exit 1; }
+started=0
+pelvaro_start_devsim "$devsim" "$demo/bench.json" "$demo/links" "$demo/transcript.jsonl" ||
+    started=$?
+case $started in
+    1) echo "Der Gerätesimulator ist nicht gestartet." >&2; exit 1 ;;
+    2) echo "Der Gerätesimulator ist nicht bereit." >&2; exit 1 ;;
+esac
 
 status=0
 if [ -n "${DISPLAY:-}" ] && xwd -root -silent -display "$DISPLAY" >/dev/null 2>&1; then

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "UniqueHandle.h"
+#include "ProgramProcess.h"
 #include "WindowQueries.h"
 #include "resource.h"
 
@@ -20,69 +20,7 @@ using testsupport::WaitUntil;
 
 namespace {
 
-std::wstring ProgramFolderOfThisTest() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
-// One running pelvaro.exe; ended by force only if a test left it running.
-class Program {
-public:
-    Program(const std::wstring& folder, const std::wstring& benchPath) {
-        ::SetEnvironmentVariableW(L"PELVARO_BENCH", benchPath.c_str());
-        std::wstring commandLine = L"\"" + folder + L"pelvaro.exe\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             folder.c_str(), &startup, &process)) {
-            m_process.Reset(process.hProcess);
-            ::CloseHandle(process.hThread);
-            m_processId = process.dwProcessId;
-        }
-    }
-    ~Program() {
-        if (m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(m_process.Get(), 99);
-            ::WaitForSingleObject(m_process.Get(), 60000);
-        }
-    }
-
-    bool Started() const { return static_cast<bool>(m_process); }
-    HWND Dialog() const {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", L"Pelvaro");
-            found = windows.empty() ? nullptr : windows.front();
-            return found != nullptr;
-        });
-        return found;
-    }
-    HWND WaitForBox(const wchar_t* caption) const {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", caption);
-            found = windows.empty() ? nullptr : windows.front();
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool HasExited() const { return ::WaitForSingleObject(m_process.Get(), 0) == WAIT_OBJECT_0; }
-    // The exit code once the process has ended within the deadline.
-    std::optional<DWORD> WaitForExit(DWORD milliseconds = 60000) const {
-        if (::WaitForSingleObject(m_process.Get(), milliseconds) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        ::GetExitCodeProcess(m_process.Get(), &code);
-        return code;
-    }
-
-private:
-    win::UniqueHandle m_process;
-    DWORD m_processId = 0;
-};
+using Program = testsupport::ProgramProcess;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -98,9 +36,11 @@ protected:
         std::ofstream file(std::filesystem::path(m_benchPath), std::ios::binary | std::ios::trunc);
         file << json;
     }
-    std::wstring WithDrivers() const { return ProgramFolderOfThisTest() + L"pelvaro-program\\"; }
+    std::wstring WithDrivers() const {
+        return testsupport::FolderOfThisProgram() + L"pelvaro-program\\";
+    }
     std::wstring WithoutDrivers() const {
-        return ProgramFolderOfThisTest() + L"pelvaro-program-without-drivers\\";
+        return testsupport::FolderOfThisProgram() + L"pelvaro-program-without-drivers\\";
     }
 
     std::wstring m_benchPath;

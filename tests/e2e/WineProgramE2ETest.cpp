@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "UniqueHandle.h"
+#include "ProgramProcess.h"
 #include "WindowQueries.h"
 #include "resource.h"
 
@@ -31,92 +31,39 @@ namespace {
 // Identifying a silent port alone takes several seconds; both scans together stay far below.
 constexpr std::chrono::seconds kScanDeadline(120);
 
-std::wstring FolderOfThisProgram() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
 // pelvaro.exe from the folder beside this program that holds it with the stand-in DLLs; it
-// inherits PELVARO_BENCH. Ended by force only if the test left it running.
-class Program {
-public:
-    Program() {
-        const std::wstring folder = FolderOfThisProgram() + L"pelvaro-e2e\\";
-        std::wstring commandLine = L"\"" + folder + L"pelvaro.exe\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             folder.c_str(), &startup, &process)) {
-            m_process.Reset(process.hProcess);
-            ::CloseHandle(process.hThread);
-            m_processId = process.dwProcessId;
-        }
+// inherits PELVARO_BENCH. Each test starts with the dialog and its list in reach.
+class WineProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t bench[MAX_PATH] = {};
+        ASSERT_GT(::GetEnvironmentVariableW(L"PELVARO_BENCH", bench, MAX_PATH), 0u)
+            << "run-wine-program-e2e.sh names the working copy of the bench in PELVARO_BENCH";
+        ASSERT_TRUE(program.Started());
+        dialog = program.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        list.emplace(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+        ASSERT_TRUE(list->Ok());
     }
-    ~Program() {
-        if (m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(m_process.Get(), 99);
-            ::WaitForSingleObject(m_process.Get(), 60000);
-        }
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return static_cast<bool>(m_process); }
-    DWORD ProcessId() const { return m_processId; }
-    HWND Dialog() const {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            const auto windows = testsupport::TopLevelWindows(m_processId, L"#32770", L"Pelvaro");
-            found = windows.empty() ? nullptr : windows.front();
-            return found != nullptr;
-        });
-        return found;
-    }
-    // Message boxes the program shows, e.g. "FT-Fehler": none is expected on this bench.
-    std::vector<std::wstring> OpenBoxTexts(HWND dialog) const {
-        std::vector<std::wstring> texts;
-        for (HWND window : testsupport::TopLevelWindows(m_processId, L"#32770")) {
-            if (window == dialog) continue;
-            texts.push_back(testsupport::WindowText(window));
-            for (const std::wstring& text : testsupport::ChildTexts(window)) texts.push_back(text);
-        }
-        return texts;
-    }
-    std::optional<DWORD> WaitForExit(DWORD milliseconds = 60000) const {
-        if (::WaitForSingleObject(m_process.Get(), milliseconds) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        ::GetExitCodeProcess(m_process.Get(), &code);
-        return code;
+    // Closes the program as a user would; it must end cleanly.
+    void CloseProgram() const {
+        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
     }
 
-private:
-    win::UniqueHandle m_process;
-    DWORD m_processId = 0;
+    const testsupport::ProgramProcess program{testsupport::FolderOfThisProgram() +
+                                              L"pelvaro-e2e\\"};
+    HWND dialog = nullptr;
+    std::optional<testsupport::RemoteListReader> list;
 };
 
-TEST(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
-    wchar_t bench[MAX_PATH] = {};
-    ASSERT_GT(::GetEnvironmentVariableW(L"PELVARO_BENCH", bench, MAX_PATH), 0u)
-        << "run-wine-program-e2e.sh names the working copy of the bench in PELVARO_BENCH";
-
-    const Program program;
-    ASSERT_TRUE(program.Started());
-    const HWND dialog = program.Dialog();
-    ASSERT_NE(dialog, nullptr);
-    const HWND listWindow = ::GetDlgItem(dialog, IDC_DEVICE_LIST);
-    const testsupport::RemoteListReader list(listWindow);
-    ASSERT_TRUE(list.Ok());
-
+TEST_F(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
     // The automatic scan: each device identified by its protocol, nothing for the silent device
     // and the converter without a port.
-    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }, kScanDeadline))
+    ASSERT_TRUE(WaitUntil([this] { return testsupport::ScanFinished(dialog); }, kScanDeadline))
         << ::testing::PrintToString(program.OpenBoxTexts(dialog));
     EXPECT_THAT(
-        list.Rows(),
+        list->Rows(),
         ElementsAre(
             ElementsAre(L"0 Port: 51", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
             ElementsAre(L"1 Port: 52", L"3", L"FT232R USB UART", L"Norvalt Tastkonsole",
@@ -132,7 +79,7 @@ TEST(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
               testsupport::SetClickOutcome::Rescanned)
         << ::testing::PrintToString(program.OpenBoxTexts(dialog));
     EXPECT_THAT(program.OpenBoxTexts(dialog), ::testing::IsEmpty());
-    const auto rows = list.Rows();
+    const auto rows = list->Rows();
     EXPECT_THAT(
         rows, ElementsAre(
                   ElementsAre(L"0 Port: 51", L"1", L"Norvalt USB-Stick", L"Norvalt USB-Stick",
@@ -153,8 +100,7 @@ TEST(WineProgram, IdentifiesRewritesWhatNeedsItAndScansAgain) {
         EXPECT_THAT(row[4], StartsWith(L"QV"));
     }
 
-    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    CloseProgram();
 }
 
 // Answers the program's message boxes as a user would (OK) and keeps what each one said as
@@ -184,13 +130,7 @@ private:
     std::set<HWND> m_answered;
 };
 
-TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
-    const Program program;
-    ASSERT_TRUE(program.Started());
-    const HWND dialog = program.Dialog();
-    ASSERT_NE(dialog, nullptr);
-    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
-    ASSERT_TRUE(list.Ok());
+TEST_F(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
     BoxAnswerer answerer(program.ProcessId(), dialog);
 
     ASSERT_TRUE(WaitUntil(
@@ -206,7 +146,7 @@ TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
         ElementsAre(L"3 Port: x", L"", L"", L"", L""),
         ElementsAre(L"4 Port: 65", L"0", L"FT232R USB UART", L"", L"FTA8S2NP"),
         ElementsAre(L"5 Port: 66", L"3", L"FT232R USB UART", L"Norvalt Tastkonsole", L"A7QX4T1N"));
-    EXPECT_THAT(list.Rows(), listBefore);
+    EXPECT_THAT(list->Rows(), listBefore);
     EXPECT_THAT(answerer.boxes, ElementsAre(L"FT-Fehler: Fehler bei FT_EE_Read",
                                             L"FT-Fehler: Fehler bei FT_Close"));
     answerer.boxes.clear();
@@ -221,7 +161,7 @@ TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
         ElementsAre(L"FT-Fehler: Fehler bei FT_EE_Program", L"FT-Fehler: Fehler bei FT_Close",
                     L"FT-Fehler: Fehler bei FT_EE_Read", L"FT-Fehler: Fehler bei FT_Close"));
     EXPECT_THAT(
-        list.Rows(),
+        list->Rows(),
         ElementsAre(
             ElementsAre(L"0 Port: 61", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
             ElementsAre(L"1 Port: 62", L"4", L"KP-Einrichter", L"KP-Einrichter", L"QVB8D3LW"),
@@ -231,8 +171,7 @@ TEST(WineProgram, ReportsConverterFailuresAndGoesOnWithTheOthers) {
             ElementsAre(L"5 Port: 66", L"3", L"Norvalt Tastkonsole", L"Norvalt Tastkonsole",
                         L"QVQX4T1N")));
 
-    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    CloseProgram();
 }
 
 // Replaces `from` by `to` in the bench file, as if another converter had been plugged in at the
@@ -256,17 +195,11 @@ bool ReplaceInBench(const std::string& from, const std::string& to) {
     return ::MoveFileExW(temporary.c_str(), benchPath.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-TEST(WineProgram, WritesNothingToAConverterThatIsNoLongerTheListedOne) {
-    const Program program;
-    ASSERT_TRUE(program.Started());
-    const HWND dialog = program.Dialog();
-    ASSERT_NE(dialog, nullptr);
-    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
-    ASSERT_TRUE(list.Ok());
+TEST_F(WineProgram, WritesNothingToAConverterThatIsNoLongerTheListedOne) {
     BoxAnswerer answerer(program.ProcessId(), dialog);
-    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }, kScanDeadline));
+    ASSERT_TRUE(WaitUntil([this] { return testsupport::ScanFinished(dialog); }, kScanDeadline));
     EXPECT_THAT(
-        list.Rows(),
+        list->Rows(),
         ElementsAre(
             ElementsAre(L"0 Port: 71", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FT5K2M8A"),
             ElementsAre(L"1 Port: 72", L"4", L"USB Serial Port", L"KP-Einrichter", L"FTB8D3LW")));
@@ -279,13 +212,12 @@ TEST(WineProgram, WritesNothingToAConverterThatIsNoLongerTheListedOne) {
     ASSERT_THAT(answerer.boxes, ElementsAre(StartsWith(L"QV setzen: Die angeschlossenen Wandler")));
     EXPECT_THAT(answerer.boxes[0], HasSubstr(L"\u201EFTW9Z3C1\u201C statt \u201EFT5K2M8A\u201C"));
     EXPECT_THAT(
-        list.Rows(),
+        list->Rows(),
         ElementsAre(
             ElementsAre(L"0 Port: 71", L"1", L"FT232R USB UART", L"Norvalt USB-Stick", L"FTW9Z3C1"),
             ElementsAre(L"1 Port: 72", L"4", L"KP-Einrichter", L"KP-Einrichter", L"QVB8D3LW")));
 
-    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    CloseProgram();
 }
 
 }  // namespace

@@ -32,21 +32,14 @@ cp "$bench" "$work/bench.json"
 PELVARO_BENCH="$(winepath -w "$work/bench.json")"
 export PELVARO_BENCH
 
-# Wine finds COMn through $WINEPREFIX/dosdevices/comn; point each at the simulator's link.
-ports=$(grep -o '"comPort"[[:space:]]*:[[:space:]]*[0-9]*' "$bench" | grep -o '[0-9]*$')
-for port in $ports; do
-    ln -sfn "$work/com$port" "$WINEPREFIX/dosdevices/com$port"
-done
-
-"$devsim" --bench "$work/bench.json" --links "$work" --json-transcript "$work/transcript.jsonl" \
-    --ready-file "$work/ready" >/dev/null &
-simulator=$!
-for _ in $(seq 1 600); do  # up to 30 s for the simulator to set up its terminals
-    [ -f "$work/ready" ] && break
-    kill -0 "$simulator" 2>/dev/null || { echo "the simulator exited early" >&2; exit 1; }
-    sleep 0.05
-done
-[ -f "$work/ready" ] || { echo "the simulator did not get ready" >&2; exit 1; }
+source "$root/scripts/devsim-wine.sh"
+pelvaro_link_com_ports "$bench" "$work"
+started=0
+pelvaro_start_devsim "$devsim" "$work/bench.json" "$work" "$work/transcript.jsonl" || started=$?
+case $started in
+    1) echo "the simulator exited early" >&2; exit 1 ;;
+    2) echo "the simulator did not get ready" >&2; exit 1 ;;
+esac
 
 status=0
 wine "$exe" --gtest_filter="$test" || status=$?
