@@ -265,12 +265,14 @@ void Simulator::Run() {
         for (const auto& port : m_Ports)
             if (port->device) fds.push_back({port->terminal.Master(), POLLIN, 0});
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) break;
 
         now = Now();
+        // Even when stopping: what the program wrote and closed before the stop belongs in the
+        // transcript.
         HandleWatchEvents(now);
         for (const auto& port : m_Ports)
             if (port->device) ReadPort(*port, now);
+        if (fds[0].revents & POLLIN) break;
         for (const auto& port : m_Ports) {
             if (!port->device) continue;
             port->device->Tick(now);

@@ -212,6 +212,36 @@ TEST(SimulatorSessions, BytesWrittenAfterAQuickReopenBelongToTheNewSession) {
               (std::vector<std::string>{"open", "rx farewell", "close", "open", "rx stick-open"}));
 }
 
+// A stop can arrive together with the last bytes the program wrote before closing the port;
+// here the stop is asked for before the simulator runs, so it always finds them together.
+TEST(SimulatorSessions, BytesWrittenBeforeTheStopAreRecorded) {
+    TemporaryDirectory links;
+    std::vector<SimulatedPort> ports;
+    std::string error;
+    ASSERT_TRUE(
+        ParseBench(R"({"converters": [{"comPort": 5, "device": {"kind": "tk"}}]})", ports, error));
+    PlaceLinks(ports, links.Path());
+    MemoryLog log;
+    Simulator simulator(ports, SimulatorOptions{}, log);
+    ASSERT_TRUE(simulator.Start(error)) << error;
+    {
+        ClientPort port(links / "com5", 115200);
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_TRUE(port.Write(FarewellFrame()));
+    }
+    simulator.Stop();
+    simulator.Run();
+
+    std::vector<std::string> session;
+    for (const Entry& entry : log.Entries()) {
+        const std::string event = entry.value("event", "");
+        if (entry.value("port", 0) != 5 || (event != "open" && event != "close" && event != "rx"))
+            continue;
+        session.push_back(event == "rx" && entry.value("farewell", false) ? "rx farewell" : event);
+    }
+    EXPECT_EQ(session, (std::vector<std::string>{"open", "rx farewell", "close"}));
+}
+
 TEST(SimulatorLinks, StaleLinksAreReplacedAndOwnLinksRemoved) {
     TemporaryDirectory links;
     const std::string link = links / "com5";
