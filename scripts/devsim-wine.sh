@@ -25,3 +25,21 @@ pelvaro_start_devsim() {
     done
     return 2
 }
+
+# pelvaro_serve_bench <pelvaro-devsim> <bench.json> <served bench.json> <work folder>
+# For the end-to-end scripts: links the bench's COM ports to the work folder, starts the
+# simulator on the served bench (transcript in <work folder>/transcript.jsonl) and waits until it
+# is ready. Ends the calling script when the simulator is missing or does not start.
+pelvaro_serve_bench() {
+    if [ ! -x "$1" ]; then
+        echo "The device simulator is missing ($1): build the linux preset first." >&2
+        exit 1
+    fi
+    pelvaro_link_com_ports "$2" "$4"
+    local started=0
+    pelvaro_start_devsim "$1" "$3" "$4" "$4/transcript.jsonl" || started=$?
+    case $started in
+        1) echo "the simulator exited early" >&2; exit 1 ;;
+        2) echo "the simulator did not get ready" >&2; exit 1 ;;
+    esac
+}

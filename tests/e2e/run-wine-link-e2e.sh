@@ -4,10 +4,6 @@
 set -euo pipefail
 devsim=$1 exe=$2 bench=$3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-if [ ! -x "$devsim" ]; then
-    echo "The device simulator is missing ($devsim): build the linux preset first." >&2
-    exit 1
-fi
 [ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
 
 work="$(mktemp -d)"
@@ -23,13 +19,7 @@ cleanup() {
 trap cleanup EXIT
 
 source "$root/scripts/devsim-wine.sh"
-pelvaro_link_com_ports "$bench" "$work"
-started=0
-pelvaro_start_devsim "$devsim" "$bench" "$work" "$work/transcript.jsonl" || started=$?
-case $started in
-    1) echo "the simulator exited early" >&2; exit 1 ;;
-    2) echo "the simulator did not get ready" >&2; exit 1 ;;
-esac
+pelvaro_serve_bench "$devsim" "$bench" "$bench" "$work"
 
 status=0
 wine "$exe" || status=$?

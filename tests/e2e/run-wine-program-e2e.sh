@@ -8,10 +8,6 @@ devsim=$1 exe=$2 bench=$3 test=$4
 shift 4
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-if [ ! -x "$devsim" ]; then
-    echo "The device simulator is missing ($devsim): build the linux preset first." >&2
-    exit 1
-fi
 [ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
 
 work="$(mktemp -d)"
@@ -33,13 +29,7 @@ PELVARO_BENCH="$(winepath -w "$work/bench.json")"
 export PELVARO_BENCH
 
 source "$root/scripts/devsim-wine.sh"
-pelvaro_link_com_ports "$bench" "$work"
-started=0
-pelvaro_start_devsim "$devsim" "$work/bench.json" "$work" "$work/transcript.jsonl" || started=$?
-case $started in
-    1) echo "the simulator exited early" >&2; exit 1 ;;
-    2) echo "the simulator did not get ready" >&2; exit 1 ;;
-esac
+pelvaro_serve_bench "$devsim" "$bench" "$work/bench.json" "$work"
 
 status=0
 wine "$exe" --gtest_filter="$test" || status=$?
