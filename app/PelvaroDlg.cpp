@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
+#include "Dpi.h"
 #include "ResourceString.h"
 #include "VendorLibrarySource.h"
 #include "WinApp.h"
@@ -86,7 +87,8 @@ BOOL CPelvaroDlg::OnInitDialog() {
 
     int column = 0;
     for (const ListColumn& listColumn : kListColumns) {
-        m_deviceList.InsertColumn(column++, listColumn.title, LVCFMT_LEFT, listColumn.width);
+        m_deviceList.InsertColumn(column++, listColumn.title, LVCFMT_LEFT,
+                                  ScaleForWindowDpi(m_hWnd, listColumn.width));
     }
 
     m_threadContext.pDeviceList = &m_deviceList;

@@ -11,7 +11,7 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     wine wine64
     xvfb xauth x11-apps imagemagick
-    python3
+    python3 python3-pefile unzip
 )
 
 missing=()

@@ -15,6 +15,9 @@ ctest --preset linux -j "$jobs"
 echo "== Fuzz targets of the serial link (clang, libFuzzer), 10 s each =="
 scripts/fuzz.sh 10
 
+echo "== Release zip (from the committed tree), tested as delivered with the Windows tests =="
+scripts/release.sh
+
 echo "== Windows build (mingw-w64), tests under Wine =="
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"

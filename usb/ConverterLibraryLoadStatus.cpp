@@ -13,6 +13,16 @@ std::wstring FunctionMissing(const wchar_t* library, int ordinal) {
     return std::wstring(L"Die Treiberbibliothek ") + library + L" enthält die Funktion Nr. " +
            std::to_wstring(ordinal) + L" nicht." + kInstallHint;
 }
+// What to install instead: the D2XX library comes with the converters' driver, the chip-id
+// library is placed beside the program.
+std::wstring WrongArchitecture(const wchar_t* library, const ConverterLibraryLoadStatus& status,
+                               const wchar_t* remedy) {
+    return std::wstring(L"Die Treiberbibliothek ") + library + L" im Ordner \u201E" +
+           status.folder + L"\u201C ist f\u00FCr " + PeArchitectureName(status.foundArchitecture) +
+           L" gebaut. Pelvaro ist ein Programm f\u00FCr " +
+           PeArchitectureName(kProgramArchitecture) +
+           L" und kann nur Bibliotheken dieser Architektur laden. " + remedy;
+}
 }  // namespace
 
 std::wstring ConverterLibraryLoadMessage(const ConverterLibraryLoadStatus& status) {
@@ -27,6 +37,16 @@ std::wstring ConverterLibraryLoadMessage(const ConverterLibraryLoadStatus& statu
             return FunctionMissing(L"FTD2XX.dll", status.missingOrdinal);
         case ConverterLibraryProblem::ChipIdFunctionMissing:
             return FunctionMissing(L"FTChipID.dll", status.missingOrdinal);
+        case ConverterLibraryProblem::D2xxWrongArchitecture:
+            return WrongArchitecture(
+                L"FTD2XX.dll", status,
+                L"Bitte installieren Sie den 64-Bit-Treiber (x64) der USB-Seriell-Wandler; er "
+                L"bringt die passende FTD2XX.dll mit.");
+        case ConverterLibraryProblem::ChipIdWrongArchitecture:
+            return WrongArchitecture(
+                L"FTChipID.dll", status,
+                L"Bitte legen Sie die 64-Bit-Ausgabe (x64) von FTChipID.dll in den Ordner von "
+                L"pelvaro.exe.");
     }
     return {};
 }

@@ -1,6 +1,10 @@
 #include "VendorConverterLibrary.h"
 
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "FtStatusCodes.h"
 
@@ -29,6 +33,27 @@ LoadedModule LoadFromSafeFolders(const wchar_t* name) {
         name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
+// The two folders LoadFromSafeFolders searches, in its order: the program's own, then System32.
+std::vector<std::filesystem::path> SafeLibraryFolders() {
+    std::vector<std::filesystem::path> folders;
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) break;
+        if (length < program.size()) {
+            program.resize(length);
+            folders.push_back(std::filesystem::path(program).parent_path());
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    wchar_t system[MAX_PATH] = {};
+    const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
+    if (systemLength > 0 && systemLength < MAX_PATH) folders.emplace_back(system);
+    return folders;
+}
+
 // GetProcAddress hands out a generic function pointer; the detour over void (*)() is the cast
 // the compiler accepts between unrelated function types.
 template <typename Function>
@@ -48,10 +73,32 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
         return std::move(result);
     };
 
+    // A library that will not load may be one built for the other architecture; its own header
+    // tells, so the user learns what to install instead.
+    const auto failToLoad = [&](const wchar_t* name, ConverterLibraryProblem notLoaded,
+                                ConverterLibraryProblem wrongArchitecture) {
+        const DWORD systemError = GetLastError();
+        const std::optional<ForeignLibrary> foreign =
+            FindForeignLibrary(name, SafeLibraryFolders());
+        if (!foreign) {
+            result.status = {notLoaded, 0, systemError};
+        } else {
+            result.status = {wrongArchitecture, 0, systemError, foreign->folder.wstring(),
+                             foreign->architecture};
+        }
+        return std::move(result);
+    };
+
     library->d2xx_ = LoadFromSafeFolders(L"FTD2XX.dll");
-    if (!library->d2xx_) return fail(ConverterLibraryProblem::D2xxNotLoaded, 0);
+    if (!library->d2xx_) {
+        return failToLoad(L"FTD2XX.dll", ConverterLibraryProblem::D2xxNotLoaded,
+                          ConverterLibraryProblem::D2xxWrongArchitecture);
+    }
     library->chipId_ = LoadFromSafeFolders(L"FTChipID.dll");
-    if (!library->chipId_) return fail(ConverterLibraryProblem::ChipIdNotLoaded, 0);
+    if (!library->chipId_) {
+        return failToLoad(L"FTChipID.dll", ConverterLibraryProblem::ChipIdNotLoaded,
+                          ConverterLibraryProblem::ChipIdWrongArchitecture);
+    }
 
     if (!TakeByOrdinal(library->chipId_, kChipIdDeviceCountOrdinal, library->deviceCount_)) {
         return fail(ConverterLibraryProblem::ChipIdFunctionMissing, kChipIdDeviceCountOrdinal);
