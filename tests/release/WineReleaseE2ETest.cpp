@@ -4,11 +4,13 @@
 // manifest asks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,20 +54,14 @@ std::wstring LoadedCommonControls(DWORD processId) {
     return found;
 }
 
-// The major number of a file's version resource, 0 if it has none.
-unsigned FileMajorVersion(const std::wstring& path) {
-    DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
-    if (size == 0) return 0;
-    std::vector<unsigned char> data(size);
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return 0;
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &length) ||
-        info == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
-        return 0;
-    }
-    return HIWORD(info->dwFileVersionMS);
+// Whether a loaded comctl32.dll is the one of the side-by-side assembly of common controls 6.0,
+// which only a manifest brings in (without one, System32's version 5 is loaded). Its own version
+// resource is no help: Wine's says 5.80 in both places.
+bool IsCommonControls6(const std::wstring& path) {
+    const std::wstring lower = Lower(path);
+    return lower.find(L"\\winsxs\\") != std::wstring::npos &&
+           lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0.") !=
+               std::wstring::npos;
 }
 
 // The FT-Fehler box the program shows, its text, and OK pressed as a user would.
@@ -110,8 +106,7 @@ TEST(DeliveredProgram, NamesLibrariesOfTheWrongArchitectureWritesNothingAndStays
 
     // Common controls version 6, from the manifest in the program's image.
     const std::wstring commonControls = LoadedCommonControls(program.ProcessId());
-    ASSERT_FALSE(commonControls.empty());
-    EXPECT_EQ(FileMajorVersion(commonControls), 6u) << commonControls.c_str();
+    EXPECT_TRUE(IsCommonControls6(commonControls)) << commonControls.c_str();
 
     ::PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));

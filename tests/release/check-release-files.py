@@ -38,7 +38,9 @@ def local(tag):
 
 
 def manifest_of(image):
-    for kind in getattr(image, "DIRECTORY_ENTRY_RESOURCE", pefile.Structure("")).entries:
+    if not hasattr(image, "DIRECTORY_ENTRY_RESOURCE"):
+        return None
+    for kind in image.DIRECTORY_ENTRY_RESOURCE.entries:
         if kind.id != RT_MANIFEST:
             continue
         for name in kind.directory.entries:
