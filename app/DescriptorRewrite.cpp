@@ -145,7 +145,7 @@ void ApplyMakerForm(FT_PROGRAM_DATA& record, FtProgramStrings& strings,
     record.Cbus4 = kCbusSleep;
 }
 
-void WriteDescriptors(const WorkflowServices& services) {
+void RunDescriptorRewrite(const WorkflowServices& services) {
     IDeviceView& view = services.view;
     view.SetTotalRange(0, view.GetItemCount());
     view.SetDeviceRange(0, kRewriteStepCount);
@@ -158,5 +158,5 @@ void WriteDescriptors(const WorkflowServices& services) {
     }
     view.SetTotalPos(view.GetItemCount());
 
-    ScanDevices(services);
+    RunDeviceScan(services);
 }

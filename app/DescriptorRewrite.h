@@ -7,7 +7,7 @@
 // The device bar's steps within one converter of the rewrite.
 inline constexpr int kRewriteStepCount = 8;
 
-void WriteDescriptors(const WorkflowServices& services);
+void RunDescriptorRewrite(const WorkflowServices& services);
 
 // Zeroes the manufacturer, manufacturer-id and description buffers; the serial number stays.
 void ClearMakerStrings(FtProgramStrings& strings);

@@ -112,7 +112,7 @@ std::wstring NumberText(std::int32_t number) {
     return std::to_wstring(number);
 }
 
-void ScanDevices(const WorkflowServices& services) {
+void RunDeviceScan(const WorkflowServices& services) {
     IDeviceView& view = services.view;
     view.DeleteAllItems();
     if (services.library == nullptr) {

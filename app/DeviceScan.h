@@ -29,7 +29,7 @@ struct WorkflowServices {
     std::wstring libraryProblem = {};
 };
 
-void ScanDevices(const WorkflowServices& services);
+void RunDeviceScan(const WorkflowServices& services);
 
 // A string buffer as the library left it: text up to its terminating zero, but never past the
 // buffer's end, whatever the library wrote (or did not write) into it.

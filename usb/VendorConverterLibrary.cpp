@@ -11,25 +11,10 @@
 static_assert(sizeof(ULONG) == sizeof(FtStatus) && sizeof(LONG) == sizeof(std::int32_t) &&
               sizeof(int) == sizeof(std::int32_t));
 
-LoadedModule::~LoadedModule() {
-    if (module_ != nullptr) FreeLibrary(module_);
-}
-
-LoadedModule::LoadedModule(LoadedModule&& other) noexcept
-    : module_(std::exchange(other.module_, nullptr)) {}
-
-LoadedModule& LoadedModule::operator=(LoadedModule&& other) noexcept {
-    if (this != &other) {
-        if (module_ != nullptr) FreeLibrary(module_);
-        module_ = std::exchange(other.module_, nullptr);
-    }
-    return *this;
-}
-
 namespace {
 
-LoadedModule LoadFromSafeFolders(const wchar_t* name) {
-    return LoadedModule(LoadLibraryExW(
+win::UniqueModule LoadFromSafeFolders(const wchar_t* name) {
+    return win::UniqueModule(LoadLibraryExW(
         name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
@@ -57,7 +42,7 @@ std::vector<std::filesystem::path> SafeLibraryFolders() {
 // GetProcAddress hands out a generic function pointer; the detour over void (*)() is the cast
 // the compiler accepts between unrelated function types.
 template <typename Function>
-bool TakeByOrdinal(const LoadedModule& module, int ordinal, Function& function) {
+bool TakeByOrdinal(const win::UniqueModule& module, int ordinal, Function& function) {
     const FARPROC address = GetProcAddress(module.Get(), MAKEINTRESOURCEA(ordinal));
     function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
     return address != nullptr;
@@ -89,29 +74,29 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
         return std::move(result);
     };
 
-    library->d2xx_ = LoadFromSafeFolders(L"FTD2XX.dll");
-    if (!library->d2xx_) {
+    library->m_d2xx = LoadFromSafeFolders(L"FTD2XX.dll");
+    if (!library->m_d2xx) {
         return failToLoad(L"FTD2XX.dll", ConverterLibraryProblem::D2xxNotLoaded,
                           ConverterLibraryProblem::D2xxWrongArchitecture);
     }
-    library->chipId_ = LoadFromSafeFolders(L"FTChipID.dll");
-    if (!library->chipId_) {
+    library->m_chipId = LoadFromSafeFolders(L"FTChipID.dll");
+    if (!library->m_chipId) {
         return failToLoad(L"FTChipID.dll", ConverterLibraryProblem::ChipIdNotLoaded,
                           ConverterLibraryProblem::ChipIdWrongArchitecture);
     }
 
-    if (!TakeByOrdinal(library->chipId_, kChipIdDeviceCountOrdinal, library->deviceCount_)) {
+    if (!TakeByOrdinal(library->m_chipId, kChipIdDeviceCountOrdinal, library->m_deviceCount)) {
         return fail(ConverterLibraryProblem::ChipIdFunctionMissing, kChipIdDeviceCountOrdinal);
     }
     const struct {
         int ordinal;
         bool found;
     } d2xxFunctions[] = {
-        {kOpenOrdinal, TakeByOrdinal(library->d2xx_, kOpenOrdinal, library->open_)},
-        {kCloseOrdinal, TakeByOrdinal(library->d2xx_, kCloseOrdinal, library->close_)},
-        {kProgramOrdinal, TakeByOrdinal(library->d2xx_, kProgramOrdinal, library->program_)},
-        {kReadOrdinal, TakeByOrdinal(library->d2xx_, kReadOrdinal, library->read_)},
-        {kComPortOrdinal, TakeByOrdinal(library->d2xx_, kComPortOrdinal, library->comPort_)},
+        {kOpenOrdinal, TakeByOrdinal(library->m_d2xx, kOpenOrdinal, library->m_open)},
+        {kCloseOrdinal, TakeByOrdinal(library->m_d2xx, kCloseOrdinal, library->m_close)},
+        {kProgramOrdinal, TakeByOrdinal(library->m_d2xx, kProgramOrdinal, library->m_program)},
+        {kReadOrdinal, TakeByOrdinal(library->m_d2xx, kReadOrdinal, library->m_read)},
+        {kComPortOrdinal, TakeByOrdinal(library->m_d2xx, kComPortOrdinal, library->m_comPort)},
     };
     for (const auto& function : d2xxFunctions) {
         if (!function.found) {
@@ -127,34 +112,34 @@ FtStatus VendorConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     // make FT_EE_Program write its built-in defaults.
     if (count == nullptr) return ft_status::kInvalidParameter;
     ULONG value = *count;
-    const FtStatus status = deviceCount_(&value);
+    const FtStatus status = m_deviceCount(&value);
     *count = static_cast<std::uint32_t>(value);
     return status;
 }
 
 FtStatus VendorConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
     if (handle == nullptr) return ft_status::kInvalidParameter;
-    return open_(index, handle);
+    return m_open(index, handle);
 }
 
 FtStatus VendorConverterLibrary::Close(FtHandle handle) {
-    return close_(handle);
+    return m_close(handle);
 }
 
 FtStatus VendorConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
     if (data == nullptr) return ft_status::kInvalidParameter;
-    return read_(handle, data);
+    return m_read(handle, data);
 }
 
 FtStatus VendorConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
     if (data == nullptr) return ft_status::kInvalidParameter;
-    return program_(handle, data);
+    return m_program(handle, data);
 }
 
 FtStatus VendorConverterLibrary::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {
     if (portNumber == nullptr) return ft_status::kInvalidParameter;
     LONG value = *portNumber;
-    const FtStatus status = comPort_(handle, &value);
+    const FtStatus status = m_comPort(handle, &value);
     *portNumber = value;
     return status;
 }

@@ -8,24 +8,7 @@
 
 #include "ConverterLibrary.h"
 #include "ConverterLibraryLoadStatus.h"
-
-// Owns one loaded module.
-class LoadedModule {
-public:
-    LoadedModule() = default;
-    explicit LoadedModule(HMODULE module) : module_(module) {}
-    ~LoadedModule();
-    LoadedModule(LoadedModule&& other) noexcept;
-    LoadedModule& operator=(LoadedModule&& other) noexcept;
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    HMODULE Get() const { return module_; }
-    explicit operator bool() const { return module_ != nullptr; }
-
-private:
-    HMODULE module_ = nullptr;
-};
+#include "UniqueWinResource.h"
 
 class VendorConverterLibrary final : public IConverterLibrary {
 public:
@@ -62,12 +45,12 @@ private:
 
     VendorConverterLibrary() = default;
 
-    LoadedModule d2xx_;
-    LoadedModule chipId_;
-    DeviceCountFunction deviceCount_ = nullptr;
-    OpenFunction open_ = nullptr;
-    CloseFunction close_ = nullptr;
-    EepromFunction program_ = nullptr;
-    EepromFunction read_ = nullptr;
-    ComPortFunction comPort_ = nullptr;
+    win::UniqueModule m_d2xx;
+    win::UniqueModule m_chipId;
+    DeviceCountFunction m_deviceCount = nullptr;
+    OpenFunction m_open = nullptr;
+    CloseFunction m_close = nullptr;
+    EepromFunction m_program = nullptr;
+    EepromFunction m_read = nullptr;
+    ComPortFunction m_comPort = nullptr;
 };

@@ -28,10 +28,10 @@ bool ReturnsResultDirectly(UINT message) {
 
 }  // namespace
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParent(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
 
 INT_PTR CDialog::DoModal() {
-    const HWND owner = m_pParent != nullptr ? m_pParent->GetSafeHwnd() : nullptr;
+    const HWND owner = m_parent != nullptr ? m_parent->GetSafeHwnd() : nullptr;
     m_ending = false;
     m_result = -1;
     const HWND window =

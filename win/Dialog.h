@@ -36,7 +36,7 @@ private:
     bool IsOwnMessage(const MSG& message) const;
 
     UINT m_templateId;
-    CWnd* m_pParent;
+    CWnd* m_parent;
     bool m_ending = false;
     INT_PTR m_result = -1;
 };

@@ -1,6 +1,6 @@
 #include "WorkerThread.h"
 
-#include "UniqueHandle.h"
+#include "UniqueWinResource.h"
 
 bool StartWorkerThread(WorkerProc procedure, void* argument) {
     win::UniqueHandle thread(

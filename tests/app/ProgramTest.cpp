@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,61 @@ TEST_F(ProgramTest, ListsTheBenchConvertersAndClosesCleanly) {
                             ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"",
                                         L"AL05JX3C")));
 
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+// Sets PELVARO_TRACE for the programs this test starts, and removes it again.
+class TraceVariable {
+public:
+    explicit TraceVariable(const std::wstring& path) {
+        ::SetEnvironmentVariableW(L"PELVARO_TRACE", path.c_str());
+    }
+    ~TraceVariable() { ::SetEnvironmentVariableW(L"PELVARO_TRACE", nullptr); }
+    TraceVariable(const TraceVariable&) = delete;
+    TraceVariable& operator=(const TraceVariable&) = delete;
+};
+
+std::string FileText(const std::wstring& path) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(ProgramTest, TracesEveryLibraryAndPortCallWhenAskedTo) {
+    WriteBench(R"({"converters":[{"serialNumber":"FT4X7Q2A","description":"USB Serial Port",
+                                  "comPort":3}]})");
+    const std::wstring tracePath = m_benchPath + L".trace.txt";
+    {
+        const TraceVariable trace(tracePath);
+        const Program program(WithDrivers(), m_benchPath);
+        ASSERT_TRUE(program.Started());
+        const HWND dialog = program.Dialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }));
+        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+    }
+    const std::string text = FileText(tracePath);
+    ::DeleteFileW(tracePath.c_str());
+    EXPECT_THAT(text, HasSubstr("library.Acquire() = loaded"));
+    EXPECT_THAT(text, HasSubstr("library.GetDeviceCount() = status=0 count=1"));
+    EXPECT_THAT(text, HasSubstr("library.Open(index=0) = status=0 handle="));
+    EXPECT_THAT(text, HasSubstr("SerialNumber=\"FT4X7Q2A\""));
+    EXPECT_THAT(text, HasSubstr("library.GetComPortNumber(handle="));
+    EXPECT_THAT(text, HasSubstr(R"(port.Open(name="\\\\.\\COM3"))"));
+}
+
+TEST_F(ProgramTest, TraceFileThatCannotBeOpenedLeavesTheProgramUntraced) {
+    WriteBench(kThreeConverters);
+    const TraceVariable trace(m_benchPath + L".no-such-folder\\trace.txt");
+    const Program program(WithDrivers(), m_benchPath);
+    ASSERT_TRUE(program.Started());
+    const HWND dialog = program.Dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([dialog] { return testsupport::ScanFinished(dialog); }));
+    const testsupport::RemoteListReader list(::GetDlgItem(dialog, IDC_DEVICE_LIST));
+    ASSERT_TRUE(list.Ok());
+    EXPECT_EQ(list.Rows().size(), 3u);
     ::PostMessageW(dialog, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
 }

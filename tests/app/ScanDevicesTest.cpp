@@ -41,7 +41,7 @@ MessageBoxRecord FtError(const wchar_t* text) {
 
 class ScanDevicesTest : public ::testing::Test {
 protected:
-    void Scan() { ScanDevices(Services()); }
+    void Scan() { RunDeviceScan(Services()); }
     WorkflowServices Services() { return {view, &bench, codec, identifier}; }
 
     // Every converter opened was closed again, and no call used a stale handle.
@@ -80,7 +80,7 @@ TEST_F(ScanDevicesTest, FailedDeviceCountIsSilentAndOpensNothing) {
 
 TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
     view.rows.push_back(RecordingView::Row(5, L"alt"));
-    ScanDevices({view, nullptr, codec, identifier});
+    RunDeviceScan({view, nullptr, codec, identifier});
     EXPECT_THAT(view.rows, IsEmpty());
     ASSERT_EQ(view.messageBoxes.size(), 1u);
     EXPECT_EQ(view.messageBoxes[0].text, kTextLibraryMissing);
@@ -90,7 +90,7 @@ TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
 }
 
 TEST_F(ScanDevicesTest, LoaderReasonIsShownWhenGiven) {
-    ScanDevices({view, nullptr, codec, identifier, L"FTChipID.dll fehlt im Programmordner."});
+    RunDeviceScan({view, nullptr, codec, identifier, L"FTChipID.dll fehlt im Programmordner."});
     EXPECT_THAT(view.messageBoxes,
                 ElementsAre(MessageBoxRecord{L"FTChipID.dll fehlt im Programmordner.", L"FT-Fehler",
                                              0x40010}));
@@ -235,7 +235,7 @@ TEST_F(ScanDevicesTest, ConverterIsClosedBeforeIdentificationTalksToItsPort) {
         const InMemoryConverterBench& bench;
         std::size_t openWhileIdentifying = 99;
     } checking(bench);
-    ScanDevices({view, &bench, codec, checking});
+    RunDeviceScan({view, &bench, codec, checking});
     EXPECT_EQ(checking.openWhileIdentifying, 0u);
 }
 
@@ -295,7 +295,7 @@ public:
 TEST_F(ScanDevicesTest, UnterminatedStringsEndAtTheBufferEnd) {
     UnterminatedStringsLibrary library;
     library.AddConverter(Converter("A", "B", 5));
-    ScanDevices({view, &library, codec, identifier});
+    RunDeviceScan({view, &library, codec, identifier});
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnSerial], std::wstring(16, L'S'));
     EXPECT_EQ(view.rows[0][kColumnDescription], std::wstring(64, L'D'));
@@ -316,7 +316,7 @@ public:
 TEST_F(ScanDevicesTest, TextsComeFromTheScansOwnBuffersNotFromRedirectedPointers) {
     RedirectingLibrary library;
     library.AddConverter(Converter("SER1", "Beschreibung", 5));
-    ScanDevices({view, &library, codec, identifier});
+    RunDeviceScan({view, &library, codec, identifier});
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnSerial], L"SER1");
     EXPECT_EQ(view.rows[0][kColumnDescription], L"Beschreibung");

@@ -59,7 +59,7 @@ protected:
     // The list as a scan leaves it, then the rewrite; marks where the rewrite and its closing
     // scan begin in the view's calls and message boxes.
     void ScanThenRewrite() {
-        ScanDevices(Services());
+        RunDeviceScan(Services());
         RewriteOnly();
     }
     void RewriteOnly() {
@@ -73,7 +73,7 @@ protected:
             boxesBeforeRescan = view.messageBoxes.size();
             if (onRescan) onRescan();
         };
-        WriteDescriptors(Services());
+        RunDescriptorRewrite(Services());
     }
 
     std::vector<std::vector<int>> WalkSteps() const {
@@ -238,7 +238,7 @@ TEST_P(WalkFailure, ReportedAndTheWalkGoesOn) {
     const FailureCase& c = GetParam();
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
-    ScanDevices(Services());
+    RunDeviceScan(Services());
     bench.SetFailure(0, c.operation, true);
     onRescan = [&] { bench.SetFailure(0, c.operation, false); };
     const ConverterState before = bench.Converter(0);
@@ -289,7 +289,7 @@ TEST_F(WriteDescriptorsTest, ChangedConvertersAreNotWrittenAndTheUserIsToldOnce)
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
     bench.AddConverter(Converter("FT000003", "FT232R USB UART", 5));
-    ScanDevices(Services());
+    RunDeviceScan(Services());
     // Converter 1 is unplugged before the click: the indices after it move up by one.
     bench.SetConverters(
         {Converter("FT000001", "FT232R USB UART", 3), Converter("FT000003", "FT232R USB UART", 5)});
@@ -325,7 +325,7 @@ TEST_F(WriteDescriptorsTest, DescriptionThatCannotBeStoredWholeIsRefusedNeverCut
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         bench.AddConverter(Converter("FT00000" + std::to_string(i), "FT232R USB UART", 3));
-    ScanDevices(Services());
+    RunDeviceScan(Services());
     for (std::size_t i = 0; i < cases.size(); ++i)
         view.rows.at(i)[kColumnRequiredDescription] = cases[i].required;
     RewriteOnly();
@@ -351,9 +351,9 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
         std::string description;
     } capturing;
     capturing.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
-    ScanDevices({view, &capturing, codec, identifier});
+    RunDeviceScan({view, &capturing, codec, identifier});
     view.rows.at(0)[kColumnRequiredDescription] = std::wstring(63, L'y');
-    WriteDescriptors({view, &capturing, codec, identifier});
+    RunDescriptorRewrite({view, &capturing, codec, identifier});
     // 63 bytes and the final zero: nothing cut (the FT232R itself has no room for it, which
     // the library reports).
     EXPECT_EQ(capturing.description, std::string(63, 'y') + '\0');
@@ -363,7 +363,7 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
 TEST_F(WriteDescriptorsTest, CloseRequestStopsBeforeTheNextConverter) {
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
-    ScanDevices(Services());
+    RunDeviceScan(Services());
     view.onDevicePos = [this](int position) {
         if (position == 8) view.closeRequested = true;
     };

@@ -14,13 +14,13 @@
 #include "AnsiCodec.h"
 #include "BenchFile.h"
 #include "DescriptorRewrite.h"
+#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
 #include "PosixPortDriver.h"
 #include "RecordingView.h"
-#include "SerialPort.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -39,17 +39,6 @@ std::string BenchWith(const std::string& device) {
          "device":)" +
            device + "}]}";
 }
-
-class LinkIdentifier final : public IDeviceIdentifier {
-public:
-    explicit LinkIdentifier(CSerialPort& link) : m_link(link) {}
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        return IdentifyDeviceOnPort(m_link, portNumber, type);
-    }
-
-private:
-    CSerialPort& m_link;
-};
 
 struct DeviceFaultRow {
     const char* name;
@@ -78,14 +67,13 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
     DevsimProcess sim(benchJson);
     ASSERT_TRUE(sim.WaitUntilReady()) << "the simulator did not get ready";
     CPosixPortDriver ports(sim.Folder());
-    CSerialPort link(ports);
-    LinkIdentifier identifier(link);
+    CDeviceIdentifier identifier(ports);
     RecordingView view;
     CLatin1Codec codec;
 
     const WorkflowServices services{view, &bench, codec, identifier};
-    ScanDevices(services);
-    WriteDescriptors(services);
+    RunDeviceScan(services);
+    RunDescriptorRewrite(services);
     // The program has closed every port; the simulator may still be reading the last bytes.
     const auto closesSeen = [&sim] {
         for (const int port : {kStickPort, kDevicePort}) {
@@ -130,8 +118,8 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
         EXPECT_EQ(static_cast<int>(sim.Frames(port, "open").size()), sim.FarewellCount(port))
             << "COM" << port;
     }
-    EXPECT_EQ(link.m_hPort, nullptr);
-    EXPECT_EQ(link.LockDepth(), 0);
+    EXPECT_EQ(identifier.Link().m_hPort, nullptr);
+    EXPECT_EQ(identifier.Link().LockDepth(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 
 #include "AnsiCodec.h"
 #include "DescriptorRewrite.h"
+#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
@@ -30,17 +31,6 @@ ConverterState Converter(std::string serial, std::string description, std::int32
     state.comPort = comPort;
     return state;
 }
-
-class LinkIdentifier final : public IDeviceIdentifier {
-public:
-    explicit LinkIdentifier(CSerialPort& link) : m_link(link) {}
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        return IdentifyDeviceOnPort(m_link, portNumber, type);
-    }
-
-private:
-    CSerialPort& m_link;
-};
 
 struct LibraryFaultRow {
     const char* name;
@@ -96,8 +86,7 @@ protected:
     RecordingView view;
     CLatin1Codec codec;
     FakePortDriver ports;
-    CSerialPort link{ports};
-    LinkIdentifier identifier{link};
+    CDeviceIdentifier identifier{ports};
 };
 
 TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
@@ -108,8 +97,8 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
     for (std::size_t i = 0; i < bench.ConverterCount(); ++i) before.push_back(bench.Converter(i));
 
     const WorkflowServices services{view, &bench, codec, identifier};
-    ScanDevices(services);
-    WriteDescriptors(services);
+    RunDeviceScan(services);
+    RunDescriptorRewrite(services);
 
     EXPECT_THAT(view.rows, ElementsAreArray(row.listAfter));
     std::vector<std::wstring> boxes;
@@ -131,7 +120,7 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
     EXPECT_EQ(bench.OpenHandles(), 0u);
     EXPECT_EQ(bench.InvalidHandleCalls(), 0);
     ExpectEveryOpeningSaidGoodbye();
-    EXPECT_EQ(link.m_hPort, nullptr);
+    EXPECT_EQ(identifier.Link().m_hPort, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,6 +18,7 @@
 #include "BenchFile.h"
 #include "CountingPortDriver.h"
 #include "DeviceIdentification.h"
+#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "Floors.h"
@@ -150,7 +151,7 @@ struct RowResult {
 // The dialog's view without a window: the scan's pauses are real, everything else is dropped.
 class PausingView final : public IDeviceView {
 public:
-    explicit PausingView(TimeTally& tally) : m_Tally(tally) {}
+    explicit PausingView(TimeTally& tally) : m_tally(tally) {}
 
     void DeleteAllItems() override {}
     void InsertItem(int, const std::wstring&) override {}
@@ -167,22 +168,22 @@ public:
     void Sleep(std::uint32_t milliseconds) override {
         const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        m_Tally.AddPause(milliseconds, Clock::now() - start);
+        m_tally.AddPause(milliseconds, Clock::now() - start);
     }
     bool CloseRequested() override { return false; }
 
     int messages = 0;
 
 private:
-    TimeTally& m_Tally;
+    TimeTally& m_tally;
 };
 
-// Identification through the link, as the dialog wires it; keeps every answer for the check.
-class LinkIdentifier final : public IDeviceIdentifier {
+// Passes identification on to the program's identifier and keeps every answer for the check.
+class AnswerKeepingIdentifier final : public IDeviceIdentifier {
 public:
-    explicit LinkIdentifier(CSerialPort& link) : m_Link(link) {}
+    explicit AnswerKeepingIdentifier(IDeviceIdentifier& identifier) : m_identifier(identifier) {}
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        const HRESULT result = IdentifyDeviceOnPort(m_Link, portNumber, type);
+        const HRESULT result = m_identifier.IdentifyDeviceType(portNumber, type);
         answers.push_back(FAILED(result) ? std::nullopt : std::optional<std::uint32_t>(type));
         return result;
     }
@@ -190,7 +191,7 @@ public:
     std::vector<std::optional<std::uint32_t>> answers;
 
 private:
-    CSerialPort& m_Link;
+    IDeviceIdentifier& m_identifier;
 };
 
 struct Options {
@@ -379,16 +380,16 @@ int Run(const Options& options) {
                           std::to_string(setup.value->converters.size()) + " converters)",
                       scanFloorMs,
                       {}};
-        CSerialPort link(countedScanPorts);
+        CDeviceIdentifier linkIdentifier(countedScanPorts);
         const CLatin1Codec codec;
         for (int run = 0; run < options.scanRuns; ++run) {
             InMemoryConverterBench library;
             library.SetConverters(setup.value->converters);
             library.SetDeviceCountFails(setup.value->deviceCountFails);
             PausingView view(tally);
-            LinkIdentifier identifier(link);
+            AnswerKeepingIdentifier identifier(linkIdentifier);
             measure(row, [&] {
-                ScanDevices(WorkflowServices{view, &library, codec, identifier});
+                RunDeviceScan(WorkflowServices{view, &library, codec, identifier});
                 return identifier.answers == scanExpected && view.messages == 0;
             });
         }

@@ -15,8 +15,8 @@ auto Timed(Clock::duration& total, Call&& call) {
 }  // namespace
 
 double CountingPortDriver::CharacterMs(PortHandle port) const {
-    const auto found = m_CharacterMs.find(port);
-    return found == m_CharacterMs.end() ? 0.0 : found->second;
+    const auto found = m_characterMs.find(port);
+    return found == m_characterMs.end() ? 0.0 : found->second;
 }
 
 void CountingPortDriver::Remember(PortHandle port, const LineSettings& settings) {
@@ -24,31 +24,31 @@ void CountingPortDriver::Remember(PortHandle port, const LineSettings& settings)
     // Start bit, data bits, parity bit, stop bits (StopBits 1 is one and a half, 2 is two).
     const double stopBits = settings.StopBits == 0 ? 1.0 : (settings.StopBits == 1 ? 1.5 : 2.0);
     const double bits = 1.0 + settings.ByteSize + (settings.Parity != 0 ? 1.0 : 0.0) + stopBits;
-    m_CharacterMs[port] = bits * 1000.0 / settings.BaudRate;
+    m_characterMs[port] = bits * 1000.0 / settings.BaudRate;
 }
 
 PortHandle CountingPortDriver::Open(const std::wstring& deviceName) {
-    return Timed(m_Tally.driverCalls, [&] { return m_Inner.Open(deviceName); });
+    return Timed(m_tally.driverCalls, [&] { return m_inner.Open(deviceName); });
 }
 
 bool CountingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
-    return Timed(m_Tally.driverCalls, [&] { return m_Inner.GetTimeouts(port, timeouts); });
+    return Timed(m_tally.driverCalls, [&] { return m_inner.GetTimeouts(port, timeouts); });
 }
 
 bool CountingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
-    return Timed(m_Tally.driverCalls, [&] { return m_Inner.SetTimeouts(port, timeouts); });
+    return Timed(m_tally.driverCalls, [&] { return m_inner.SetTimeouts(port, timeouts); });
 }
 
 bool CountingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
     const bool ok =
-        Timed(m_Tally.driverCalls, [&] { return m_Inner.GetLineSettings(port, settings); });
+        Timed(m_tally.driverCalls, [&] { return m_inner.GetLineSettings(port, settings); });
     if (ok) Remember(port, settings);
     return ok;
 }
 
 bool CountingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
     const bool ok =
-        Timed(m_Tally.driverCalls, [&] { return m_Inner.SetLineSettings(port, settings); });
+        Timed(m_tally.driverCalls, [&] { return m_inner.SetLineSettings(port, settings); });
     if (ok) Remember(port, settings);
     return ok;
 }
@@ -56,33 +56,33 @@ bool CountingPortDriver::SetLineSettings(PortHandle port, const LineSettings& se
 bool CountingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
                               std::uint32_t& bytesRead) {
     const bool ok =
-        Timed(m_Tally.driverCalls, [&] { return m_Inner.Read(port, buffer, size, bytesRead); });
-    m_Tally.bytesRead += bytesRead;
-    m_Tally.lineTimeMs += bytesRead * CharacterMs(port);
+        Timed(m_tally.driverCalls, [&] { return m_inner.Read(port, buffer, size, bytesRead); });
+    m_tally.bytesRead += bytesRead;
+    m_tally.lineTimeMs += bytesRead * CharacterMs(port);
     return ok;
 }
 
 bool CountingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
                                std::uint32_t& bytesWritten) {
     const bool ok =
-        Timed(m_Tally.driverCalls, [&] { return m_Inner.Write(port, bytes, size, bytesWritten); });
-    m_Tally.bytesWritten += bytesWritten;
-    m_Tally.lineTimeMs += bytesWritten * CharacterMs(port);
+        Timed(m_tally.driverCalls, [&] { return m_inner.Write(port, bytes, size, bytesWritten); });
+    m_tally.bytesWritten += bytesWritten;
+    m_tally.lineTimeMs += bytesWritten * CharacterMs(port);
     return ok;
 }
 
 void CountingPortDriver::Close(PortHandle port) {
-    Timed(m_Tally.driverCalls, [&] {
-        m_Inner.Close(port);
+    Timed(m_tally.driverCalls, [&] {
+        m_inner.Close(port);
         return true;
     });
-    m_CharacterMs.erase(port);
+    m_characterMs.erase(port);
 }
 
 void CountingPortDriver::Sleep(std::uint32_t milliseconds) {
     const Clock::time_point start = Clock::now();
-    m_Inner.Sleep(milliseconds);
-    m_Tally.AddPause(milliseconds, Clock::now() - start);
+    m_inner.Sleep(milliseconds);
+    m_tally.AddPause(milliseconds, Clock::now() - start);
 }
 
 }  // namespace perf

@@ -10,7 +10,7 @@ namespace perf {
 
 class CountingPortDriver final : public IPortDriver {
 public:
-    CountingPortDriver(IPortDriver& inner, TimeTally& tally) : m_Inner(inner), m_Tally(tally) {}
+    CountingPortDriver(IPortDriver& inner, TimeTally& tally) : m_inner(inner), m_tally(tally) {}
 
     PortHandle Open(const std::wstring& deviceName) override;
     bool GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
@@ -29,9 +29,9 @@ private:
     double CharacterMs(PortHandle port) const;
     void Remember(PortHandle port, const LineSettings& settings);
 
-    IPortDriver& m_Inner;
-    TimeTally& m_Tally;
-    std::map<PortHandle, double> m_CharacterMs;
+    IPortDriver& m_inner;
+    TimeTally& m_tally;
+    std::map<PortHandle, double> m_characterMs;
 };
 
 }  // namespace perf

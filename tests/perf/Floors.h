@@ -57,7 +57,7 @@ constexpr Ms IdentificationFloorMs(Behind behind) {
     return 0;
 }
 
-// ScanDevices pauses this long through the view before each converter's row.
+// The scan pauses this long through the view before each converter's row.
 inline constexpr Ms kScanPausePerConverterMs = 50;
 
 constexpr Ms ScanConverterFloorMs(Behind behind) {

@@ -8,8 +8,8 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "Dpi.h"
+#include "ProgramServices.h"
 #include "ResourceString.h"
-#include "VendorLibrarySource.h"
 #include "WinApp.h"
 #include "WorkerMessages.h"
 #include "resource.h"
@@ -34,28 +34,22 @@ HICON LoadProgramIcon(int size) {
                                            IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
-// The program's own dialog keeps its vendor libraries for as long as the process runs.
-IConverterLibrarySource& ProgramLibraries() {
-    static const std::unique_ptr<IConverterLibrarySource> source = MakeVendorLibrarySource();
-    return *source;
-}
-
 }  // namespace
 
-CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries()) {}
+CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries(), ProgramPorts()) {}
 
 CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters)
     : CDialog(IDD_PELVARO_DIALOG),
-      m_hIcon(LoadProgramIcon(16)),
-      m_hLargeIcon(LoadProgramIcon(32)),
+      m_smallIcon(LoadProgramIcon(16)),
+      m_largeIcon(LoadProgramIcon(32)),
       m_converters(converters),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
 CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports)
     : CDialog(IDD_PELVARO_DIALOG),
-      m_hIcon(LoadProgramIcon(16)),
-      m_hLargeIcon(LoadProgramIcon(32)),
-      m_serialPort(ports),
+      m_smallIcon(LoadProgramIcon(16)),
+      m_largeIcon(LoadProgramIcon(32)),
+      m_identifier(ports),
       m_converters(converters),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
@@ -80,10 +74,12 @@ BOOL CPelvaroDlg::OnInitDialog() {
         }
     }
 
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hLargeIcon.Get()));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon.Get()));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_largeIcon.Get()));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.Get()));
 
-    m_serialPort.m_pOwner = this;
+    // The link's port tries reach the window as WM_PORT_TRY, left to the default handling.
+    m_identifier.ReportPortTriesTo(
+        [this](std::uint32_t portNumber) { PostMessage(WM_PORT_TRY, portNumber, 0); });
 
     int column = 0;
     for (const ListColumn& listColumn : kListColumns) {
@@ -126,7 +122,7 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         case WM_PAINT:
             return OnPaint();
         case WM_QUERYDRAGICON:
-            *result = reinterpret_cast<LRESULT>(m_hLargeIcon.Get());
+            *result = reinterpret_cast<LRESULT>(m_largeIcon.Get());
             return true;
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_SEARCH) {
@@ -185,7 +181,7 @@ bool CPelvaroDlg::OnPaint() {
     ::GetClientRect(m_hWnd, &client);
     const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
     const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hLargeIcon.Get());
+    ::DrawIcon(dc, x, y, m_largeIcon.Get());
     ::EndPaint(m_hWnd, &paint);
     return true;
 }
@@ -247,19 +243,15 @@ void CPelvaroDlg::SetBusyArrangement(bool busy) {
 void CPelvaroDlg::ScanDevices() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    ::ScanDevices({m_view, library, m_codec, *this, std::move(libraryProblem)});
+    RunDeviceScan({m_view, library, m_codec, m_identifier, std::move(libraryProblem)});
 }
 
 void CPelvaroDlg::WriteDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    ::WriteDescriptors({m_view, library, m_codec, *this, std::move(libraryProblem)});
+    RunDescriptorRewrite({m_view, library, m_codec, m_identifier, std::move(libraryProblem)});
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return IdentifyDeviceOnPort(m_serialPort, portNumber, type);
-}
-
-void CPelvaroDlg::PostPortTry(std::uint32_t portNumber) {
-    PostMessage(WM_PORT_TRY, portNumber, 0);
+    return m_identifier.IdentifyDeviceType(portNumber, type);
 }

@@ -8,21 +8,19 @@
 
 #include "Button.h"
 #include "ConverterLibrarySource.h"
-#include "DeviceIdentification.h"
+#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
 #include "ListCtrl.h"
 #include "PortDriver.h"
-#include "PortOwner.h"
 #include "ProgressCtrl.h"
-#include "SerialPort.h"
 #include "ThreadContext.h"
-#include "UniqueIcon.h"
+#include "UniqueWinResource.h"
 #include "Win32AnsiCodec.h"
 #include "WorkerThread.h"
 
-class CPelvaroDlg : public CDialog, public IDeviceIdentifier, public IPortOwner {
+class CPelvaroDlg : public CDialog {
 public:
     // The program's dialog: the vendor's converter libraries, loaded on first use, and the
     // system's COM ports.
@@ -36,10 +34,8 @@ public:
     // The workflows; called on worker threads only.
     void ScanDevices();
     void WriteDescriptors();
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
-
-    // The link tells which COM port it tries; the dialog leaves the message to the default.
-    void PostPortTry(std::uint32_t portNumber) override;
+    // The scan's identification point, answered by the dialog's identifier.
+    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type);
 
     // True while a worker has been started and has not finished (the close waits for it).
     bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
@@ -66,12 +62,12 @@ private:
     bool StartWorker(WorkerProc procedure);
     void SetBusyArrangement(bool busy);
 
-    UniqueIcon m_hIcon;       // 16 x 16
-    UniqueIcon m_hLargeIcon;  // 32 x 32
+    win::UniqueIcon m_smallIcon;  // 16 x 16
+    win::UniqueIcon m_largeIcon;  // 32 x 32
     CListCtrl m_deviceList;
     CButton m_searchButton;
-    // The one link every identification uses; connected only inside one attempt.
-    CSerialPort m_serialPort;
+    // Holds the one link every identification uses; connected only inside one attempt.
+    CDeviceIdentifier m_identifier;
     CProgressCtrl m_totalProgress;
     CProgressCtrl m_deviceProgress;
     CButton m_setButton;

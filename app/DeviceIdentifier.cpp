@@ -1,0 +1,16 @@
+#include "DeviceIdentifier.h"
+
+#include <utility>
+
+void CDeviceIdentifier::ReportPortTriesTo(PortTryNotice notice) {
+    m_portTryNotice = std::move(notice);
+    m_link.m_pOwner = this;
+}
+
+HRESULT CDeviceIdentifier::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
+    return IdentifyDeviceOnPort(m_link, portNumber, type);
+}
+
+void CDeviceIdentifier::PostPortTry(std::uint32_t portNumber) {
+    if (m_portTryNotice) m_portTryNotice(portNumber);
+}

@@ -1,0 +1,72 @@
+#include "ProgramServices.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TraceText.h"
+#include "TraceWriter.h"
+#include "TracingLibrarySource.h"
+#include "TracingPortDriver.h"
+#include "VendorLibrarySource.h"
+
+namespace {
+
+constexpr const wchar_t* kTraceVariable = L"PELVARO_TRACE";
+
+std::wstring TracePath() {
+    const DWORD size = ::GetEnvironmentVariableW(kTraceVariable, nullptr, 0);
+    if (size <= 1) return {};
+    std::wstring path(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(kTraceVariable, path.data(), size);
+    if (length == 0 || length >= size) return {};
+    path.resize(length);
+    return path;
+}
+
+// Everything is made once, on first use, and kept until the process ends.
+class CProgramServices {
+public:
+    CProgramServices()
+        : m_vendorLibraries(MakeVendorLibrarySource()),
+          m_platformPorts(CreatePlatformPortDriver()) {
+        const std::wstring path = TracePath();
+        if (!path.empty()) m_trace = CTraceWriter::OpenFile(std::filesystem::path(path));
+        if (m_trace) {
+            m_trace->Write("trace.Start", "file=" + QuotedText(path), "ok");
+            m_tracedLibraries =
+                std::make_unique<CTracingLibrarySource>(*m_vendorLibraries, *m_trace);
+            m_tracedPorts = std::make_unique<CTracingPortDriver>(*m_platformPorts, *m_trace);
+        }
+    }
+
+    IConverterLibrarySource& Libraries() {
+        return m_tracedLibraries ? *m_tracedLibraries : *m_vendorLibraries;
+    }
+    IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
+
+private:
+    // Declared before what writes to it, so it goes last.
+    std::unique_ptr<CTraceWriter> m_trace;
+    std::unique_ptr<IConverterLibrarySource> m_vendorLibraries;
+    std::unique_ptr<IPortDriver> m_platformPorts;
+    std::unique_ptr<IConverterLibrarySource> m_tracedLibraries;
+    std::unique_ptr<IPortDriver> m_tracedPorts;
+};
+
+CProgramServices& Services() {
+    static CProgramServices services;
+    return services;
+}
+
+}  // namespace
+
+IConverterLibrarySource& ProgramLibraries() {
+    return Services().Libraries();
+}
+
+IPortDriver& ProgramPorts() {
+    return Services().Ports();
+}

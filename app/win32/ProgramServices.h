@@ -1,0 +1,10 @@
+#pragma once
+// What the program's own dialog works with, for as long as the process runs: the vendor's
+// converter libraries and the system's COM ports. When the environment variable PELVARO_TRACE
+// names a file that can be written, both are traced to it (for support); otherwise, or when the
+// file cannot be opened, the program runs untraced.
+#include "ConverterLibrarySource.h"
+#include "PortDriver.h"
+
+IConverterLibrarySource& ProgramLibraries();
+IPortDriver& ProgramPorts();
