@@ -122,12 +122,12 @@ HRESULT DecodeKPEFrame(CMsgKPE& record, const std::uint8_t* source) {
     KPEFrame& frame = *record.GetKPEFrame();
     std::memset(&frame, 0, sizeof(frame));
     if (source == nullptr) return E_FAIL;
-    const std::uint8_t count = source[1];
+    const std::uint8_t count = source[wire::config_tool::kCountOffset];
     // A received frame carries one address byte, so its count is 1 + data length; a count of 0
     // or one past the largest frame has no such reading and is refused.
-    if (count == 0 || count > CMsgKPE::kMaxDataLength + 1) return E_FAIL;
-    frame.addressLength = 1;
-    frame.dataLength = static_cast<std::uint8_t>(count - 1);
+    if (count == 0 || count > wire::config_tool::kMaxReceivedCount) return E_FAIL;
+    frame.addressLength = wire::config_tool::kReceivedAddressLength;
+    frame.dataLength = static_cast<std::uint8_t>(count - frame.addressLength);
     frame.address[0] = source[2];
     std::memcpy(frame.data, source + 3, frame.dataLength);
     const std::uint8_t received = source[3 + frame.dataLength];

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Result.h"
+#include "WireProtocol.h"
 
 // 22-byte frame of the radio USB stick; on the wire as it stands.
 struct DeviceFrame {
@@ -65,7 +66,7 @@ private:
 
 class CMsgDevice final : public CMsgBasic {
 public:
-    static constexpr std::uint32_t kFrameSize = 22;
+    static constexpr std::uint32_t kFrameSize = wire::stick::kFrameSize;
     std::uint32_t GetSize() const override { return kFrameSize; }
 };
 
@@ -73,18 +74,22 @@ class CMsgTK final : public CMsgBasic {
 public:
     static constexpr std::uint32_t kFrameSize = 274;
     // Largest wire frame: type, length, 255 payload bytes, two checksum bytes.
-    static constexpr std::uint32_t kMaxWireSize = 259;
+    static constexpr std::uint32_t kMaxWireSize = wire::hand_unit::kMaxWireSize;
     std::uint32_t GetSize() const override { return kFrameSize; }
 };
 
 class CMsgKPE final : public CMsgBasic {
 public:
     static constexpr std::uint32_t kFrameSize = 255;
+    // The sender encodes into this many bytes.
     static constexpr std::uint32_t kWireBufferSize = 256;
-    static constexpr std::uint32_t kMaxAddressLength = 2;
-    static constexpr std::uint32_t kMaxDataLength = 250;
-    static constexpr std::uint8_t kStartByte = 0x02;
-    static constexpr std::uint8_t kEndByte = 0x03;
+    // The receiver takes in the largest frame any count byte can announce, so it can consume
+    // even a frame it is going to refuse whole.
+    static constexpr std::uint32_t kReceiveBufferSize = wire::config_tool::kMaxAnnouncedWireSize;
+    static constexpr std::uint32_t kMaxAddressLength = wire::config_tool::kMaxAddressLength;
+    static constexpr std::uint32_t kMaxDataLength = wire::config_tool::kMaxDataLength;
+    static constexpr std::uint8_t kStartByte = wire::config_tool::kStartByte;
+    static constexpr std::uint8_t kEndByte = wire::config_tool::kEndByte;
     std::uint32_t GetSize() const override { return kFrameSize; }
 };
 

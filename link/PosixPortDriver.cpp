@@ -10,25 +10,53 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace {
 
 static_assert(sizeof(termios) <= sizeof(LineSettings::platform));
 
-// Ports are file descriptors; the handle is descriptor + 1 so that descriptor 0 is not null.
-int DescriptorOf(PortHandle port) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(port)) - 1;
+// Owns one file descriptor and closes it when it goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : m_Fd(fd) {}
+    ~UniqueFd() { Reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return m_Fd; }
+    bool Valid() const { return m_Fd >= 0; }
+    void Reset() {
+        if (m_Fd >= 0) ::close(m_Fd);
+        m_Fd = -1;
+    }
+
+private:
+    int m_Fd;
+};
+
+// One open port: its descriptor, the terminal as it was found, and the time-outs the link set
+// (terminals have no time-out record of their own). The handle points at it.
+struct PosixPort {
+    explicit PosixPort(int descriptor) : fd(descriptor) {}
+    UniqueFd fd;
+    termios found{};
+    bool foundExclusive = false;
+    CommTimeouts timeouts;
+};
+
+PosixPort& PortOf(PortHandle port) {
+    return *static_cast<PosixPort*>(port);
 }
-PortHandle HandleOf(int fd) {
-    return reinterpret_cast<PortHandle>(static_cast<std::intptr_t>(fd) + 1);
+int DescriptorOf(PortHandle port) {
+    return PortOf(port).fd.Get();
 }
 
-// Terminals have no time-out record of their own: keep what was set per descriptor.
-std::mutex g_TimeoutsMutex;
-std::map<int, CommTimeouts> g_Timeouts;
+// Whether somebody had already made the terminal exclusive; false when it cannot be told.
+bool IsExclusive(int fd) {
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
 
 struct SpeedCode {
     std::uint32_t baud;
@@ -83,38 +111,31 @@ std::string CPosixPortDriver::PathFor(const std::wstring& deviceName) const {
 PortHandle CPosixPortDriver::Open(const std::wstring& deviceName) {
     const std::string path = PathFor(deviceName);
     if (path.empty()) return nullptr;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    auto port = std::make_unique<PosixPort>(
+        ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = port->fd.Get();
+    if (!port->fd.Valid() || !isatty(fd) || tcgetattr(fd, &port->found) != 0) return nullptr;
     // Exclusive like a Windows COM port; a port another program holds stays closed to us.
-    termios settings{};
-    if (!isatty(fd) || ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &settings) != 0) {
-        ::close(fd);
+    port->foundExclusive = IsExclusive(fd);
+    if (ioctl(fd, TIOCEXCL) != 0) return nullptr;
+    // Windows ports carry bytes untouched; a terminal must be made raw to do the same.
+    termios raw = port->found;
+    cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        if (!port->foundExclusive) ioctl(fd, TIOCNXCL);
         return nullptr;
     }
-    // Windows ports carry bytes untouched; a terminal must be made raw to do the same.
-    cfmakeraw(&settings);
-    settings.c_cflag |= CLOCAL | CREAD;
-    tcsetattr(fd, TCSANOW, &settings);
-    {
-        std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
-        g_Timeouts[fd] = CommTimeouts{};
-    }
-    return HandleOf(fd);
+    return port.release();  // owned by the handle until Close
 }
 
 bool CPosixPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
-    std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
-    auto found = g_Timeouts.find(DescriptorOf(port));
-    if (found == g_Timeouts.end()) return false;
-    timeouts = found->second;
+    timeouts = PortOf(port).timeouts;
     return true;
 }
 
 bool CPosixPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
-    std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
-    auto found = g_Timeouts.find(DescriptorOf(port));
-    if (found == g_Timeouts.end()) return false;
-    found->second = timeouts;
+    PortOf(port).timeouts = timeouts;
     return true;
 }
 
@@ -214,15 +235,13 @@ bool CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::ui
     return true;
 }
 
-void CPosixPortDriver::Close(PortHandle port) {
-    const int fd = DescriptorOf(port);
-    {
-        std::lock_guard<std::mutex> guard(g_TimeoutsMutex);
-        g_Timeouts.erase(fd);
-    }
-    // Let the farewell frame leave the line before the descriptor goes.
+void CPosixPortDriver::Close(PortHandle handle) {
+    const std::unique_ptr<PosixPort> port(&PortOf(handle));
+    const int fd = port->fd.Get();
+    // Let the farewell frame leave the line, then leave the terminal as it was found.
     tcdrain(fd);
-    ::close(fd);
+    tcsetattr(fd, TCSANOW, &port->found);
+    if (!port->foundExclusive) ioctl(fd, TIOCNXCL);
 }
 
 void CPosixPortDriver::Sleep(std::uint32_t milliseconds) {

@@ -13,6 +13,7 @@
 #include "PortOwner.h"
 #include "RecursiveLock.h"
 #include "Result.h"
+#include "WireProtocol.h"
 
 class CSerialPort {
 public:
@@ -27,9 +28,9 @@ public:
     static constexpr int kReceiveAttempts = 10;
     static constexpr int kWriteRetries = 10;
     static constexpr std::uint32_t kWriteTimeoutMs = 500;
-    static constexpr std::uint32_t kDefaultBaudRate = 115200;
-    static constexpr std::uint32_t kFastStickBaudRate = 1000000;
-    static constexpr std::uint32_t kConfigToolBaudRate = 9600;
+    static constexpr std::uint32_t kDefaultBaudRate = wire::stick::kBaudRate;
+    static constexpr std::uint32_t kFastStickBaudRate = wire::stick::kFastBaudRate;
+    static constexpr std::uint32_t kConfigToolBaudRate = wire::config_tool::kBaudRate;
     static constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
     // Uses the platform's own port driver.
@@ -97,21 +98,44 @@ private:
     };
     using Opener = HRESULT (CSerialPort::*)(const wchar_t*);
     using Handshake = std::function<HRESULT()>;
-    enum class FrameKind { Device, TK, KPE };
+    // The bytes a frame takes on the line, as far as the bytes received so far tell.
+    using FrameSizeRule = std::uint32_t (*)(const std::uint8_t* received, std::uint32_t count);
+    // What makes one kind's exchange: its sender and receiver, and which frames are answers.
+    template <typename Record>
+    struct ExchangeRules {
+        HRESULT (CSerialPort::*send)(Record*);
+        HRESULT (CSerialPort::*receive)(Record*, std::uint32_t*);
+        bool (*isAnswer)(Record&);
+        // Requests that get no answer are written without waiting for one.
+        bool (*isUnanswered)(Record&);
+    };
+    // Time-outs and line settings as the opening found them, to be put back when it fails.
+    struct FoundSettings {
+        bool haveTimeouts = false;
+        CommTimeouts timeouts;
+        bool haveLine = false;
+        LineSettings line;
+    };
 
     HRESULT SearchPorts(std::int32_t portNumber, Opener opener);
     // The opening procedure every opener follows; the handshake runs with the port open, the
     // lock held and the line drained.
     HRESULT OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
                               const Handshake& handshake);
+    // Reads and sets time-outs and line settings; E_FAIL when the driver refuses any of it,
+    // with what was read so far in found.
+    HRESULT ConfigurePort(PortHandle port, const LineChoice& line, FoundSettings& found);
+    void PutBack(PortHandle port, const FoundSettings& found);
+    // Sets the four chosen line values on the open port, keeping the rest.
     HRESULT ApplyLine(const LineChoice& line);
     HRESULT WriteAll(const std::uint8_t* bytes, std::uint32_t size, bool force);
     // SendDeviceFrame without forcing, in the shape the exchange takes.
     HRESULT SendDeviceRequest(CMsgDevice* frame);
     template <typename Record>
-    HRESULT Transact(Record* request, Record** reply, HRESULT (CSerialPort::*send)(Record*),
-                     HRESULT (CSerialPort::*receive)(Record*, std::uint32_t*));
-    HRESULT ReceiveFrame(FrameKind kind, std::uint8_t* buffer, std::uint32_t capacity,
+    HRESULT Transact(Record* request, Record** reply, const ExchangeRules<Record>& rules);
+    // Reads one whole frame of the size the rule gives into buffer; never past capacity and
+    // never a byte beyond the frame.
+    HRESULT ReceiveFrame(FrameSizeRule frameSize, std::uint8_t* buffer, std::uint32_t capacity,
                          std::uint32_t* ioError);
     bool Aborted() const { return m_bAbort.load(std::memory_order_relaxed) != 0; }
 

@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecognisedCase{"HandUnitTypeOneFrameFirst", R"({"kind":"handunit","before":"01 00 01 90"})",
                        Handshake::HandUnit, 2, 115200},
         RecognisedCase{"ConfigToolEchoFirst", R"({"kind":"configtool","before":"02 01 01 01 03"})",
-                       Handshake::ConfigTool, 2, 9600}),
+                       Handshake::ConfigTool, 2, 9600},
+        RecognisedCase{"ConfigToolCountZeroFirst",
+                       R"({"kind":"configtool","before":"02 00 81 03"})", Handshake::ConfigTool, 2,
+                       9600}),
     [](const testing::TestParamInfo<RecognisedCase>& param) {
         return std::string(param.param.name);
     });
@@ -151,6 +154,17 @@ TEST_F(LinkAgainstSimulator, LongHandUnitAnswerIsReceivedWhole) {
     Serve(BenchWithDevice(4, R"({"kind":"handunit","answerData":")" + payload + R"("})"));
     ASSERT_EQ(link->ConnectTK(4), S_OK);
     link->Disconnect();
+}
+
+TEST_F(LinkAgainstSimulator, ConfigToolAnswerRightBehindAFrameWithTooLargeACount) {
+    // Count 252 announces 256 bytes; all of them go before the answer is read.
+    std::string tooLarge = "02 fc";
+    for (int i = 0; i < 254; ++i) tooLarge += " 81";
+    Serve(BenchWithDevice(8, R"({"kind":"configtool","before":")" + tooLarge + R"("})"));
+    ASSERT_EQ(link->ConnectKPE(8), S_OK);
+    link->Disconnect();
+    EXPECT_EQ(sim->Stop(), 0);
+    EXPECT_EQ(sim->FarewellCount(8), 1);
 }
 
 TEST_F(LinkAgainstSimulator, ConfigToolFoundAfterTheOtherHandshakesFailed) {

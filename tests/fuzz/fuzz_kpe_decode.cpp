@@ -11,8 +11,8 @@
 
 namespace {
 
-// On the heap and exactly as large as the receiver's wire buffer, so any read or write past it
-// is an AddressSanitizer report.
+// On the heap and exactly as large as the sender's wire buffer (the receiver's is larger), so
+// any read or write past it is an AddressSanitizer report.
 std::unique_ptr<std::uint8_t[]> WireBuffer() {
     return std::make_unique<std::uint8_t[]>(CMsgKPE::kWireBufferSize);
 }
@@ -22,7 +22,8 @@ bool SameFrame(CMsgKPE& a, CMsgKPE& b) {
 }
 
 void DecodeAndRoundTrip(const std::uint8_t* data, std::size_t size) {
-    // The receiver hands the decoder its whole zeroed 256-byte wire buffer, whatever came.
+    // The receiver hands the decoder its zeroed wire buffer, whatever came; a decoder must not
+    // need more than the first 256 bytes of it.
     auto wire = WireBuffer();
     std::copy_n(data, std::min<std::size_t>(size, CMsgKPE::kWireBufferSize), wire.get());
 

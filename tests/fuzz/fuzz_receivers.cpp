@@ -129,17 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t frameSize = FrameSize(receiver, taken.bytes);
         // Never a byte of the next frame.
         if (frameSize != 0) FUZZ_CHECK(taken.bytes.size() <= frameSize);
+        // A count no record can hold still announces a size, and the frame is taken by it.
         const bool refusedCount =
             receiver == 2 && taken.bytes.size() >= 2 && !KPECountHasAFrame(taken.bytes[1]);
-        if (refusedCount) FUZZ_CHECK(taken.bytes.size() == 2);
-        const bool whole = !refusedCount && frameSize != 0 && taken.bytes.size() == frameSize;
+        const bool whole = frameSize != 0 && taken.bytes.size() == frameSize;
         if (result == S_OK) {
             FUZZ_CHECK(ioError == 0);
-            FUZZ_CHECK(whole);
+            FUZZ_CHECK(whole && !refusedCount);
             CheckSuccess(receiver, record, taken.bytes);
         } else if (whole && !taken.failedRead) {
-            // Only a configuration-tool frame can come whole and still be refused: by its sum.
-            FUZZ_CHECK(receiver == 2 && !KPEChecksumMatches(taken.bytes));
+            // Only a configuration-tool frame can come whole and still be refused: by its count
+            // or by its sum.
+            FUZZ_CHECK(receiver == 2 && (refusedCount || !KPEChecksumMatches(taken.bytes)));
         }
     } while (!port.reads.empty() && ++calls < kMaxCalls);
     return 0;

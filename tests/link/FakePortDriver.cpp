@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+bool FakePort::Fails(FakeEvent::Kind kind) {
+    const int occurrence = m_CallsSoFar[kind]++;
+    return std::any_of(failing.begin(), failing.end(), [&](const CallFailure& failure) {
+        return failure.kind == kind && failure.occurrence == occurrence;
+    });
+}
+
 FakePort& FakePortDriver::AddPort(std::uint32_t number) {
     FakePort& port = m_Ports[number];
     port.name = L"\\\\.\\COM" + std::to_wstring(number);
@@ -65,28 +72,46 @@ PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
 
 bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
     FakePort& port = Of(handle);
-    Record(FakeEvent::Kind::GetTimeouts, port.name);
+    FakeEvent& event = Record(FakeEvent::Kind::GetTimeouts, port.name);
+    if (port.Fails(event.kind)) {
+        event.ok = false;
+        return false;
+    }
     timeouts = port.timeouts;
     return true;
 }
 
 bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
     FakePort& port = Of(handle);
-    Record(FakeEvent::Kind::SetTimeouts, port.name).timeouts = timeouts;
+    FakeEvent& event = Record(FakeEvent::Kind::SetTimeouts, port.name);
+    event.timeouts = timeouts;
+    if (port.Fails(event.kind)) {
+        event.ok = false;
+        return false;
+    }
     port.timeouts = timeouts;
     return true;
 }
 
 bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
     FakePort& port = Of(handle);
-    Record(FakeEvent::Kind::GetLine, port.name);
+    FakeEvent& event = Record(FakeEvent::Kind::GetLine, port.name);
+    if (port.Fails(event.kind)) {
+        event.ok = false;
+        return false;
+    }
     settings = port.line;
     return true;
 }
 
 bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
     FakePort& port = Of(handle);
-    Record(FakeEvent::Kind::SetLine, port.name).line = settings;
+    FakeEvent& event = Record(FakeEvent::Kind::SetLine, port.name);
+    event.line = settings;
+    if (port.Fails(event.kind)) {
+        event.ok = false;
+        return false;
+    }
     port.line = settings;
     return true;
 }

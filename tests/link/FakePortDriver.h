@@ -47,8 +47,16 @@ struct FakePort {
         std::uint32_t amount = 0;
     };
 
+    // A driver call on this port that reports failure: its kind, and which call of that kind
+    // (0 = the first on this port).
+    struct CallFailure {
+        FakeEvent::Kind kind;
+        int occurrence = 0;
+    };
+
     std::wstring name;
     bool refusesOpen = false;
+    std::vector<CallFailure> failing;  // settings calls only: time-outs and line
     bool open = false;
     CommTimeouts timeouts{11, 22, 33, 44, 55};  // what the port had before anybody came
     LineSettings line;
@@ -58,9 +66,15 @@ struct FakePort {
     // Called after each write call with the bytes it took: the device's ear.
     std::function<void(FakePort&, const Bytes&)> onWrite;
 
+    // Counts the call and tells whether it is one of the failing ones.
+    bool Fails(FakeEvent::Kind kind);
+
     void Answer(const Bytes& bytes) { reads.push_back({ReadStep::Kind::Chunk, bytes}); }
     void EmptyRead() { reads.push_back({ReadStep::Kind::Empty, {}}); }
     void FailRead() { reads.push_back({ReadStep::Kind::Fail, {}}); }
+
+private:
+    std::map<FakeEvent::Kind, int> m_CallsSoFar;
 };
 
 class FakePortDriver final : public IPortDriver {

@@ -100,7 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x02, 0x01, 0x81, 0x00, 0x03}, kKPEAnswer},
                     S_OK},
         DiscardCase{"ConfigToolBadChecksumOnly", false, {{0x02, 0x01, 0x81, 0x00, 0x03}}, E_FAIL},
-        DiscardCase{"ConfigToolCountZero", false, {{0x02, 0x00, 0x81, 0x03}}, E_FAIL}),
+        DiscardCase{"ConfigToolCountZero", false, {{0x02, 0x00, 0x81, 0x03}}, E_FAIL},
+        DiscardCase{
+            "ConfigToolCountZeroThenAnswer", false, {{0x02, 0x00, 0x81, 0x03}, kKPEAnswer}, S_OK},
+        DiscardCase{"ConfigToolCountZeroAndAnswerAtOnce",
+                    false,
+                    {Concat({{0x02, 0x00, 0x81, 0x03}, kKPEAnswer})},
+                    S_OK},
+        DiscardCase{"ConfigToolCountTooLargeAndAnswerAtOnce",
+                    false,
+                    {Concat({{0x02, 0xFC}, Bytes(254, 0x81), kKPEAnswer})},
+                    S_OK}),
     [](const testing::TestParamInfo<DiscardCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HandUnitTest, HandUnitAnswerOfLengthThreeIsReadAsSevenBytes) {
@@ -145,18 +155,28 @@ TEST_F(HandUnitTest, LongHandUnitFramesAreReceivedWholeInsideTheRecord) {
     }
 }
 
-TEST_F(HandUnitTest, ConfigToolCountsWithoutAFrameAreRefusedAtOnce) {
+TEST_F(HandUnitTest, ConfigToolCountsWithoutAFrameAreRefusedWhole) {
     for (std::uint8_t count : {0, 252, 255}) {
         FakePort& badPort = driver.AddPort(10u + count);
         link.m_hPort = driver.Open(badPort.name);
         Bytes wire(count + 4u, 0x81);
         wire[0] = 0x02;
         wire[1] = count;
-        badPort.Answer(wire);
+        wire.back() = 0x03;
+        badPort.Answer(Concat({wire, kKPEAnswer}));
+        const std::size_t firstEvent = driver.events.size();
         CMsgKPE frame;
         std::uint32_t ioError = 1;
         EXPECT_EQ(link.ReceiveKPEFrame(&frame, &ioError), E_FAIL) << int{count};
         EXPECT_EQ(ioError, 0u);
+        std::vector<std::uint32_t> asked;
+        for (std::size_t i = firstEvent; i < driver.events.size(); ++i)
+            if (driver.events[i].kind == Kind::Read) asked.push_back(driver.events[i].amount);
+        EXPECT_EQ(asked, (std::vector<std::uint32_t>{2, count + 2u}))
+            << "the frame its count announces, and not a byte more";
+
+        ASSERT_EQ(link.ReceiveKPEFrame(&frame, &ioError), S_OK) << "the next frame is whole";
+        EXPECT_EQ(frame.GetKPEFrame()->address[0], 0x81);
         link.Disconnect();
     }
 }

@@ -2,12 +2,29 @@
 // requested mode, and a mode-dependent continuation.
 #include <memory>
 
+#include "Exchange.h"
 #include "SerialPort.h"
+
+namespace stick = wire::stick;
 
 namespace {
 
-constexpr std::uint8_t kOpeningRequest = 0x01;
-constexpr std::uint8_t kFollowUpRequest = 0x0E;
+bool IsStickAnswer(CMsgDevice& frame) {
+    return frame.GetDeviceFrame()->code == stick::kAnswerCode;
+}
+
+// A request that is itself an answer gets none.
+bool IsUnansweredStickRequest(CMsgDevice& frame) {
+    return IsStickAnswer(frame);
+}
+
+std::uint32_t StickFrameSize(const std::uint8_t* /*received*/, std::uint32_t /*count*/) {
+    return stick::kFrameSize;
+}
+
+bool ListensFastAfterwards(std::int32_t mode) {
+    return mode >= stick::kFirstFastMode && mode <= stick::kLastFastMode;
+}
 
 }  // namespace
 
@@ -16,7 +33,7 @@ HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
     // The opener's own Disconnect has just put m_nBaudRate back to 115200 when this runs.
     auto handshake = [this, &request]() -> HRESULT {
         DeviceFrame& frame = *request.GetDeviceFrame();
-        frame.code = kOpeningRequest;
+        frame.code = stick::kOpeningRequest;
         frame.parameters[0] = static_cast<std::uint8_t>(m_nMode & 0xFF);
         CMsgDevice* rawAnswer = nullptr;
         if (TransactDeviceFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
@@ -28,17 +45,20 @@ HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
         }
         answer.reset();
 
-        if (m_nMode == 2 || m_nMode == 3) {
-            ApplyLine({kFastStickBaudRate, m_nByteSize, m_nParity, m_nStopBits});
+        if (ListensFastAfterwards(m_nMode)) {
+            if (ApplyLine({kFastStickBaudRate, m_nByteSize, m_nParity, m_nStopBits}) != S_OK) {
+                return E_FAIL;
+            }
             m_nBaudRate = kFastStickBaudRate;
             DrainInput();
-        } else if (m_nMode == 0) {
+        } else if (m_nMode == stick::kModeWithFollowUp) {
             request.Clear();
-            request.GetDeviceFrame()->code = kFollowUpRequest;
+            request.GetDeviceFrame()->code = stick::kFollowUpRequest;
             CMsgDevice* rawFollowUp = nullptr;
             if (TransactDeviceFrame(&request, &rawFollowUp) != S_OK) return E_FAIL;
             std::unique_ptr<CMsgDevice> followUp(rawFollowUp);
-            if (followUp == nullptr || followUp->GetDeviceFrame()->parameters[0] != 0x00) {
+            if (followUp == nullptr ||
+                followUp->GetDeviceFrame()->parameters[0] != stick::kFollowUpAccepted) {
                 return E_FAIL;
             }
         }
@@ -50,9 +70,25 @@ HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
                              handshake);
 }
 
+HRESULT CSerialPort::SendDeviceFrame(CMsgDevice* frame, std::int32_t force) {
+    if ((Aborted() && force == 0) || frame == nullptr || m_hPort == nullptr) return E_FAIL;
+    return WriteAll(frame->GetBuffer(), CMsgDevice::kFrameSize, force != 0);
+}
+
+HRESULT CSerialPort::SendDeviceRequest(CMsgDevice* frame) {
+    return SendDeviceFrame(frame, 0);
+}
+
 HRESULT CSerialPort::ReceiveDeviceFrame(CMsgDevice* frame, std::uint32_t* ioError) {
     if (ioError == nullptr) return E_FAIL;
     *ioError = 1;
     if (Aborted() || frame == nullptr || m_hPort == nullptr) return E_FAIL;
-    return ReceiveFrame(FrameKind::Device, frame->GetBuffer(), frame->GetSize(), ioError);
+    return ReceiveFrame(StickFrameSize, frame->GetBuffer(), frame->GetSize(), ioError);
+}
+
+HRESULT CSerialPort::TransactDeviceFrame(CMsgDevice* request, CMsgDevice** reply) {
+    static constexpr ExchangeRules<CMsgDevice> kRules{&CSerialPort::SendDeviceRequest,
+                                                      &CSerialPort::ReceiveDeviceFrame,
+                                                      IsStickAnswer, IsUnansweredStickRequest};
+    return Transact(request, reply, kRules);
 }

@@ -1,0 +1,170 @@
+// The POSIX port driver on pseudo-terminals: each open port keeps its own state, and closing a
+// port leaves its terminal exactly as the driver found it.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "PosixPortDriver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pseudo-terminal whose terminal side is linked as <folder>/com<n>; both sides stay open
+// here, so the terminal keeps its settings between the driver's openings.
+class Pty {
+public:
+    Pty(const fs::path& folder, int comNumber) {
+        m_Master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(m_Master, 0);
+        EXPECT_EQ(grantpt(m_Master), 0);
+        EXPECT_EQ(unlockpt(m_Master), 0);
+        const std::string terminal = ptsname(m_Master);
+        m_Terminal = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(m_Terminal, 0);
+        fs::create_symlink(terminal, folder / ("com" + std::to_string(comNumber)));
+    }
+    ~Pty() {
+        ::close(m_Terminal);
+        ::close(m_Master);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    termios Settings() const {
+        termios settings{};
+        EXPECT_EQ(tcgetattr(m_Terminal, &settings), 0);
+        return settings;
+    }
+    void Set(const termios& settings) { EXPECT_EQ(tcsetattr(m_Terminal, TCSANOW, &settings), 0); }
+    bool Exclusive() const {
+        int exclusive = 0;
+        EXPECT_EQ(ioctl(m_Terminal, TIOCGEXCL, &exclusive), 0);
+        return exclusive != 0;
+    }
+
+private:
+    int m_Master = -1;
+    int m_Terminal = -1;
+};
+
+void ExpectSameTerminal(const termios& a, const termios& b) {
+    EXPECT_EQ(a.c_iflag, b.c_iflag);
+    EXPECT_EQ(a.c_oflag, b.c_oflag);
+    EXPECT_EQ(a.c_cflag, b.c_cflag);
+    EXPECT_EQ(a.c_lflag, b.c_lflag);
+    EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof(a.c_cc)), 0);
+    EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
+    EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+class PosixPortDriverTest : public testing::Test {
+protected:
+    PosixPortDriverTest() {
+        char pattern[] = "/tmp/pelvaro-posix-port-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    ~PosixPortDriverTest() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PosixPortDriverTest, CloseLeavesTheTerminalAsItWasFound) {
+    Pty pty(folder, 1);
+    // A distinctive setting: canonical with echo, 4800 baud, 7 data bits, even parity.
+    termios found = pty.Settings();
+    found.c_lflag |= ICANON | ECHO;
+    found.c_cflag = (found.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS7 | PARENB;
+    cfsetispeed(&found, B4800);
+    cfsetospeed(&found, B4800);
+    pty.Set(found);
+    found = pty.Settings();
+    ASSERT_FALSE(pty.Exclusive());
+
+    CPosixPortDriver driver(folder.string());
+    const PortHandle port = driver.Open(L"\\\\.\\COM1");
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(pty.Exclusive());
+    EXPECT_EQ(pty.Settings().c_lflag & ICANON, 0u) << "made raw while open";
+    LineSettings line;
+    ASSERT_TRUE(driver.GetLineSettings(port, line));
+    line.BaudRate = 115200;
+    line.ByteSize = 8;
+    line.Parity = 0;
+    line.StopBits = 0;
+    ASSERT_TRUE(driver.SetLineSettings(port, line));
+    std::uint32_t written = 0;
+    const std::uint8_t bytes[] = {0x01, 0x00};
+    ASSERT_TRUE(driver.Write(port, bytes, sizeof(bytes), written));
+    EXPECT_EQ(written, sizeof(bytes));
+    driver.Close(port);
+
+    ExpectSameTerminal(pty.Settings(), found);
+    EXPECT_FALSE(pty.Exclusive());
+}
+
+TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
+    Pty first(folder, 1);
+    Pty second(folder, 2);
+    CPosixPortDriver driver(folder.string());
+    const PortHandle one = driver.Open(L"\\\\.\\COM1");
+    const PortHandle two = driver.Open(L"\\\\.\\COM2");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+
+    CommTimeouts fresh{1, 1, 1, 1, 1};
+    ASSERT_TRUE(driver.GetTimeouts(one, fresh));
+    EXPECT_EQ(fresh, CommTimeouts{}) << "a port starts without time-outs";
+    ASSERT_TRUE(driver.SetTimeouts(one, {0xFFFFFFFFu, 0, 0, 0, 500}));
+    ASSERT_TRUE(driver.SetTimeouts(two, {1, 2, 3, 4, 5}));
+    CommTimeouts read;
+    ASSERT_TRUE(driver.GetTimeouts(one, read));
+    EXPECT_EQ(read, (CommTimeouts{0xFFFFFFFFu, 0, 0, 0, 500}));
+    ASSERT_TRUE(driver.GetTimeouts(two, read));
+    EXPECT_EQ(read, (CommTimeouts{1, 2, 3, 4, 5}));
+
+    // A second driver (another link) has ports of its own, not a shared table.
+    CPosixPortDriver other(folder.string());
+    driver.Close(one);
+    const PortHandle again = other.Open(L"\\\\.\\COM1");
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(other.GetTimeouts(again, read));
+    EXPECT_EQ(read, CommTimeouts{}) << "nothing carried over from the closed port";
+    other.Close(again);
+    driver.Close(two);
+}
+
+TEST_F(PosixPortDriverTest, RefusedOpeningsLeaveNoDescriptorBehind) {
+    {
+        std::FILE* file = std::fopen((folder / "com3").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    CPosixPortDriver driver(folder.string());
+    const std::size_t before = OpenDescriptors();
+    EXPECT_EQ(driver.Open(L"\\\\.\\COM3"), nullptr) << "a plain file is no terminal";
+    EXPECT_EQ(driver.Open(L"\\\\.\\COM4"), nullptr) << "nothing there";
+    EXPECT_EQ(driver.Open(L"COM1"), nullptr) << "not a device name";
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
