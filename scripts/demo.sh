@@ -39,8 +39,10 @@ run_headless() {
 }
 
 if [ "${1:-}" = "--headless-inner" ]; then
-    # A server started before, without this display, would leave the windows without one.
+    # A server started before, without this display, would leave the windows without one. The
+    # server started here and its services go with the display: ended before Xvfb is.
     PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$root"
+    trap pelvaro_end_wine EXIT
     run_headless
     exit
 fi
@@ -63,21 +65,20 @@ cp "$build/app/pelvaro.exe" "$build/tests/app/pelvaro-probe.exe" "$demo/"
 cp "$build/bin/FTD2XX.dll" "$build/bin/FTChipID.dll" "$demo/"
 cp bench/demo.json "$demo/bench.json"
 
+# Nothing the demo started outlives it: the simulator, and the Wine server of the demo's prefix
+# with the services that would keep it alive.
+source scripts/devsim-wine.sh
+simulator=""
+end_demo() {
+    pelvaro_stop_devsim "$demo/transcript.jsonl"
+    if declare -F pelvaro_end_wine >/dev/null; then pelvaro_end_wine; fi
+}
+trap end_demo EXIT
+
 source scripts/wine-env.sh "$root"
 PELVARO_BENCH="$(winepath -w "$demo/bench.json")"
 export PELVARO_BENCH
-
-source scripts/devsim-wine.sh
 pelvaro_link_com_ports "$demo/bench.json" "$demo/links"
-simulator=""
-stop_simulator() {
-    if [ -n "$simulator" ]; then
-        kill "$simulator" 2>/dev/null || true
-        wait "$simulator" 2>/dev/null || true
-        simulator=""
-    fi
-}
-trap stop_simulator EXIT
 started=0
 pelvaro_start_devsim "$devsim" "$demo/bench.json" "$demo/links" "$demo/transcript.jsonl" ||
     started=$?
@@ -94,7 +95,7 @@ else
     echo "Kein Bildschirm: Pelvaro läuft unter Xvfb."
     xvfb-run -a -s "-screen 0 1024x768x24" "$0" --headless-inner || status=$?
 fi
-stop_simulator
+pelvaro_stop_devsim "$demo/transcript.jsonl"
 
 echo "== Die Konverter in der Bench-Datei danach ($demo/bench.json) =="
 python3 - "$demo/bench.json" <<'EOF'

@@ -43,3 +43,21 @@ pelvaro_serve_bench() {
         2) echo "the simulator did not get ready" >&2; exit 1 ;;
     esac
 }
+
+# pelvaro_stop_devsim <transcript.jsonl>
+# Stops the simulator started by pelvaro_start_devsim. It sees a port's close a moment after the
+# program made it: waits (up to 10 s) until every open in the transcript has its close, so the
+# last frames are in, then ends it and waits for its end.
+pelvaro_stop_devsim() {
+    [ -n "${simulator:-}" ] || return 0
+    local _
+    for _ in $(seq 1 200); do
+        [ "$(grep -c '"event":"open"' "$1" 2>/dev/null || true)" = \
+          "$(grep -c '"event":"close"' "$1" 2>/dev/null || true)" ] && break
+        kill -0 "$simulator" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill "$simulator" 2>/dev/null || true
+    wait "$simulator" 2>/dev/null || true
+    simulator=""
+}

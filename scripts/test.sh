@@ -25,7 +25,6 @@ cmake --build --preset windows -j "$jobs"
 # dialog tests: services started without a display would leave later windows without one.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
-    status=0
-    ctest --preset windows -j "$2" || status=$?
-    wineserver -k >/dev/null 2>&1 || true
-    exit "$status"' wine-tests "$root" "$jobs"
+    # The server and its services end with the tests, however they end, before Xvfb does.
+    trap pelvaro_end_wine EXIT
+    ctest --preset windows -j "$2"' wine-tests "$root" "$jobs"

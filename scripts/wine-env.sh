@@ -17,6 +17,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true
 fi
+# pelvaro_end_wine: ends the Wine server of this prefix and every Wine process on it (the
+# background services among them, which would keep a persistent server alive for good). Other
+# prefixes are not touched.
+pelvaro_end_wine() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+}
+
 # Start the Wine server and Wine's background services here, with their output going nowhere:
 # started by a test program instead, they would inherit its output pipe and keep it open, so
 # whoever reads that pipe (CTest listing the tests) would wait for them until its time-out.

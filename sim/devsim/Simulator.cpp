@@ -30,9 +30,6 @@ Simulator::~Simulator() {
         if (std::filesystem::read_symlink(port->link, failure) == port->terminal.SlavePath())
             std::filesystem::remove(port->link, failure);
     }
-    if (m_Watch >= 0) close(m_Watch);
-    for (int fd : m_StopPipe)
-        if (fd >= 0) close(fd);
 }
 
 Micros Simulator::Now() const {
@@ -54,12 +51,15 @@ std::string Simulator::TerminalPath(int comPort) const {
 }
 
 bool Simulator::Start(std::string& error) {
-    if (pipe2(m_StopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    int stopPipe[2] = {-1, -1};
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = std::string("cannot create a pipe: ") + std::strerror(errno);
         return false;
     }
-    m_Watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_Watch < 0) {
+    m_StopReader.Reset(stopPipe[0]);
+    m_StopWriter.Reset(stopPipe[1]);
+    m_Watch.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_Watch.IsOpen()) {
         error = std::string("cannot watch the terminals: ") + std::strerror(errno);
         return false;
     }
@@ -96,7 +96,7 @@ bool Simulator::Start(std::string& error) {
         }
         if (!port->terminal.Open(error)) return false;
         port->device = MakeDevice(comPort, port->config.device, m_Log, m_Options.gap);
-        port->watch = inotify_add_watch(m_Watch, port->terminal.SlavePath().c_str(),
+        port->watch = inotify_add_watch(m_Watch.Get(), port->terminal.SlavePath().c_str(),
                                         IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
         if (port->watch < 0) {
             error = "cannot watch " + port->terminal.SlavePath() + ": " + std::strerror(errno);
@@ -119,9 +119,9 @@ bool Simulator::Start(std::string& error) {
 }
 
 void Simulator::Stop() {
-    if (m_StopPipe[1] >= 0) {
+    if (m_StopWriter.IsOpen()) {
         const char byte = 1;
-        [[maybe_unused]] const ssize_t written = write(m_StopPipe[1], &byte, 1);
+        [[maybe_unused]] const ssize_t written = write(m_StopWriter.Get(), &byte, 1);
     }
 }
 
@@ -172,7 +172,7 @@ void Simulator::HandleWatchEvents(Micros now) {
     std::vector<WatchEvent> events;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t count = read(m_Watch, buffer, sizeof buffer);
+        const ssize_t count = read(m_Watch.Get(), buffer, sizeof buffer);
         if (count <= 0) break;
         for (ssize_t at = 0; at < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -260,8 +260,8 @@ void Simulator::Run() {
             timeout = static_cast<int>(std::clamp<Micros>((*next - now + 999) / 1000, 0, INT_MAX));
 
         fds.clear();
-        fds.push_back({m_StopPipe[0], POLLIN, 0});
-        fds.push_back({m_Watch, POLLIN, 0});
+        fds.push_back({m_StopReader.Get(), POLLIN, 0});
+        fds.push_back({m_Watch.Get(), POLLIN, 0});
         for (const auto& port : m_Ports)
             if (port->device) fds.push_back({port->terminal.Master(), POLLIN, 0});
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;

@@ -10,6 +10,7 @@
 #include "Bench.h"
 #include "Device.h"
 #include "Terminal.h"
+#include "UniqueFd.h"
 
 namespace devsim {
 
@@ -32,7 +33,7 @@ public:
     // Ends Run from any thread or from a signal handler.
     void Stop();
     // The descriptor that Stop writes to, for a signal handler.
-    int StopDescriptor() const { return m_StopPipe[1]; }
+    int StopDescriptor() const { return m_StopWriter.Get(); }
 
     // Link of COMn, empty for none.
     std::string LinkPath(int comPort) const;
@@ -66,8 +67,9 @@ private:
     SimulatorOptions m_Options;
     EventLog& m_Log;
     std::chrono::steady_clock::time_point m_Start;
-    int m_StopPipe[2] = {-1, -1};
-    int m_Watch = -1;
+    UniqueFd m_StopReader;
+    UniqueFd m_StopWriter;
+    UniqueFd m_Watch;
 };
 
 }  // namespace devsim

@@ -78,25 +78,20 @@ bool SetRawLine(int fd, std::uint32_t baud, int stopBits) {
     return ioctl(fd, TCSETS2, &settings) == 0;
 }
 
-PseudoTerminal::~PseudoTerminal() {
-    if (m_Slave >= 0) close(m_Slave);
-    if (m_Master >= 0) close(m_Master);
-}
-
 bool PseudoTerminal::Open(std::string& error) {
-    m_Master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_Master < 0 || grantpt(m_Master) != 0 || unlockpt(m_Master) != 0) {
+    m_Master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_Master.IsOpen() || grantpt(m_Master.Get()) != 0 || unlockpt(m_Master.Get()) != 0) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
     char name[128];
-    if (ptsname_r(m_Master, name, sizeof name) != 0) {
+    if (ptsname_r(m_Master.Get(), name, sizeof name) != 0) {
         error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
     m_SlavePath = name;
-    m_Slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_Slave < 0 || !SetRawLine(m_Slave, 9600)) {
+    m_Slave.Reset(open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_Slave.IsOpen() || !SetRawLine(m_Slave.Get(), 9600)) {
         error = "cannot set up " + m_SlavePath + ": " + std::strerror(errno);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Device.h"
+#include "UniqueFd.h"
 
 namespace devsim {
 
@@ -12,19 +13,18 @@ namespace devsim {
 class PseudoTerminal {
 public:
     PseudoTerminal() = default;
-    ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     // Opens a new pair in raw mode at 9600 baud, 8 data bits, no parity, one stop bit (the line
     // settings a converter's port has before anybody set them). False with error set on failure.
     bool Open(std::string& error);
-    int Master() const { return m_Master; }
+    int Master() const { return m_Master.Get(); }
     const std::string& SlavePath() const { return m_SlavePath; }
 
 private:
-    int m_Master = -1;
-    int m_Slave = -1;
+    UniqueFd m_Master;
+    UniqueFd m_Slave;
     std::string m_SlavePath;
 };
 

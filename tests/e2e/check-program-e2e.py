@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """What the converters and the devices saw of one program run (run-wine-program-e2e.sh).
 
-  check-program-e2e.py BENCH_BEFORE BENCH_AFTER TRANSCRIPT.jsonl \
-      --rewritten INDEX=DESCRIPTION ... --opens PORT=COUNT ... [--replaced INDEX=SERIAL ...]
+  check-program-e2e.py BENCH_BEFORE BENCH_AFTER TRANSCRIPT.jsonl
 
-Bench: every converter named by --rewritten holds the maker's strings, the required description,
-"QV" as the serial number's first two characters and the maker's configuration values; every
-other field of it is as before. Every other converter is unchanged in meaning.
+The expectations are the "expect" block of BENCH_BEFORE:
+  "rewritten": {"INDEX": "DESCRIPTION", ...}  converters the rewrite changed
+  "opens": {"PORT": COUNT, ...}              how often each port was opened
+  "replaceBeforeClick": {"INDEX": "SERIAL"}   converters the test put another one in place of
+Bench: every rewritten converter holds the maker's strings, the required description, "QV" as
+the serial number's first two characters and the maker's configuration values; every other field
+of it is as before. Every other converter is unchanged in meaning.
 Transcript: each port was opened as often as given, and each time the program said goodbye with
 the farewell frame as the last thing before it closed the port.
 Prints one line per finding and exits 1 if there is any.
@@ -127,12 +130,9 @@ def check_transcript(lines, opens):
                 finding(f"COM{port}: open {number} did not end with the farewell frame")
 
 
-def pairs(values, convert):
-    result = {}
-    for value in values:
-        key, _, item = value.partition("=")
-        result[int(key)] = convert(item)
-    return result
+def by_number(block, name):
+    """An object of the expect block keyed by numbers written as strings."""
+    return {int(key): value for key, value in block.get(name, {}).items()}
 
 
 def main():
@@ -140,20 +140,20 @@ def main():
     parser.add_argument("bench_before")
     parser.add_argument("bench_after")
     parser.add_argument("transcript")
-    parser.add_argument("--rewritten", nargs="*", default=[], metavar="INDEX=DESCRIPTION")
-    parser.add_argument("--opens", nargs="*", default=[], metavar="PORT=COUNT")
-    parser.add_argument("--replaced", nargs="*", default=[], metavar="INDEX=SERIAL",
-                        help="converters the test replaced by one with this serial number")
     arguments = parser.parse_args()
     with open(arguments.bench_before, encoding="utf-8") as file:
         before = json.load(file)
     with open(arguments.bench_after, encoding="utf-8") as file:
         after = json.load(file)
-    for index, serial in pairs(arguments.replaced, str).items():
+    expect = before.get("expect")
+    if not isinstance(expect, dict):
+        print(f"{arguments.bench_before}: no \"expect\" block")
+        return 1
+    for index, serial in by_number(expect, "replaceBeforeClick").items():
         before["converters"][index]["serialNumber"] = serial
-    check_bench(before, after, pairs(arguments.rewritten, str))
+    check_bench(before, after, by_number(expect, "rewritten"))
     with open(arguments.transcript, encoding="utf-8") as file:
-        check_transcript(file.readlines(), pairs(arguments.opens, int))
+        check_transcript(file.readlines(), by_number(expect, "opens"))
     if findings:
         return 1
     print("Bench file and transcript as expected.")

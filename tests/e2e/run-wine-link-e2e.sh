@@ -4,7 +4,12 @@
 set -euo pipefail
 devsim=$1 exe=$2 bench=$3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-[ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
+# Run alone, the script starts Wine itself, and ends it again.
+own_wine=0
+if [ -z "${WINEPREFIX:-}" ]; then
+    source "$root/scripts/wine-env.sh" "$root"
+    own_wine=1
+fi
 
 work="$(mktemp -d)"
 simulator=""
@@ -15,6 +20,7 @@ cleanup() {
         echo "transcript kept in ${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl" >&2
     fi
     rm -rf "$work"
+    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
 }
 trap cleanup EXIT
 
@@ -23,9 +29,7 @@ pelvaro_serve_bench "$devsim" "$bench" "$bench" "$work"
 
 status=0
 wine "$exe" || status=$?
-kill "$simulator"
-wait "$simulator" || true
-simulator=""
+pelvaro_stop_devsim "$work/transcript.jsonl"
 
 # Every port the program opened was closed with the farewell frame.
 expect_farewells() {  # port count

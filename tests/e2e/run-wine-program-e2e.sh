@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Runs pelvaro.exe under Wine against the device simulator and the stand-in converter DLLs,
-# driven by program_wine_e2e.exe, then checks what the converters and the devices saw.
-# Usage: run-wine-program-e2e.sh <pelvaro-devsim> <program_wine_e2e.exe> <bench.json> <test name>
-#            [check-program-e2e.py options...]
+# driven by program_wine_e2e.exe, then checks what the converters and the devices saw. Every
+# expectation is in the bench file's "expect" block.
+# Usage: run-wine-program-e2e.sh <pelvaro-devsim> <program_wine_e2e.exe> <bench.json>
 set -euo pipefail
-devsim=$1 exe=$2 bench=$3 test=$4
-shift 4
+devsim=$1 exe=$2 bench=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-[ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
+# Run alone, the script starts Wine itself, and ends it again.
+own_wine=0
+if [ -z "${WINEPREFIX:-}" ]; then
+    source "$root/scripts/wine-env.sh" "$root"
+    own_wine=1
+fi
 
 work="$(mktemp -d)"
 simulator=""
@@ -20,6 +24,7 @@ cleanup() {
         echo "transcript and bench kept in $kept" >&2
     fi
     rm -rf "$work"
+    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
 }
 trap cleanup EXIT
 
@@ -32,19 +37,10 @@ source "$root/scripts/devsim-wine.sh"
 pelvaro_serve_bench "$devsim" "$bench" "$work/bench.json" "$work"
 
 status=0
-wine "$exe" --gtest_filter="$test" || status=$?
+wine "$exe" || status=$?
+pelvaro_stop_devsim "$work/transcript.jsonl"
 
-# The simulator sees a close a moment after the program made it; all are in before it stops.
-count() { grep -c "\"event\":\"$1\"" "$work/transcript.jsonl" || true; }
-for _ in $(seq 1 200); do  # up to 10 s
-    [ "$(count open)" = "$(count close)" ] && break
-    sleep 0.05
-done
-kill "$simulator"
-wait "$simulator" || true
-simulator=""
-
-python3 "$here/check-program-e2e.py" "$bench" "$work/bench.json" "$work/transcript.jsonl" \
-    "$@" || status=1
-[ "$status" = 0 ] && echo "Wine program end-to-end ($test): bench file and farewells as expected."
+python3 "$here/check-program-e2e.py" "$bench" "$work/bench.json" "$work/transcript.jsonl" ||
+    status=1
+[ "$status" = 0 ] && echo "Wine program end-to-end ($(basename "$bench")): bench file and farewells as expected."
 exit "$status"

@@ -3,7 +3,7 @@
 # build tree beside it.
 # Usage: run-release-e2e.sh contents <zip> <version>
 #        run-release-e2e.sh bench    <zip> <stand-in dir> <devsim> <program_wine_e2e.exe>
-#                                    <bench.json> <test name> [check-program-e2e.py options...]
+#                                    <bench.json with its expect block>
 #        run-release-e2e.sh foreign  <zip> <32-bit stand-in dir> <release_wine_e2e.exe>
 set -euo pipefail
 mode=$1 zip=$2
@@ -16,7 +16,13 @@ if [ ! -f "$zip" ]; then
     exit 1
 fi
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+own_wine=0
+cleanup() {
+    # Run alone, the script started Wine itself and ends it again.
+    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 unzip -q "$zip" -d "$work/unzipped"
 folders=("$work"/unzipped/*)
 if [ "${#folders[@]}" != 1 ] || [ ! -f "${folders[0]}/pelvaro.exe" ]; then
@@ -51,15 +57,17 @@ contents)
     echo "Release zip: files, checksums, LIESMICH.txt and program images as expected."
     ;;
 bench)
-    libraries=$1 devsim=$2 driver=$3 bench=$4 test=$5
-    shift 5
+    libraries=$1 devsim=$2 driver=$3 bench=$4
     driver="$(place_program "$libraries" "$driver")"
-    bash "$root/tests/e2e/run-wine-program-e2e.sh" "$devsim" "$driver" "$bench" "$test" "$@"
+    bash "$root/tests/e2e/run-wine-program-e2e.sh" "$devsim" "$driver" "$bench"
     ;;
 foreign)
     libraries=$1 driver=$2
     driver="$(place_program "$libraries" "$driver")"
-    [ -n "${WINEPREFIX:-}" ] || source "$root/scripts/wine-env.sh" "$root"
+    if [ -z "${WINEPREFIX:-}" ]; then
+        source "$root/scripts/wine-env.sh" "$root"
+        own_wine=1
+    fi
     # A bench file that nothing may touch: 32-bit libraries are never called.
     echo '{"converters": []}' >"$work/bench.json"
     cp "$work/bench.json" "$work/bench-before.json"

@@ -125,6 +125,18 @@ TEST(SimBench, RefusesWhatItCannotServe) {
         std::string::npos);
 }
 
+// The end-to-end benches' "expect" blocks are for the tests, not for the simulator.
+TEST(SimBench, ReadsTheEndToEndBenchesPastTheirExpectBlock) {
+    for (const char* name :
+         {"program-bench.json", "program-fault-bench.json", "program-guard-bench.json"}) {
+        std::vector<SimulatedPort> ports;
+        std::string error;
+        EXPECT_TRUE(LoadBenchFile(std::string(PELVARO_E2E_BENCH_DIR) + "/" + name, ports, error))
+            << name << ": " << error;
+        EXPECT_FALSE(ports.empty()) << name;
+    }
+}
+
 TEST(SimBench, ReadsTheDemoBench) {
     std::vector<SimulatedPort> ports;
     std::string error;

@@ -80,6 +80,16 @@ bool WaitForFile(const std::string& path, int limitMs = 10000) {
     return false;
 }
 
+// Waits until the file holds the text. The ready file and standard output are written one after
+// the other, so one appearing says nothing about the other.
+bool WaitForText(const std::string& path, const std::string& text, int limitMs = 10000) {
+    for (int waited = 0; waited < limitMs; waited += 10) {
+        if (ReadFile(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 std::vector<nlohmann::json> ReadTranscript(const std::string& path) {
     std::vector<nlohmann::json> entries;
     std::istringstream lines(ReadFile(path));
@@ -154,7 +164,7 @@ TEST(SimProgram, PortsOnTheCommandLineWithTheShortTranscript) {
                      dir / "com5=stick,mode=2", dir / "com6=kpe", dir / "com7=absent"},
                     dir / "stderr", dir / "stdout");
     ASSERT_TRUE(WaitForFile(dir / "ready")) << ReadFile(dir / "stderr");
-    EXPECT_NE(ReadFile(dir / "stdout").find("ready\n"), std::string::npos);
+    EXPECT_TRUE(WaitForText(dir / "stdout", "ready\n")) << ReadFile(dir / "stdout");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "com7")));
     {
         ClientPort stick(dir / "com5", 115200);

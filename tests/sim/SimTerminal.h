@@ -12,27 +12,24 @@
 
 #include "Protocol.h"
 #include "Terminal.h"
+#include "UniqueFd.h"
 
 namespace devsim {
 
 class ClientPort {
 public:
     ClientPort(const std::string& path, std::uint32_t baud, int stopBits = 1) {
-        m_Fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (m_Fd >= 0) SetRawLine(m_Fd, baud, stopBits);
+        m_Fd.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (m_Fd.IsOpen()) SetRawLine(m_Fd.Get(), baud, stopBits);
     }
-    ~ClientPort() { Close(); }
-    ClientPort(const ClientPort&) = delete;
-    ClientPort& operator=(const ClientPort&) = delete;
 
-    bool IsOpen() const { return m_Fd >= 0; }
-    void Close() {
-        if (m_Fd >= 0) close(m_Fd);
-        m_Fd = -1;
+    bool IsOpen() const { return m_Fd.IsOpen(); }
+    void Close() { m_Fd.Reset(); }
+    bool SetLine(std::uint32_t baud, int stopBits = 1) {
+        return SetRawLine(m_Fd.Get(), baud, stopBits);
     }
-    bool SetLine(std::uint32_t baud, int stopBits = 1) { return SetRawLine(m_Fd, baud, stopBits); }
     bool Write(const Bytes& bytes) {
-        return write(m_Fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        return write(m_Fd.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
     // Reads until count bytes came or the time is up; returns what came.
     Bytes Read(std::size_t count, int limitMs = 2000) {
@@ -42,17 +39,18 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            pollfd fd{m_Fd, POLLIN, 0};
+            pollfd fd{m_Fd.Get(), POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
             std::uint8_t buffer[512];
-            const ssize_t got = read(m_Fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+            const ssize_t got =
+                read(m_Fd.Get(), buffer, std::min(sizeof buffer, count - bytes.size()));
             if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
         }
         return bytes;
     }
 
 private:
-    int m_Fd = -1;
+    UniqueFd m_Fd;
 };
 
 // A fresh directory under the system's temporary folder, removed at the end.

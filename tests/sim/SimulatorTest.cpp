@@ -165,11 +165,10 @@ TEST_F(SimulatorTest, PortCanBeOpenedAgainAndAgain) {
 TEST_F(SimulatorTest, UntouchedPortIsAt9600BaudOneStopBit) {
     // What a converter's port has before anybody set it; the program saves and later restores
     // it, so it must read back as a plain speed.
-    const int fd = open(Link(7).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    const UniqueFd fd(open(Link(7).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(fd.IsOpen());
     LineSettings line;
-    EXPECT_TRUE(ReadLineSettings(fd, line));
-    close(fd);
+    EXPECT_TRUE(ReadLineSettings(fd.Get(), line));
     EXPECT_EQ(line, (LineSettings{9600, 1}));
 }
 

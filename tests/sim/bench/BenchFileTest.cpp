@@ -1,6 +1,7 @@
 #include "BenchFile.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -292,6 +293,24 @@ TEST(DemoBench, LoadsWithEveryCaseTheDemoShows) {
     const std::string text = ReadFile(PELVARO_DEMO_BENCH);
     for (const char* kind : {"stick", "tk", "kpe", "silent"}) {
         EXPECT_NE(text.find(std::string("\"kind\": \"") + kind + "\""), std::string::npos) << kind;
+    }
+}
+
+// The end-to-end benches carry their case's expectations in an "expect" block: the bench model
+// reads past it and keeps it as it is when the stand-ins write the file back.
+TEST(EndToEndBenches, LoadAndKeepTheirExpectBlock) {
+    for (const char* name :
+         {"program-bench.json", "program-fault-bench.json", "program-guard-bench.json"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadFile(std::filesystem::path(PELVARO_E2E_BENCH_DIR) / name);
+        const BenchResult<BenchSetup> setup = ParseBench(text);
+        ASSERT_TRUE(setup.Ok()) << setup.error;
+        EXPECT_FALSE(setup.value->converters.empty());
+        const BenchResult<std::string> rendered = RenderBench(*setup.value, text);
+        ASSERT_TRUE(rendered.Ok()) << rendered.error;
+        const nlohmann::json expect = nlohmann::json::parse(text).at("expect");
+        EXPECT_FALSE(expect.empty());
+        EXPECT_EQ(nlohmann::json::parse(*rendered.value).at("expect"), expect);
     }
 }
 
