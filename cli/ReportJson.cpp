@@ -66,6 +66,13 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
     for (const std::wstring& cell : converter.listed) columns.push_back(ToUtf8(cell));
     json["columns"] = columns;
     if (report.command == CliCommand::Rewrite) {
+        ordered_json columnsAfter = nullptr;
+        if (converter.listedAfter) {
+            columnsAfter = ordered_json::array();
+            for (const std::wstring& cell : *converter.listedAfter)
+                columnsAfter.push_back(ToUtf8(cell));
+        }
+        json["columnsAfter"] = columnsAfter;
         json["before"] = EepromJson(converter.before);
         json["written"] = EepromJson(converter.written);
         json["after"] = EepromJson(converter.after);

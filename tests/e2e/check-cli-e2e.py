@@ -123,7 +123,7 @@ def check(case, bench_path, folder):
     elif case == "setzen":
         expect_equal("exit code", rc, 0)
         result = report()
-        expect_equal("list after", [c["columns"] for c in result["converters"]],
+        expect_equal("list after", [c["columnsAfter"] for c in result["converters"]],
                      [c for c in expect["listAfter"]])
         program_checker.check_bench(bench, bench_after, rewritten)
         program_checker.check_transcript(transcript, {int(k): v for k, v in
