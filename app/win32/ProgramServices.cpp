@@ -46,6 +46,7 @@ public:
         return m_tracedLibraries ? *m_tracedLibraries : *m_vendorLibraries;
     }
     IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
+    bool Traced() const { return m_trace != nullptr; }
 
 private:
     // Declared before what writes to it, so it goes last.
@@ -69,4 +70,8 @@ IConverterLibrarySource& ProgramLibraries() {
 
 IPortDriver& ProgramPorts() {
     return Services().Ports();
+}
+
+bool ProgramTraceActive() {
+    return Services().Traced();
 }

@@ -8,3 +8,5 @@
 
 IConverterLibrarySource& ProgramLibraries();
 IPortDriver& ProgramPorts();
+// True when calls are being traced to the file PELVARO_TRACE names.
+bool ProgramTraceActive();

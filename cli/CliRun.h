@@ -1,0 +1,25 @@
+#pragma once
+// The console program without its console: runs the command on the unchanged workflows through
+// the console view and the observing library, writes the report, and returns the exit code.
+// The Win32 side only supplies the program's libraries, ports, codec and output.
+#include <atomic>
+#include <functional>
+#include <string_view>
+
+#include "AnsiCodec.h"
+#include "CommandLine.h"
+#include "ConverterLibrarySource.h"
+#include "DeviceIdentification.h"
+
+struct CliEnvironment {
+    IConverterLibrarySource& libraries;
+    IDeviceIdentifier& identifier;
+    const IAnsiCodec& codec;
+    // Set by Ctrl+C or a closing console: the converter in hand is finished, no other is begun.
+    const std::atomic<bool>& interrupted;
+    // Standard output and standard error, each given UTF-8.
+    std::function<void(std::string_view)> writeOutput;
+    std::function<void(std::string_view)> writeError;
+};
+
+int RunCli(const CliOptions& options, const CliEnvironment& environment);

@@ -1,0 +1,24 @@
+#pragma once
+// The EEPROM values the report shows field by field: the four strings and the scalar fields of
+// an FT232R (the chip of the converters), each by its name in the D2XX record.
+#include <string>
+#include <vector>
+
+#include "RunRecord.h"
+
+struct EepromField {
+    std::wstring name;
+    std::wstring value;  // strings as text, numbers in decimal
+    bool isText = false;
+};
+
+std::vector<EepromField> FieldsOf(const EepromSnapshot& snapshot);
+
+struct FieldChange {
+    std::wstring name;
+    std::wstring before;
+    std::wstring after;
+};
+
+// The fields whose value differs between the two records, in the order of FieldsOf.
+std::vector<FieldChange> ChangedFields(const EepromSnapshot& before, const EepromSnapshot& after);

@@ -1,0 +1,34 @@
+#pragma once
+// The converter library as the console program hands it to the workflows: every call goes on
+// to the real library and its result is noted in the run record, per converter index. In probe
+// mode programming is only noted, never passed on, and reported as done, so the rewrite runs
+// its whole unchanged course (guard and description checks included) without writing.
+#include <map>
+
+#include "AnsiCodec.h"
+#include "ConverterLibrary.h"
+#include "RunRecord.h"
+
+class CObservingLibrary final : public IConverterLibrary {
+public:
+    CObservingLibrary(IConverterLibrary& library, const IAnsiCodec& codec, CRunRecord& record,
+                      bool probe)
+        : m_library(library), m_codec(codec), m_record(record), m_probe(probe) {}
+
+    FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus Open(std::int32_t index, FtHandle* handle) override;
+    FtStatus Close(FtHandle handle) override;
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+
+private:
+    // The calls of the converter behind `handle`; null for a handle we did not hand out.
+    ConverterCalls* CallsOf(FtHandle handle);
+
+    IConverterLibrary& m_library;
+    const IAnsiCodec& m_codec;
+    CRunRecord& m_record;
+    const bool m_probe;
+    std::map<FtHandle, std::int32_t> m_openIndices;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The report of one run, made from the run record once the workflows are done: per converter
+// what the scan listed and read, and for "setzen" what was (or would be) written and what the
+// scan after it read back, with the outcome.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "RunRecord.h"
+
+enum class ConverterOutcome {
+    Listed,       // liste: read and listed
+    NothingToDo,  // setzen: no device known, or the description is already the required one
+    Written,
+    WouldWrite,  // setzen --probe
+    Failed,
+    NotReached,  // setzen: the run was interrupted before this converter
+};
+
+// The step that failed: "open", "read", "program", "close", "guard" or "description".
+struct ConverterReport {
+    int index = 0;
+    ListRow listed;                      // the dialog's five columns after the first scan
+    std::optional<ListRow> listedAfter;  // after the scan that follows the rewrite
+    std::optional<std::int32_t> comPort;
+    std::optional<std::uint32_t> typeCode;
+    std::optional<EepromSnapshot> before;   // read by the first scan
+    std::optional<EepromSnapshot> written;  // handed over for programming (or would have been)
+    std::optional<EepromSnapshot> after;    // read by the scan after the rewrite
+    ConverterOutcome outcome = ConverterOutcome::Listed;
+    std::wstring failedStep;
+    std::vector<RunMessage> messages;
+};
+
+struct RunReport {
+    CliCommand command = CliCommand::List;
+    bool probe = false;
+    std::vector<std::wstring> serialFilter;
+    bool interrupted = false;
+    std::vector<RunMessage> generalMessages;  // not tied to one converter
+    std::vector<ConverterReport> converters;  // the selected ones, by index
+    int exitCode = 0;
+};
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitConverterFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitLibraryMissing = 3;
+inline constexpr int kExitInterrupted = 4;
+
+// `selected`: the indices to report (all listed ones when every converter is meant).
+RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
+                     const std::vector<int>& selected, bool interrupted);
+
+// "stick", "handUnit", "configTool" or "none" (unknown codes too).
+std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode);
+std::wstring OutcomeName(ConverterOutcome outcome);

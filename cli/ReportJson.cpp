@@ -1,0 +1,118 @@
+#include "ReportJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "DeviceScan.h"
+#include "EepromFields.h"
+#include "Utf8.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string PhaseName(RunPhase phase) {
+    switch (phase) {
+        case RunPhase::Scan:
+            return "scan";
+        case RunPhase::Rewrite:
+            return "rewrite";
+        case RunPhase::ClosingScan:
+            return "closingScan";
+    }
+    return "scan";
+}
+
+ordered_json MessageJson(const RunMessage& message) {
+    ordered_json json;
+    json["index"] = message.row >= 0 ? ordered_json(message.row) : ordered_json(nullptr);
+    json["stage"] = PhaseName(message.phase);
+    json["caption"] = ToUtf8(message.caption);
+    json["text"] = ToUtf8(message.text);
+    return json;
+}
+
+ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
+    if (!snapshot) return nullptr;
+    ordered_json json = ordered_json::object();
+    for (const EepromField& field : FieldsOf(*snapshot)) {
+        if (field.isText) {
+            json[ToUtf8(field.name)] = ToUtf8(field.value);
+        } else {
+            json[ToUtf8(field.name)] = std::stoul(field.value);
+        }
+    }
+    return json;
+}
+
+template <typename T>
+ordered_json Optional(const std::optional<T>& value) {
+    return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json ConverterJson(const RunReport& report, const ConverterReport& converter) {
+    ordered_json json;
+    json["index"] = converter.index;
+    json["comPort"] = Optional(converter.comPort);
+    json["typeCode"] = Optional(converter.typeCode);
+    json["deviceKind"] = ToUtf8(DeviceKindName(converter.typeCode));
+    json["description"] = ToUtf8(converter.listed[kColumnDescription]);
+    json["requiredDescription"] = ToUtf8(converter.listed[kColumnRequiredDescription]);
+    json["serialNumber"] = ToUtf8(converter.listed[kColumnSerial]);
+    json["manufacturer"] = converter.before ? ordered_json(ToUtf8(converter.before->manufacturer))
+                                            : ordered_json(nullptr);
+    json["manufacturerId"] =
+        converter.before ? ordered_json(ToUtf8(converter.before->manufacturerId)) : nullptr;
+    ordered_json columns = ordered_json::array();
+    for (const std::wstring& cell : converter.listed) columns.push_back(ToUtf8(cell));
+    json["columns"] = columns;
+    if (report.command == CliCommand::Rewrite) {
+        ordered_json columnsAfter = nullptr;
+        if (converter.listedAfter) {
+            columnsAfter = ordered_json::array();
+            for (const std::wstring& cell : *converter.listedAfter)
+                columnsAfter.push_back(ToUtf8(cell));
+        }
+        json["columnsAfter"] = columnsAfter;
+        json["before"] = EepromJson(converter.before);
+        json["written"] = EepromJson(converter.written);
+        json["after"] = EepromJson(converter.after);
+        ordered_json changes = ordered_json::array();
+        if (converter.before && converter.written) {
+            for (const FieldChange& change : ChangedFields(*converter.before, *converter.written))
+                changes.push_back({{"field", ToUtf8(change.name)},
+                                   {"before", ToUtf8(change.before)},
+                                   {"after", ToUtf8(change.after)}});
+        }
+        json["changes"] = changes;
+    }
+    json["outcome"] = ToUtf8(OutcomeName(converter.outcome));
+    json["failedStep"] = converter.failedStep.empty() ? ordered_json(nullptr)
+                                                      : ordered_json(ToUtf8(converter.failedStep));
+    ordered_json messages = ordered_json::array();
+    for (const RunMessage& message : converter.messages) messages.push_back(MessageJson(message));
+    json["messages"] = messages;
+    return json;
+}
+
+}  // namespace
+
+std::string ReportJson(const RunReport& report) {
+    ordered_json json;
+    json["formatVersion"] = kReportFormatVersion;
+    json["command"] = report.command == CliCommand::Rewrite ? "setzen" : "liste";
+    json["probe"] = report.probe;
+    ordered_json serials = ordered_json::array();
+    for (const std::wstring& serial : report.serialFilter) serials.push_back(ToUtf8(serial));
+    json["serialFilter"] = serials;
+    json["interrupted"] = report.interrupted;
+    json["exitCode"] = report.exitCode;
+    ordered_json messages = ordered_json::array();
+    for (const RunMessage& message : report.generalMessages)
+        messages.push_back(MessageJson(message));
+    json["messages"] = messages;
+    ordered_json converters = ordered_json::array();
+    for (const ConverterReport& converter : report.converters)
+        converters.push_back(ConverterJson(report, converter));
+    json["converters"] = converters;
+    return json.dump(2) + "\n";
+}

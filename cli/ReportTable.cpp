@@ -1,0 +1,99 @@
+#include "ReportTable.h"
+
+#include <algorithm>
+#include <array>
+
+#include "DeviceScan.h"
+#include "EepromFields.h"
+
+namespace {
+
+const std::array<std::wstring, 5> kHeadings = {L"Port", L"Typ", L"Aktuelle Bezeichnung",
+                                               L"Zukünftige Bezeichnung", L"Serial"};
+
+std::wstring Padded(const std::wstring& text, std::size_t width) {
+    return text + std::wstring(width > text.size() ? width - text.size() : 0, L' ');
+}
+
+std::wstring TableOf(const std::vector<ListRow>& rows) {
+    std::array<std::size_t, 5> widths{};
+    for (std::size_t column = 0; column < widths.size(); ++column) {
+        widths[column] = kHeadings[column].size();
+        for (const ListRow& row : rows)
+            widths[column] = std::max(widths[column], row[column].size());
+    }
+    auto line = [&widths](const ListRow& cells) {
+        std::wstring text;
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            const bool last = column + 1 == cells.size();
+            text += last ? cells[column] : Padded(cells[column], widths[column]) + L"  ";
+        }
+        return text + L"\n";
+    };
+    std::wstring text = line(kHeadings);
+    for (const ListRow& row : rows) text += line(row);
+    return text;
+}
+
+std::wstring OutcomeText(const ConverterReport& converter) {
+    switch (converter.outcome) {
+        case ConverterOutcome::Listed:
+            return L"gelesen";
+        case ConverterOutcome::NothingToDo:
+            return L"nichts zu tun";
+        case ConverterOutcome::Written:
+            return L"geschrieben";
+        case ConverterOutcome::WouldWrite:
+            return L"würde geschrieben (Probe, nichts geschrieben)";
+        case ConverterOutcome::NotReached:
+            return L"nicht bearbeitet (abgebrochen)";
+        case ConverterOutcome::Failed:
+            break;
+    }
+    return L"fehlgeschlagen (" + converter.failedStep + L")";
+}
+
+std::wstring StringsLine(const EepromSnapshot& snapshot) {
+    return L"\"" + snapshot.description + L"\", Serial \"" + snapshot.serialNumber +
+           L"\", Hersteller \"" + snapshot.manufacturer + L"\" (" + snapshot.manufacturerId + L")";
+}
+
+std::wstring RewriteBlock(const RunReport& report, const ConverterReport& converter) {
+    const ListRow& row = converter.listed;
+    std::wstring text = L"Wandler " + std::to_wstring(converter.index) + L": " + row[kColumnPort] +
+                        L", Typ " + row[kColumnType] + L"\n";
+    if (converter.before) text += L"  gelesen:       " + StringsLine(*converter.before) + L"\n";
+    if (converter.written) {
+        text += (report.probe ? L"  zu schreiben:  " : L"  geschrieben:   ") +
+                StringsLine(*converter.written) + L"\n";
+        if (converter.before) {
+            for (const FieldChange& change : ChangedFields(*converter.before, *converter.written))
+                text += L"    " + Padded(change.name, 16) + change.before + L" -> " + change.after +
+                        L"\n";
+        }
+    }
+    if (converter.after) text += L"  danach:        " + StringsLine(*converter.after) + L"\n";
+    for (const RunMessage& message : converter.messages)
+        text += L"  Meldung:       " + message.caption + L": " + message.text + L"\n";
+    return text + L"  Ergebnis:      " + OutcomeText(converter) + L"\n";
+}
+
+}  // namespace
+
+std::wstring ReportTable(const RunReport& report) {
+    std::wstring text;
+    if (report.command == CliCommand::List) {
+        std::vector<ListRow> rows;
+        for (const ConverterReport& converter : report.converters) rows.push_back(converter.listed);
+        text = TableOf(rows);
+    } else {
+        for (const ConverterReport& converter : report.converters)
+            text += RewriteBlock(report, converter) + L"\n";
+        std::vector<ListRow> after;
+        for (const ConverterReport& converter : report.converters)
+            if (converter.listedAfter) after.push_back(*converter.listedAfter);
+        if (!after.empty()) text += L"Liste danach:\n" + TableOf(after);
+    }
+    if (report.interrupted) text += L"Abgebrochen: nicht alle Wandler wurden bearbeitet.\n";
+    return text;
+}

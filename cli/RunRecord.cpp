@@ -1,0 +1,52 @@
+#include "RunRecord.h"
+
+void CRunRecord::SetPhase(RunPhase phase) {
+    m_phase = phase;
+    m_currentRow = -1;
+}
+
+RunPhase CRunRecord::Phase() const {
+    return m_phase;
+}
+
+std::vector<ListRow>& CRunRecord::CurrentList() {
+    return m_phase == RunPhase::ClosingScan ? m_closingList : m_scanList;
+}
+
+std::vector<ListRow> CRunRecord::List(RunPhase phase) const {
+    return phase == RunPhase::ClosingScan ? m_closingList : m_scanList;
+}
+
+void CRunRecord::SetCurrentRow(int row) {
+    m_currentRow = row;
+}
+
+int CRunRecord::CurrentRow() const {
+    return m_currentRow;
+}
+
+void CRunRecord::MarkWalked(int row) {
+    m_walked.insert(row);
+}
+
+bool CRunRecord::Walked(int row) const {
+    return m_walked.count(row) != 0;
+}
+
+void CRunRecord::AddMessage(std::wstring caption, std::wstring text) {
+    m_messages.push_back({m_phase, m_currentRow, std::move(caption), std::move(text)});
+}
+
+std::vector<RunMessage> CRunRecord::Messages() const {
+    return m_messages;
+}
+
+ConverterCalls& CRunRecord::Calls(RunPhase phase, std::int32_t index) {
+    return m_calls[{phase, index}];
+}
+
+std::optional<ConverterCalls> CRunRecord::FindCalls(RunPhase phase, std::int32_t index) const {
+    const auto found = m_calls.find({phase, index});
+    if (found == m_calls.end()) return std::nullopt;
+    return found->second;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Text of the report as UTF-8, for files, pipes and JSON; wchar_t is UTF-16 on Windows and
+// UTF-32 elsewhere, and both are handled. A lone surrogate becomes U+FFFD.
+#include <string>
+#include <string_view>
+
+std::string ToUtf8(std::wstring_view text);

@@ -1,0 +1,40 @@
+#include "ConsoleOutput.h"
+
+#include <climits>
+#include <string>
+
+CConsoleOutput::CConsoleOutput(DWORD standardHandle)
+    : m_handle(::GetStdHandle(standardHandle)), m_isConsole(false) {
+    DWORD mode = 0;
+    m_isConsole = m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE &&
+                  ::GetConsoleMode(m_handle, &mode) != FALSE;
+}
+
+void CConsoleOutput::Write(std::string_view utf8) const {
+    if (m_handle == nullptr || m_handle == INVALID_HANDLE_VALUE || utf8.empty()) return;
+    if (utf8.size() > INT_MAX) utf8 = utf8.substr(0, INT_MAX);
+    if (!m_isConsole) {
+        std::size_t done = 0;
+        while (done < utf8.size()) {
+            DWORD written = 0;
+            const DWORD size = static_cast<DWORD>(utf8.size() - done);
+            if (!::WriteFile(m_handle, utf8.data() + done, size, &written, nullptr) || written == 0)
+                return;
+            done += written;
+        }
+        return;
+    }
+    const int utf8Size = static_cast<int>(utf8.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Size, nullptr, 0);
+    if (length <= 0) return;
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Size, text.data(), length);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(text.size() - done);
+        if (!::WriteConsoleW(m_handle, text.data() + done, size, &written, nullptr) || written == 0)
+            return;
+        done += written;
+    }
+}

@@ -1,0 +1,15 @@
+# nlohmann-json is header-only. The mingw build must not see /usr/include as a whole (Linux
+# headers would mix into the Windows build), so it gets a folder holding only a link to it.
+# Usage: pelvaro_nlohmann_json_target(<interface target name>)
+function(pelvaro_nlohmann_json_target name)
+    add_library(${name} INTERFACE)
+    if(WIN32)
+        if(NOT EXISTS /usr/include/nlohmann/json.hpp)
+            message(FATAL_ERROR "nlohmann-json is missing: apt-get install nlohmann-json3-dev")
+        endif()
+        set(json_include ${CMAKE_BINARY_DIR}/nlohmann-json-include)
+        file(MAKE_DIRECTORY ${json_include})
+        file(CREATE_LINK /usr/include/nlohmann ${json_include}/nlohmann SYMBOLIC)
+        target_include_directories(${name} SYSTEM INTERFACE ${json_include})
+    endif()
+endfunction()

@@ -1,0 +1,366 @@
+// Whole runs of the console program on the in-memory bench with scripted identification: the
+// report, the exit codes, probe and serial selection, the guard, interruption, and that
+// "setzen" leaves the converters exactly as the dialog's workflows do.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "CliRun.h"
+#include "DescriptorRewrite.h"
+#include "DeviceScan.h"
+#include "InMemoryConverterBench.h"
+#include "RecordingView.h"
+#include "ScriptedIdentifier.h"
+
+using nlohmann::json;
+
+namespace {
+
+ConverterState Converter(std::string serial, std::string description,
+                         std::optional<std::int32_t> comPort) {
+    ConverterState state;
+    state.serialNumber = std::move(serial);
+    state.description = std::move(description);
+    state.comPort = comPort;
+    return state;
+}
+
+// One converter of each kind, a silent device, one without a port, one already prepared.
+void FillBench(InMemoryConverterBench& bench) {
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("A7QX4T1N", "FT232R USB UART", 52));
+    bench.AddConverter(Converter("FTB8D3LW", "USB Serial Port", 53));
+    bench.AddConverter(Converter("FTS6R0VE", "FT232R USB UART", 54));
+    bench.AddConverter(Converter("AL9C4H2P", "FT232R USB UART", std::nullopt));
+    ConverterState prepared = Converter("QV3N7F5J", "Norvalt USB-Stick", 55);
+    prepared.manufacturer = "Quarnefeld";
+    prepared.manufacturerId = "QV";
+    bench.AddConverter(prepared);
+}
+
+// Identification by script, with a hook called on each question.
+class HookedIdentifier final : public IDeviceIdentifier {
+public:
+    HookedIdentifier() { script.typesByPort = {{51, 1}, {52, 3}, {53, 4}, {55, 1}}; }
+    HRESULT IdentifyDeviceType(std::int32_t port, std::uint32_t& type) override {
+        if (onAsk) onAsk(port);
+        return script.IdentifyDeviceType(port, type);
+    }
+    ScriptedIdentifier script;
+    std::function<void(std::int32_t)> onAsk;
+};
+
+// The bench behind a hook on programming; `forbidProgramming` fails the test on any attempt.
+class HookedLibrary final : public IConverterLibrary {
+public:
+    explicit HookedLibrary(IConverterLibrary& inner) : m_inner(inner) {}
+    FtStatus GetDeviceCount(std::uint32_t* count) override { return m_inner.GetDeviceCount(count); }
+    FtStatus Open(std::int32_t index, FtHandle* handle) override {
+        return m_inner.Open(index, handle);
+    }
+    FtStatus Close(FtHandle handle) override { return m_inner.Close(handle); }
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        return m_inner.ReadEeprom(handle, data);
+    }
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        if (forbidProgramming) ADD_FAILURE() << "ProgramEeprom called";
+        if (onProgram) onProgram();
+        return m_inner.ProgramEeprom(handle, data);
+    }
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* port) override {
+        return m_inner.GetComPortNumber(handle, port);
+    }
+    bool forbidProgramming = false;
+    std::function<void()> onProgram;
+
+private:
+    IConverterLibrary& m_inner;
+};
+
+class FixedLibrarySource final : public IConverterLibrarySource {
+public:
+    explicit FixedLibrarySource(IConverterLibrary* library) : m_library(library) {}
+    IConverterLibrary* Acquire(std::wstring& problem) override {
+        if (m_library == nullptr) problem = L"FTD2XX.dll fehlt im Programmordner.";
+        return m_library;
+    }
+
+private:
+    IConverterLibrary* m_library;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+    json Report() const { return json::parse(output); }
+};
+
+class CliRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { FillBench(bench); }
+
+    RunResult Run(std::vector<std::wstring> arguments, IConverterLibrary* served) {
+        const CliParseResult parsed = ParseCommandLine(arguments);
+        EXPECT_TRUE(parsed.options.has_value());
+        FixedLibrarySource source(served);
+        RunResult result;
+        const CliEnvironment environment{
+            source,
+            identifier,
+            codec,
+            interrupted,
+            [&result](std::string_view text) { result.output += text; },
+            [&result](std::string_view text) { result.error += text; },
+        };
+        result.exitCode = RunCli(*parsed.options, environment);
+        EXPECT_EQ(bench.OpenHandles(), 0u);
+        return result;
+    }
+    RunResult Run(std::vector<std::wstring> arguments) {
+        return Run(std::move(arguments), &library);
+    }
+
+    InMemoryConverterBench bench;
+    HookedLibrary library{bench};
+    HookedIdentifier identifier;
+    CLatin1Codec codec;
+    std::atomic<bool> interrupted{false};
+};
+
+TEST_F(CliRunTest, ListReportsEveryConverterWithWhatTheScanFound) {
+    library.forbidProgramming = true;
+    const RunResult result = Run({L"liste", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    const json report = result.Report();
+    EXPECT_EQ(report["formatVersion"], 1);
+    EXPECT_EQ(report["command"], "liste");
+    ASSERT_EQ(report["converters"].size(), 6u);
+    struct Expected {
+        json comPort;
+        json typeCode;
+        const char* kind;
+        const char* required;
+        const char* serial;
+        const char* manufacturer;
+    };
+    const Expected expected[] = {
+        {51, 1, "stick", "Norvalt USB-Stick", "FT5K2M8A", "FTDI"},
+        {52, 3, "handUnit", "Norvalt Tastkonsole", "A7QX4T1N", "FTDI"},
+        {53, 4, "configTool", "KP-Einrichter", "FTB8D3LW", "FTDI"},
+        {54, 0, "none", "", "FTS6R0VE", "FTDI"},
+        {nullptr, 0, "none", "", "AL9C4H2P", "FTDI"},
+        {55, 1, "stick", "Norvalt USB-Stick", "QV3N7F5J", "Quarnefeld"},
+    };
+    for (std::size_t i = 0; i < 6; ++i) {
+        const json& converter = report["converters"][i];
+        EXPECT_EQ(converter["index"], i);
+        EXPECT_EQ(converter["comPort"], expected[i].comPort) << i;
+        EXPECT_EQ(converter["typeCode"], expected[i].typeCode) << i;
+        EXPECT_EQ(converter["deviceKind"], expected[i].kind) << i;
+        EXPECT_EQ(converter["requiredDescription"], expected[i].required) << i;
+        EXPECT_EQ(converter["serialNumber"], expected[i].serial) << i;
+        EXPECT_EQ(converter["manufacturer"], expected[i].manufacturer) << i;
+        EXPECT_EQ(converter["outcome"], "listed");
+    }
+    EXPECT_EQ(report["converters"][4]["columns"][0], "Kein Port gefunden");
+    EXPECT_EQ(report["converters"][1]["manufacturerId"], "FT");
+}
+
+TEST_F(CliRunTest, ListTableHasTheDialogsFiveColumns) {
+    const RunResult result = Run({L"liste"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output.rfind("Port", 0), 0u);
+    for (const char* part : {"Typ", "Aktuelle Bezeichnung", "Zuk\xc3\xbcnftige Bezeichnung",
+                             "Serial", "0 Port: 51", "Norvalt Tastkonsole", "AL9C4H2P"})
+        EXPECT_NE(result.output.find(part), std::string::npos) << part;
+}
+
+TEST_F(CliRunTest, RewriteLeavesTheConvertersAsTheDialogsWorkflowDoes) {
+    InMemoryConverterBench dialogBench;
+    FillBench(dialogBench);
+    RecordingView view;
+    HookedIdentifier dialogIdentifier;
+    RunDeviceScan({view, &dialogBench, codec, dialogIdentifier});
+    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifier});
+
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (std::size_t i = 0; i < bench.ConverterCount(); ++i) {
+        const ConverterState& ours = bench.Converter(i);
+        const ConverterState& dialogs = dialogBench.Converter(i);
+        EXPECT_EQ(ours.serialNumber, dialogs.serialNumber) << i;
+        EXPECT_EQ(ours.description, dialogs.description) << i;
+        EXPECT_EQ(ours.manufacturer, dialogs.manufacturer) << i;
+        EXPECT_EQ(ours.manufacturerId, dialogs.manufacturerId) << i;
+        EXPECT_EQ(std::memcmp(&ours.eeprom, &dialogs.eeprom, sizeof(FT_PROGRAM_DATA)), 0) << i;
+    }
+    const json report = result.Report();
+    const char* outcomes[] = {"written",     "written",     "written",
+                              "nothingToDo", "nothingToDo", "nothingToDo"};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(report["converters"][i]["outcome"], outcomes[i]) << i;
+    const json& stick = report["converters"][0];
+    EXPECT_EQ(stick["before"]["Description"], "FT232R USB UART");
+    EXPECT_EQ(stick["written"]["Description"], "Norvalt USB-Stick");
+    EXPECT_EQ(stick["written"]["SerialNumber"], "QV5K2M8A");
+    EXPECT_EQ(stick["after"]["Manufacturer"], "Quarnefeld");
+    EXPECT_EQ(stick["after"]["Cbus0"], 3);
+    EXPECT_EQ(report["converters"][3]["written"], nullptr);
+}
+
+TEST_F(CliRunTest, ProbeShowsEachChangedFieldAndNeverPrograms) {
+    library.forbidProgramming = true;
+    InMemoryConverterBench untouched;
+    FillBench(untouched);
+    const RunResult result = Run({L"setzen", L"--probe", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    for (std::size_t i = 0; i < bench.ConverterCount(); ++i) {
+        EXPECT_EQ(bench.Converter(i).description, untouched.Converter(i).description);
+        EXPECT_EQ(bench.Converter(i).serialNumber, untouched.Converter(i).serialNumber);
+        EXPECT_EQ(std::memcmp(&bench.Converter(i).eeprom, &untouched.Converter(i).eeprom,
+                              sizeof(FT_PROGRAM_DATA)),
+                  0);
+    }
+    const json report = result.Report();
+    EXPECT_EQ(report["probe"], true);
+    const json& unit = report["converters"][1];
+    EXPECT_EQ(unit["outcome"], "wouldWrite");
+    EXPECT_EQ(unit["after"], nullptr);
+    const json changes = unit["changes"];
+    auto changed = [&changes](const std::string& field) {
+        for (const json& change : changes)
+            if (change["field"] == field) return change;
+        return json();
+    };
+    EXPECT_EQ(changed("Description"), json({{"field", "Description"},
+                                            {"before", "FT232R USB UART"},
+                                            {"after", "Norvalt Tastkonsole"}}));
+    EXPECT_EQ(changed("SerialNumber")["after"], "QVQX4T1N");
+    EXPECT_EQ(changed("Manufacturer")["after"], "Quarnefeld");
+    EXPECT_EQ(changed("InvertDTR")["after"], "1");
+    EXPECT_EQ(changed("VendorId"), json());
+    EXPECT_EQ(report["converters"][3]["outcome"], "nothingToDo");
+}
+
+TEST_F(CliRunTest, SerialSelectsTheConvertersToRewrite) {
+    const RunResult result = Run({L"setzen", L"--serial", L"A7QX4T1N", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    EXPECT_EQ(bench.ProgramCount(1), 1);
+    EXPECT_EQ(bench.ProgramCount(2), 0);
+    const json report = result.Report();
+    ASSERT_EQ(report["converters"].size(), 1u);
+    EXPECT_EQ(report["converters"][0]["index"], 1);
+    EXPECT_EQ(report["converters"][0]["outcome"], "written");
+    EXPECT_EQ(report["serialFilter"], json({"A7QX4T1N"}));
+}
+
+TEST_F(CliRunTest, UnknownSerialIsAnErrorAndNothingIsWritten) {
+    library.forbidProgramming = true;
+    const RunResult result =
+        Run({L"setzen", L"--serial", L"A7QX4T1N", L"--serial", L"NIRGENDS", L"--json"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.error.find("Kein Wandler mit der Seriennummer \"NIRGENDS\""),
+              std::string::npos);
+    const json report = result.Report();
+    EXPECT_EQ(report["exitCode"], 2);
+    EXPECT_EQ(report["converters"].size(), 0u);
+    EXPECT_EQ(report["messages"][0]["caption"], "pelvaro-cli");
+}
+
+TEST_F(CliRunTest, MissingLibrariesEndWithThreeAndTheLoadersReason) {
+    const RunResult result = Run({L"liste", L"--json"}, nullptr);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.error, "FT-Fehler: FTD2XX.dll fehlt im Programmordner.\n");
+    const json report = result.Report();
+    EXPECT_EQ(report["exitCode"], 3);
+    EXPECT_EQ(report["messages"][0]["text"], "FTD2XX.dll fehlt im Programmordner.");
+}
+
+TEST_F(CliRunTest, AFailingConverterStepEndsWithOneAndNamesTheStep) {
+    const std::pair<ConverterOperation, const char*> cases[] = {
+        {ConverterOperation::Program, "program"},
+        {ConverterOperation::Close, "close"},
+    };
+    for (const auto& [operation, step] : cases) {
+        InMemoryConverterBench failing;
+        FillBench(failing);
+        HookedLibrary hooked(failing);
+        failing.SetFailure(2, operation, true);
+        FixedLibrarySource source(&hooked);
+        std::string output;
+        std::string error;
+        const CliEnvironment environment{source,
+                                         identifier,
+                                         codec,
+                                         interrupted,
+                                         [&output](std::string_view text) { output += text; },
+                                         [&error](std::string_view text) { error += text; }};
+        const CliOptions options = *ParseCommandLine({L"setzen", L"--json"}).options;
+        EXPECT_EQ(RunCli(options, environment), 1) << step;
+        const json report = json::parse(output);
+        EXPECT_EQ(report["converters"][2]["outcome"], "failed");
+        EXPECT_EQ(report["converters"][2]["failedStep"], step);
+        EXPECT_EQ(report["converters"][1]["outcome"], "written");
+        EXPECT_FALSE(report["converters"][2]["messages"].empty());
+        EXPECT_NE(error.find("FT-Fehler"), std::string::npos);
+    }
+}
+
+TEST_F(CliRunTest, ReadFailureInTheListEndsWithOne) {
+    bench.SetFailure(3, ConverterOperation::Read, true);
+    const RunResult result = Run({L"liste", L"--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    const json report = result.Report();
+    const json& converter = report["converters"][3];
+    EXPECT_EQ(converter["failedStep"], "read");
+    EXPECT_EQ(converter["messages"][0]["text"], "Fehler bei FT_EE_Read");
+    EXPECT_EQ(result.error, "FT-Fehler: Fehler bei FT_EE_Read\n");
+}
+
+TEST_F(CliRunTest, GuardLeavesAReplacedConverterAloneAndEndsWithOne) {
+    // The last identification of the scan: another converter takes index 0's place.
+    identifier.onAsk = [this](std::int32_t port) {
+        if (port == 55) bench.Converter(0).serialNumber = "FTNEU001";
+    };
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    EXPECT_EQ(bench.Converter(0).description, "FT232R USB UART");
+    const json report = result.Report();
+    EXPECT_EQ(report["converters"][0]["failedStep"], "guard");
+    EXPECT_EQ(report["converters"][1]["outcome"], "written");
+    EXPECT_NE(result.error.find("QV setzen: "), std::string::npos);
+}
+
+TEST_F(CliRunTest, InterruptionFinishesTheConverterInHandAndStops) {
+    library.onProgram = [this] { interrupted = true; };
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(bench.ProgrammedCount(0), 1);
+    EXPECT_EQ(bench.OpenCount(0), bench.CloseCount(0));
+    EXPECT_EQ(bench.ProgramCount(1), 0);
+    const json report = result.Report();
+    EXPECT_EQ(report["interrupted"], true);
+    EXPECT_EQ(report["converters"][0]["outcome"], "written");
+    EXPECT_EQ(report["converters"][1]["outcome"], "notReached");
+}
+
+TEST_F(CliRunTest, InterruptionDuringTheScanListsWhatWasScanned) {
+    identifier.onAsk = [this](std::int32_t port) {
+        if (port == 52) interrupted = true;
+    };
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    const json report = result.Report();
+    EXPECT_EQ(report["converters"].size(), 2u);
+    EXPECT_EQ(report["converters"][1]["outcome"], "notReached");
+}
+
+}  // namespace

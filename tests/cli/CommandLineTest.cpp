@@ -1,0 +1,74 @@
+// The console program's command line: each accepted form and each usage error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+
+namespace {
+
+struct AcceptedCase {
+    std::vector<std::wstring> arguments;
+    CliCommand command;
+    bool probe;
+    bool json;
+    std::vector<std::wstring> serials;
+    std::wstring tracePath;
+};
+
+TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
+    const AcceptedCase cases[] = {
+        {{L"liste"}, CliCommand::List, false, false, {}, L""},
+        {{L"liste", L"--json"}, CliCommand::List, false, true, {}, L""},
+        {{L"setzen"}, CliCommand::Rewrite, false, false, {}, L""},
+        {{L"setzen", L"--probe", L"--json"}, CliCommand::Rewrite, true, true, {}, L""},
+        {{L"setzen", L"--serial", L"A1", L"--serial", L"B2"},
+         CliCommand::Rewrite,
+         false,
+         false,
+         {L"A1", L"B2"},
+         L""},
+        {{L"liste", L"--trace", L"C:\\t.txt"}, CliCommand::List, false, false, {}, L"C:\\t.txt"},
+        {{L"/?"}, CliCommand::Help, false, false, {}, L""},
+        {{L"-h"}, CliCommand::Help, false, false, {}, L""},
+        {{L"setzen", L"--help"}, CliCommand::Help, false, false, {}, L""},
+    };
+    for (const AcceptedCase& c : cases) {
+        const CliParseResult result = ParseCommandLine(c.arguments);
+        ASSERT_TRUE(result.options.has_value()) << c.arguments.front();
+        EXPECT_EQ(result.options->command, c.command);
+        EXPECT_EQ(result.options->probe, c.probe);
+        EXPECT_EQ(result.options->json, c.json);
+        EXPECT_EQ(result.options->serials, c.serials);
+        EXPECT_EQ(result.options->tracePath, c.tracePath);
+    }
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
+    const std::pair<std::vector<std::wstring>, std::wstring> cases[] = {
+        {{}, L"Kein Befehl"},
+        {{L"list"}, L"Unbekannter Befehl \"list\""},
+        {{L"liste", L"--probe"}, L"--probe gibt es nur bei \"setzen\""},
+        {{L"setzen", L"--serial"}, L"--serial braucht eine Seriennummer"},
+        {{L"setzen", L"--serial", L""}, L"--serial braucht eine Seriennummer"},
+        {{L"liste", L"--trace"}, L"--trace braucht einen Dateinamen"},
+        {{L"liste", L"--trace", L"a", L"--trace", L"b"}, L"nur einmal"},
+        {{L"liste", L"--jsn"}, L"Unbekannte Angabe \"--jsn\""},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const CliParseResult result = ParseCommandLine(arguments);
+        EXPECT_FALSE(result.options.has_value());
+        EXPECT_NE(result.error.find(reason), std::wstring::npos)
+            << std::string(reason.begin(), reason.end());
+    }
+}
+
+TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
+    const std::wstring help = CliHelpText();
+    for (const wchar_t* part : {L"liste", L"setzen", L"--probe", L"--serial", L"--json", L"--trace",
+                                L"Rückgabewerte", L"  0", L"  1", L"  2", L"  3", L"  4"})
+        EXPECT_NE(help.find(part), std::wstring::npos);
+}
+
+}  // namespace
