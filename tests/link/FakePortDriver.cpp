@@ -1,6 +1,7 @@
 #include "FakePortDriver.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 FakePort& FakePortDriver::AddPort(std::uint32_t number) {
@@ -51,6 +52,7 @@ FakePort& FakePortDriver::Of(PortHandle port) {
 }
 
 PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     m_OpenAttempts.push_back(deviceName);
     for (auto& [number, port] : m_Ports) {
         if (port.name == deviceName && !port.refusesOpen && !port.open) {
@@ -64,6 +66,7 @@ PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
 }
 
 bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::GetTimeouts, port.name);
     timeouts = port.timeouts;
@@ -71,6 +74,7 @@ bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
 }
 
 bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::SetTimeouts, port.name).timeouts = timeouts;
     port.timeouts = timeouts;
@@ -78,6 +82,7 @@ bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts
 }
 
 bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::GetLine, port.name);
     settings = port.line;
@@ -85,6 +90,7 @@ bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) 
 }
 
 bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::SetLine, port.name).line = settings;
     port.line = settings;
@@ -93,6 +99,7 @@ bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& sett
 
 bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t size,
                           std::uint32_t& bytesRead) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Read, port.name);
     event.amount = size;
@@ -119,6 +126,7 @@ bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t
 
 bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t size,
                            std::uint32_t& bytesWritten) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Write, port.name);
     event.amount = size;
@@ -143,12 +151,14 @@ bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::ui
 }
 
 void FakePortDriver::Close(PortHandle handle) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::Close, port.name);
     port.open = false;
 }
 
 void FakePortDriver::Sleep(std::uint32_t milliseconds) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     Record(FakeEvent::Kind::Sleep, L"").amount = milliseconds;
     now += milliseconds;
     if (onSleep) onSleep(milliseconds);
