@@ -1,5 +1,7 @@
 #include "DeviceIdentification.h"
 
+#include <iterator>
+
 #include "SerialPort.h"
 
 std::string_view RequiredDescription(std::uint32_t type) {
@@ -15,7 +17,8 @@ std::string_view RequiredDescription(std::uint32_t type) {
     }
 }
 
-HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type) {
+HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
+                             const IIdentifierFactory::AttemptNotice& attemptEnded) {
     if (portNumber < 0) return E_FAIL;
 
     struct Attempt {
@@ -28,9 +31,12 @@ HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::ui
         {&CSerialPort::ConnectTK, kDeviceTypeHandUnit},
         {&CSerialPort::ConnectKPE, kDeviceTypeConfigTool},
     };
+    static_assert(std::size(kAttempts) == kIdentificationAttempts);
     for (const Attempt& attempt : kAttempts) {
-        if (!FAILED((link.*attempt.connect)(portNumber))) {
-            link.Disconnect();
+        const bool answered = !FAILED((link.*attempt.connect)(portNumber));
+        if (answered) link.Disconnect();
+        if (attemptEnded) attemptEnded();
+        if (answered) {
             type = attempt.type;
             return S_OK;
         }

@@ -2,6 +2,8 @@
 // The identification point of the scan: which of the maker's devices sits behind a COM port,
 // and the description that its kind requires.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "Result.h"
@@ -14,12 +16,29 @@ inline constexpr std::uint32_t kDeviceTypeRadioStick = 1;
 inline constexpr std::uint32_t kDeviceTypeHandUnit = 3;
 inline constexpr std::uint32_t kDeviceTypeConfigTool = 4;
 
+// Connection attempts per port: the stick twice, the hand-held unit, the configuration tool.
+inline constexpr int kIdentificationAttempts = 4;
+
 class IDeviceIdentifier {
 public:
     virtual ~IDeviceIdentifier() = default;
     // 0 with `type` set, or E_FAIL with `type` left as the caller put it. A negative port number
     // stands for "no port" and fails at once.
     virtual HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) = 0;
+    // Callable from any thread: a running identification gives up at its next step, and every
+    // later one fails. A port already open still gets its farewell before it is closed.
+    virtual void Abort() = 0;
+};
+
+// Makes identifiers that each have a link of their own, so several ports can be identified at
+// the same time.
+class IIdentifierFactory {
+public:
+    // Called on the identifying thread after each connection attempt has ended.
+    using AttemptNotice = std::function<void()>;
+
+    virtual ~IIdentifierFactory() = default;
+    virtual std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) = 0;
 };
 
 // The required USB description (8-bit text) for a type code; empty for codes without one.
@@ -27,5 +46,7 @@ std::string_view RequiredDescription(std::uint32_t type);
 
 // Asks the device behind COM port `portNumber` through `link`: as a radio stick (twice, since a
 // stick may miss the first opening), then as a hand-held unit, then as a configuration tool. The
-// first kind that answers wins; the port is left closed in every case.
-HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type);
+// first kind that answers wins; the port is left closed in every case. `attemptEnded`, when
+// given, is told after each attempt (a successful one after its farewell).
+HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
+                             const IIdentifierFactory::AttemptNotice& attemptEnded = {});

@@ -7,8 +7,16 @@ void CDeviceIdentifier::ReportPortTriesTo(PortTryNotice notice) {
     m_link.m_pOwner = this;
 }
 
+void CDeviceIdentifier::ReportAttemptsTo(IIdentifierFactory::AttemptNotice notice) {
+    m_attemptNotice = std::move(notice);
+}
+
 HRESULT CDeviceIdentifier::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return IdentifyDeviceOnPort(m_link, portNumber, type);
+    return IdentifyDeviceOnPort(m_link, portNumber, type, m_attemptNotice);
+}
+
+void CDeviceIdentifier::Abort() {
+    m_link.m_bAbort.store(1);
 }
 
 void CDeviceIdentifier::PostPortTry(std::uint32_t portNumber) {

@@ -1,7 +1,7 @@
 #pragma once
 // The identification point with its own serial link: owns one CSerialPort, answers which device
 // sits behind a COM port, and hands the link's "trying port n" notices to whoever shows them.
-// One object per link, so identifications on different ports could each have their own.
+// One object per link, so identifications on different ports can each have their own.
 #include <cstdint>
 #include <functional>
 
@@ -24,8 +24,11 @@ public:
 
     // From now on the link reports the ports it tries to `notice`; before, it reports nothing.
     void ReportPortTriesTo(PortTryNotice notice);
+    // From now on every identification tells `notice` when one of its attempts has ended.
+    void ReportAttemptsTo(IIdentifierFactory::AttemptNotice notice);
 
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
+    void Abort() override;
     void PostPortTry(std::uint32_t portNumber) override;
 
     // The link itself, for checks that it is left closed and unlocked.
@@ -34,4 +37,5 @@ public:
 private:
     CSerialPort m_link;
     PortTryNotice m_portTryNotice;
+    IIdentifierFactory::AttemptNotice m_attemptNotice;
 };

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "FtProgramData.h"
+#include "ScanBars.h"
+#include "ScanIdentificationPhase.h"
 #include "UserTexts.h"
 
 namespace {
@@ -23,72 +27,59 @@ void CloseConverter(const WorkflowServices& services, FtHandle handle) {
     if (services.library->Close(handle) != FT_OK) ShowFtError(services.view, kTextCloseFailed);
 }
 
-// One converter's turn: fills row `index` and moves the device bar from 0 to 10 (or to 3 when
-// its EEPROM cannot be read).
-void ScanConverter(const WorkflowServices& services, std::uint32_t index) {
+// Phase one, one converter's turn: fills row `index` as far as the library can, and gives the
+// COM port whose device is still to be identified, if any. The converter is closed before any
+// port is touched.
+std::optional<std::int32_t> ScanConverter(const WorkflowServices& services, std::uint32_t index,
+                                          CScanBars& bars) {
     IDeviceView& view = services.view;
     IConverterLibrary& library = *services.library;
     const int row = ToListIndex(index);
 
-    view.SetTotalPos(row);
-    view.SetDevicePos(0);
     std::wstring cellText = PortUnknownText(index);
     view.Sleep(50);
     view.InsertItem(row, cellText);
-    view.SetDevicePos(1);
 
     FtHandle handle = nullptr;
-    const FtStatus openStatus = library.Open(static_cast<std::int32_t>(index), &handle);
-    view.SetDevicePos(2);
-    if (openStatus != FT_OK) {
-        view.SetDevicePos(kDeviceStepCount);
-        return;
+    if (library.Open(static_cast<std::int32_t>(index), &handle) != FT_OK) {
+        bars.RowComplete();
+        return std::nullopt;
     }
 
     FT_PROGRAM_DATA record;
     FtProgramStrings strings;
     PrepareProgramData(record, strings);
-    view.SetDevicePos(3);
     if (library.ReadEeprom(handle, &record) != FT_OK) {
         ShowFtError(view, kTextEepromReadFailed);
         CloseConverter(services, handle);
-        return;
+        bars.RowComplete();
+        return std::nullopt;
     }
 
     // The texts are taken from our own buffers, not through the record's pointers, which the
     // library could have changed.
-    view.SetDevicePos(4);
     view.SetItemText(row, kColumnSerial,
                      DecodeEepromText(services.codec, strings.SerialNumber,
                                       FtProgramStrings::kSerialNumberSize));
-    view.SetDevicePos(5);
     view.SetItemText(
         row, kColumnDescription,
         DecodeEepromText(services.codec, strings.Description, FtProgramStrings::kDescriptionSize));
-    view.SetDevicePos(6);
 
     std::int32_t portNumber = -1;
     if (library.GetComPortNumber(handle, &portNumber) == FT_OK) {
         cellText = portNumber < 0 ? std::wstring(kTextNoPortFound) : PortText(index, portNumber);
         view.SetItemText(row, kColumnPort, cellText);
     }
-    view.SetDevicePos(7);
 
     CloseConverter(services, handle);
-    view.SetDevicePos(8);
 
-    int nextDevicePos = 9;
-    std::uint32_t type = kDeviceTypeNone;
-    cellText.clear();
-    if (!FAILED(services.identifier.IdentifyDeviceType(portNumber, type))) {
-        view.SetDevicePos(9);
-        nextDevicePos = kDeviceStepCount;
-        cellText = services.codec.Decode(RequiredDescription(type));
+    if (portNumber < 0) {
+        // Without a port there is nothing to ask: identification fails at once.
+        ShowIdentification(services, row, E_FAIL, kDeviceTypeNone);
+        bars.RowComplete();
+        return std::nullopt;
     }
-    view.SetItemText(row, kColumnRequiredDescription, cellText);
-    view.SetItemText(row, kColumnType, NumberText(static_cast<std::int32_t>(type)));
-    view.SetDevicePos(nextDevicePos);
-    view.SetDevicePos(kDeviceStepCount);
+    return portNumber;
 }
 
 }  // namespace
@@ -112,6 +103,16 @@ std::wstring NumberText(std::int32_t number) {
     return std::to_wstring(number);
 }
 
+void ShowIdentification(const WorkflowServices& services, int row, HRESULT result,
+                        std::uint32_t type) {
+    const bool identified = !FAILED(result);
+    const std::uint32_t shownType = identified ? type : kDeviceTypeNone;
+    services.view.SetItemText(
+        row, kColumnRequiredDescription,
+        identified ? services.codec.Decode(RequiredDescription(type)) : std::wstring());
+    services.view.SetItemText(row, kColumnType, NumberText(static_cast<std::int32_t>(shownType)));
+}
+
 void RunDeviceScan(const WorkflowServices& services) {
     IDeviceView& view = services.view;
     view.DeleteAllItems();
@@ -126,11 +127,15 @@ void RunDeviceScan(const WorkflowServices& services) {
     std::uint32_t count = 0;
     if (services.library->GetDeviceCount(&count) != FT_OK || count == 0) return;
 
-    view.SetTotalRange(0, ToListIndex(count));
-    view.SetDeviceRange(0, kDeviceStepCount);
+    CScanBars bars(view);
+    bars.Begin(ToListIndex(count));
+    std::vector<RowAwaitingIdentification> awaiting;
     for (std::uint32_t index = 0; index < count; ++index) {
         if (view.CloseRequested()) return;
-        ScanConverter(services, index);
+        if (const auto port = ScanConverter(services, index, bars)) {
+            awaiting.push_back({ToListIndex(index), *port});
+        }
     }
-    view.SetTotalPos(ToListIndex(count));
+    if (view.CloseRequested()) return;
+    IdentifyAwaitingRows(services, awaiting, bars);
 }

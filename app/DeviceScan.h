@@ -1,6 +1,8 @@
 #pragma once
 // The device scan: one row per attached converter with its number and COM port, device type,
 // current description, required description and serial number, while the bars show progress.
+// First every converter is read in turn through the library, then the devices behind all COM
+// ports found are identified at the same time.
 #include <cstdint>
 #include <string>
 
@@ -16,20 +18,23 @@ inline constexpr int kColumnDescription = 2;
 inline constexpr int kColumnRequiredDescription = 3;
 inline constexpr int kColumnSerial = 4;
 
-// The device bar's steps within one converter.
-inline constexpr int kDeviceStepCount = 10;
-
 // What the workflows work with. `library` is null when the vendor libraries could not be loaded;
 // `libraryProblem` then says why (a general text is shown when it is empty).
 struct WorkflowServices {
     IDeviceView& view;
     IConverterLibrary* library;
     const IAnsiCodec& codec;
-    IDeviceIdentifier& identifier;
+    // Makes one identifier, with a link of its own, per COM port to identify.
+    IIdentifierFactory& identifiers;
     std::wstring libraryProblem = {};
 };
 
 void RunDeviceScan(const WorkflowServices& services);
+
+// Column 3 and then column 1 of a row whose identification has ended: the required description
+// and the type code on success, empty and 0 otherwise.
+void ShowIdentification(const WorkflowServices& services, int row, HRESULT result,
+                        std::uint32_t type);
 
 // A string buffer as the library left it: text up to its terminating zero, but never past the
 // buffer's end, whatever the library wrote (or did not write) into it.

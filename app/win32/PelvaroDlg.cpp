@@ -49,7 +49,7 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
     : CDialog(IDD_PELVARO_DIALOG),
       m_smallIcon(LoadProgramIcon(16)),
       m_largeIcon(LoadProgramIcon(32)),
-      m_identifier(ports),
+      m_identifiers(ports),
       m_converters(converters),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
@@ -77,8 +77,8 @@ BOOL CPelvaroDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_largeIcon.Get()));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.Get()));
 
-    // The link's port tries reach the window as WM_PORT_TRY, left to the default handling.
-    m_identifier.ReportPortTriesTo(
+    // Every link's port tries reach the window as WM_PORT_TRY, left to the default handling.
+    m_identifiers.ReportPortTriesTo(
         [this](std::uint32_t portNumber) { PostMessage(WM_PORT_TRY, portNumber, 0); });
 
     int column = 0;
@@ -243,15 +243,15 @@ void CPelvaroDlg::SetBusyArrangement(bool busy) {
 void CPelvaroDlg::ScanDevices() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunDeviceScan({m_view, library, m_codec, m_identifier, std::move(libraryProblem)});
+    RunDeviceScan({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
 }
 
 void CPelvaroDlg::WriteDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunDescriptorRewrite({m_view, library, m_codec, m_identifier, std::move(libraryProblem)});
+    RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return m_identifier.IdentifyDeviceType(portNumber, type);
+    return m_identifiers.MakeIdentifier({})->IdentifyDeviceType(portNumber, type);
 }

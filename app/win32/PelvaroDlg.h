@@ -8,7 +8,7 @@
 
 #include "Button.h"
 #include "ConverterLibrarySource.h"
-#include "DeviceIdentifier.h"
+#include "DeviceIdentifierFactory.h"
 #include "DeviceScan.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
@@ -34,7 +34,7 @@ public:
     // The workflows; called on worker threads only.
     void ScanDevices();
     void WriteDescriptors();
-    // The scan's identification point, answered by the dialog's identifier.
+    // The identification point for one port, answered by an identifier with a link of its own.
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type);
 
     // True while a worker has been started and has not finished (the close waits for it).
@@ -66,8 +66,8 @@ private:
     win::UniqueIcon m_largeIcon;  // 32 x 32
     CListCtrl m_deviceList;
     CButton m_searchButton;
-    // Holds the one link every identification uses; connected only inside one attempt.
-    CDeviceIdentifier m_identifier;
+    // Makes the identifiers, one link per COM port, that the scans identify with.
+    CDeviceIdentifierFactory m_identifiers;
     CProgressCtrl m_totalProgress;
     CProgressCtrl m_deviceProgress;
     CButton m_setButton;

@@ -75,9 +75,10 @@ TEST_F(DialogTest, OpeningScansWithoutAClickAndEndsIdle) {
             ElementsAre(L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"AL05JX3C")));
     const auto state = ReadDialogState(Window());
     EXPECT_TRUE(state.Idle());
-    // The bars keep their last positions while disabled.
+    // The bars keep their last positions while disabled: both rows complete, and the one port's
+    // four identification attempts done.
     EXPECT_EQ(state.totalPos, 2);
-    EXPECT_EQ(state.devicePos, 10);
+    EXPECT_EQ(state.devicePos, 4);
     EXPECT_EQ(harness->Dialog().scanBegins.load(), 1);
     EXPECT_EQ(bench.DeviceCountCalls(), 1);
     EXPECT_EQ(bench.OpenHandles(), 0u);

@@ -63,8 +63,18 @@ TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
     const DeviceCase& c = GetParam();
     Respond(port, c.answers);
     std::uint32_t type = kUntouched;
+    // Each attempt is reported once it has ended, a successful one after its farewell.
+    std::size_t attemptsEnded = 0;
+    bool portOpenAtANotice = false;
+    const auto attemptEnded = [&] {
+        ++attemptsEnded;
+        portOpenAtANotice = portOpenAtANotice || port.open;
+    };
 
-    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type), c.expectedResult);
+    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type, attemptEnded),
+              c.expectedResult);
+    EXPECT_EQ(attemptsEnded, c.expectedOpenings.size());
+    EXPECT_FALSE(portOpenAtANotice);
 
     EXPECT_EQ(type, c.expectedType);
     EXPECT_EQ(Openings(), c.expectedOpenings);
@@ -138,6 +148,26 @@ TEST_F(LinkTest, NextIdentificationFindsTheEarlierPortClosed) {
     EXPECT_FALSE(unit.open);
     ExpectSaidGoodbye(3);
     ExpectSaidGoodbye(9);
+}
+
+TEST_F(LinkTest, AbortDuringAnAttemptEndsTheIdentificationWithTheFarewell) {
+    driver.AddPort(kPort);  // silent
+    // The abort comes while the first stick attempt waits for its answer, from the outside.
+    driver.onSleep = [this](std::uint32_t) {
+        if (driver.Count(FakeEvent::Kind::Open) == 1) link.m_bAbort.store(1);
+    };
+    std::uint32_t type = kUntouched;
+    int attemptsEnded = 0;
+    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type,
+                                   [&attemptsEnded] { ++attemptsEnded; }),
+              E_FAIL);
+    EXPECT_EQ(type, kUntouched);
+    // No further opening after the abort; the one opened said goodbye and was closed.
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Open), 1u);
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), 1u);
+    ExpectSaidGoodbye(kPort);
+    EXPECT_EQ(link.m_hPort, nullptr);
+    EXPECT_EQ(attemptsEnded, 4) << "every attempt ends, the later ones at once";
 }
 
 TEST(RequiredDescription, TableOfTypeCodes) {

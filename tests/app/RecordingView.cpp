@@ -1,6 +1,7 @@
 #include "RecordingView.h"
 
 void RecordingView::DeleteAllItems() {
+    NoteThread();
     ++deleteAllCount;
     rows.clear();
     calls.push_back("delete all");
@@ -8,6 +9,7 @@ void RecordingView::DeleteAllItems() {
 }
 
 void RecordingView::InsertItem(int row, const std::wstring& text) {
+    NoteThread();
     calls.push_back("insert " + std::to_string(row));
     if (row != static_cast<int>(rows.size())) {
         ++misplacedWrites;
@@ -19,15 +21,18 @@ void RecordingView::InsertItem(int row, const std::wstring& text) {
 }
 
 void RecordingView::SetItemText(int row, int column, const std::wstring& text) {
+    NoteThread();
     calls.push_back("text " + std::to_string(row) + " " + std::to_string(column));
     if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= kColumns) {
         ++misplacedWrites;
         return;
     }
     rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+    if (onItemText) onItemText(row, column);
 }
 
 std::wstring RecordingView::GetItemText(int row, int column) {
+    NoteThread();
     if (row < 0 || row >= static_cast<int>(rows.size()) || column < 0 || column >= kColumns) {
         return {};
     }
@@ -35,32 +40,39 @@ std::wstring RecordingView::GetItemText(int row, int column) {
 }
 
 void RecordingView::SetTotalRange(int lower, int upper) {
+    NoteThread();
     totalRanges.emplace_back(lower, upper);
     calls.push_back("total range");
 }
 
 void RecordingView::SetTotalPos(int position) {
+    NoteThread();
     totalPositions.push_back(position);
     calls.push_back("total " + std::to_string(position));
 }
 
 void RecordingView::SetDeviceRange(int lower, int upper) {
+    NoteThread();
     deviceRanges.emplace_back(lower, upper);
     calls.push_back("device range");
 }
 
 void RecordingView::SetDevicePos(int position) {
+    NoteThread();
+    devicePositions.push_back(position);
     calls.push_back("device " + std::to_string(position));
     if (onDevicePos) onDevicePos(position);
 }
 
 void RecordingView::ShowMessage(const std::wstring& text, const std::wstring& caption,
                                 std::uint32_t style) {
+    NoteThread();
     messageBoxes.push_back({text, caption, style});
     calls.push_back("box");
 }
 
 void RecordingView::Sleep(std::uint32_t milliseconds) {
+    NoteThread();
     sleeps.push_back(milliseconds);
     calls.push_back("sleep " + std::to_string(milliseconds));
 }
@@ -81,4 +93,10 @@ std::vector<std::vector<int>> RecordingView::DeviceStepsPerTurn(std::size_t firs
     // The overall bar's final move to the count opens no turn of its own.
     if (!turns.empty() && turns.back().empty()) turns.pop_back();
     return turns;
+}
+
+void RecordingView::NoteThread() {
+    const std::thread::id caller = std::this_thread::get_id();
+    if (m_firstCaller == std::thread::id()) m_firstCaller = caller;
+    if (caller != m_firstCaller) ++callsFromOtherThreads;
 }

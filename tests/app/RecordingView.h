@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
     void InsertItem(int row, const std::wstring& text) override;
     void SetItemText(int row, int column, const std::wstring& text) override;
     std::wstring GetItemText(int row, int column) override;
-    int GetItemCount() override { return static_cast<int>(rows.size()); }
+    int GetItemCount() override {
+        NoteThread();
+        return static_cast<int>(rows.size());
+    }
     void SetTotalRange(int lower, int upper) override;
     void SetTotalPos(int position) override;
     void SetDeviceRange(int lower, int upper) override;
@@ -34,7 +38,10 @@ public:
     void ShowMessage(const std::wstring& text, const std::wstring& caption,
                      std::uint32_t style) override;
     void Sleep(std::uint32_t milliseconds) override;
-    bool CloseRequested() override { return closeRequested; }
+    bool CloseRequested() override {
+        NoteThread();
+        return closeRequested;
+    }
 
     // The device bar's positions, one list per converter turn (a turn starts where the overall
     // bar is set to a converter's index).
@@ -46,6 +53,7 @@ public:
     std::vector<std::pair<int, int>> totalRanges;
     std::vector<std::pair<int, int>> deviceRanges;
     std::vector<int> totalPositions;
+    std::vector<int> devicePositions;
     std::vector<MessageBoxRecord> messageBoxes;
     std::vector<std::uint32_t> sleeps;
     // Every call in order, e.g. "sleep 50", "insert 0", "text 0 4", "device 3", "box".
@@ -53,9 +61,17 @@ public:
     int deleteAllCount = 0;
     // Inserts anywhere but at the end, and texts for rows or columns that do not exist.
     int misplacedWrites = 0;
+    // Calls from another thread than the first caller's: only the workflow's thread may call.
+    int callsFromOtherThreads = 0;
     bool closeRequested = false;
     // Called after each device-bar move, with the position (to act in the middle of a scan).
     std::function<void(int)> onDevicePos;
     // Called after the list is emptied (a scan begins).
     std::function<void()> onDeleteAll;
+    // Called after a cell's text is set.
+    std::function<void(int row, int column)> onItemText;
+
+private:
+    void NoteThread();
+    std::thread::id m_firstCaller;
 };

@@ -1,8 +1,9 @@
-// The device scan against the in-memory bench and a recording view: rows, bar movements and
-// message boxes, checked exactly.
+// The device scan against the in-memory bench, scripted identification and a recording view:
+// rows, bar movements and message boxes, checked exactly.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -21,6 +22,7 @@
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -42,10 +44,12 @@ MessageBoxRecord FtError(const wchar_t* text) {
 class ScanDevicesTest : public ::testing::Test {
 protected:
     void Scan() { RunDeviceScan(Services()); }
-    WorkflowServices Services() { return {view, &bench, codec, identifier}; }
+    WorkflowServices Services() { return {view, &bench, codec, identifiers}; }
 
-    // Every converter opened was closed again, and no call used a stale handle.
+    // Every converter opened was closed again, no call used a stale handle, and only the scan's
+    // own thread touched the view.
     void ExpectConvertersReleased() const {
+        EXPECT_EQ(view.callsFromOtherThreads, 0);
         EXPECT_EQ(bench.OpenHandles(), 0u);
         EXPECT_EQ(bench.InvalidHandleCalls(), 0);
         for (std::size_t i = 0; i < bench.ConverterCount(); ++i) {
@@ -56,10 +60,15 @@ protected:
     InMemoryConverterBench bench;
     RecordingView view;
     CLatin1Codec codec;
-    ScriptedIdentifier identifier;
+    ScriptedIdentifiers identifiers;
 };
 
-const std::vector<int> kFullTurn{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+// The device bar counts identification attempts over all ports: with one port to identify it
+// ends at four of four; with none it goes straight to the end of a range of one.
+const std::vector<int> kOnePortIdentified{0, 4};
+const std::pair<int, int> kOnePortRange{0, 4};
+const std::vector<int> kNothingToIdentify{0, 1};
+const std::pair<int, int> kNothingRange{0, 1};
 
 TEST_F(ScanDevicesTest, NoConverterEmptiesTheListAndLeavesTheBarsAlone) {
     view.rows.push_back(RecordingView::Row(5, L"alt"));
@@ -80,7 +89,7 @@ TEST_F(ScanDevicesTest, FailedDeviceCountIsSilentAndOpensNothing) {
 
 TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
     view.rows.push_back(RecordingView::Row(5, L"alt"));
-    RunDeviceScan({view, nullptr, codec, identifier});
+    RunDeviceScan({view, nullptr, codec, identifiers});
     EXPECT_THAT(view.rows, IsEmpty());
     ASSERT_EQ(view.messageBoxes.size(), 1u);
     EXPECT_EQ(view.messageBoxes[0].text, kTextLibraryMissing);
@@ -90,7 +99,7 @@ TEST_F(ScanDevicesTest, MissingVendorLibrariesAreReportedInsteadOfAnEmptyList) {
 }
 
 TEST_F(ScanDevicesTest, LoaderReasonIsShownWhenGiven) {
-    RunDeviceScan({view, nullptr, codec, identifier, L"FTChipID.dll fehlt im Programmordner."});
+    RunDeviceScan({view, nullptr, codec, identifiers, L"FTChipID.dll fehlt im Programmordner."});
     EXPECT_THAT(view.messageBoxes,
                 ElementsAre(MessageBoxRecord{L"FTChipID.dll fehlt im Programmordner.", L"FT-Fehler",
                                              0x40010}));
@@ -100,7 +109,8 @@ struct OneConverterCase {
     const char* name;
     ConverterState converter;
     RecordingView::Row expectedRow;
-    std::vector<int> expectedSteps;
+    std::vector<int> expectedDevicePositions;
+    std::pair<int, int> expectedDeviceRange;
     std::vector<MessageBoxRecord> expectedBoxes;
     std::vector<std::int32_t> expectedIdentifiedPorts;
 };
@@ -127,11 +137,11 @@ TEST_P(OneConverterScan, RowStepsAndMessagesAreExact) {
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_THAT(view.rows[0], ElementsAreArray(c.expectedRow));
-    EXPECT_THAT(view.DeviceStepsPerTurn(), ElementsAre(c.expectedSteps));
+    EXPECT_THAT(view.devicePositions, ElementsAreArray(c.expectedDevicePositions));
     EXPECT_THAT(view.messageBoxes, ElementsAreArray(c.expectedBoxes));
-    EXPECT_THAT(identifier.askedPorts, ElementsAreArray(c.expectedIdentifiedPorts));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAreArray(c.expectedIdentifiedPorts));
     EXPECT_THAT(view.totalRanges, ElementsAre(std::make_pair(0, 1)));
-    EXPECT_THAT(view.deviceRanges, ElementsAre(std::make_pair(0, 10)));
+    EXPECT_THAT(view.deviceRanges, ElementsAre(c.expectedDeviceRange));
     EXPECT_THAT(view.totalPositions, ElementsAre(0, 1));
     EXPECT_EQ(view.misplacedWrites, 0);
     ExpectConvertersReleased();
@@ -143,44 +153,51 @@ INSTANTIATE_TEST_SUITE_P(
         OneConverterCase{"complete",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5),
                          {L"0 Port: 5", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
-                         kFullTurn,
+                         kOnePortIdentified,
+                         kOnePortRange,
                          {},
                          {5}},
         OneConverterCase{"open fails",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::Open}),
                          {L"0 Port: x", L"", L"", L"", L""},
-                         {0, 1, 2, 10},
+                         kNothingToIdentify,
+                         kNothingRange,
                          {},
                          {}},
         OneConverterCase{"EEPROM read fails",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::Read}),
                          {L"0 Port: x", L"", L"", L"", L""},
-                         {0, 1, 2, 3},
+                         kNothingToIdentify,
+                         kNothingRange,
                          {FtError(L"Fehler bei FT_EE_Read")},
                          {}},
         OneConverterCase{"EEPROM read and close fail",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5,
                                    {ConverterOperation::Read, ConverterOperation::Close}),
                          {L"0 Port: x", L"", L"", L"", L""},
-                         {0, 1, 2, 3},
+                         kNothingToIdentify,
+                         kNothingRange,
                          {FtError(L"Fehler bei FT_EE_Read"), FtError(L"Fehler bei FT_Close")},
                          {}},
         OneConverterCase{"COM port query fails",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::ComPort}),
                          {L"0 Port: x", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
-                         kFullTurn,
+                         kNothingToIdentify,
+                         kNothingRange,
                          {},
-                         {-1}},
+                         {}},
         OneConverterCase{"no COM port",
                          Converter("FT4XK2PQ", "FT232R USB UART", std::nullopt),
                          {L"Kein Port gefunden", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
-                         kFullTurn,
+                         kNothingToIdentify,
+                         kNothingRange,
                          {},
-                         {-1}},
+                         {}},
         OneConverterCase{"close fails",
                          Converter("FT4XK2PQ", "FT232R USB UART", 12, {ConverterOperation::Close}),
                          {L"0 Port: 12", L"0", L"FT232R USB UART", L"", L"FT4XK2PQ"},
-                         kFullTurn,
+                         kOnePortIdentified,
+                         kOnePortRange,
                          {FtError(L"Fehler bei FT_Close")},
                          {12}},
         OneConverterCase{"umlauts in the EEPROM",
@@ -188,21 +205,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1",
                                    "Ger\xE4t f\xFCr Tests", 3),
                          {L"0 Port: 3", L"0", L"Gerät für Tests", L"", L"QV00ü1"},
-                         kFullTurn,
+                         kOnePortIdentified,
+                         kOnePortRange,
                          {},
                          {3}}),
     CaseName);
 
-TEST_F(ScanDevicesTest, ThreeConvertersMoveTheOverallBarThroughEachIndex) {
+TEST_F(ScanDevicesTest, OverallBarCountsCompleteRowsAndEndsWithTheLast) {
     bench.AddConverter(Converter("A0000001", "Eins", 4));
     bench.AddConverter(Converter("A0000002", "Zwei", 6, {ConverterOperation::Read}));
     bench.AddConverter(Converter("A0000003", "Drei", std::nullopt));
     Scan();
 
     EXPECT_THAT(view.totalRanges, ElementsAre(std::make_pair(0, 3)));
+    // Rows 1 and 2 are complete after the library's phase, row 0 once its port is identified.
     EXPECT_THAT(view.totalPositions, ElementsAre(0, 1, 2, 3));
-    EXPECT_THAT(view.DeviceStepsPerTurn(),
-                ElementsAre(kFullTurn, std::vector<int>{0, 1, 2, 3}, kFullTurn));
+    EXPECT_THAT(view.devicePositions, ElementsAreArray(kOnePortIdentified));
     EXPECT_THAT(view.rows,
                 ElementsAre(ElementsAre(L"0 Port: 4", L"0", L"Eins", L"", L"A0000001"),
                             ElementsAre(L"1 Port: x", L"", L"", L"", L""),
@@ -225,18 +243,64 @@ TEST_F(ScanDevicesTest, EachConverterPausesBeforeItsRowIsInserted) {
 
 TEST_F(ScanDevicesTest, ConverterIsClosedBeforeIdentificationTalksToItsPort) {
     bench.AddConverter(Converter("A0000001", "Eins", 7));
-    class CheckingIdentifier : public IDeviceIdentifier {
-    public:
-        explicit CheckingIdentifier(const InMemoryConverterBench& b) : bench(b) {}
-        HRESULT IdentifyDeviceType(std::int32_t, std::uint32_t&) override {
-            openWhileIdentifying = bench.OpenHandles();
-            return E_FAIL;
-        }
-        const InMemoryConverterBench& bench;
-        std::size_t openWhileIdentifying = 99;
-    } checking(bench);
-    RunDeviceScan({view, &bench, codec, checking});
-    EXPECT_EQ(checking.openWhileIdentifying, 0u);
+    bench.AddConverter(Converter("A0000002", "Zwei", 8));
+    std::atomic<std::size_t> mostOpenWhileIdentifying{0};
+    std::atomic<int> openCountsWhileIdentifying{0};
+    identifiers.onIdentify = [&](std::int32_t) {
+        mostOpenWhileIdentifying = std::max(mostOpenWhileIdentifying.load(), bench.OpenHandles());
+        openCountsWhileIdentifying = bench.OpenCount(0) + bench.OpenCount(1);
+    };
+    Scan();
+    EXPECT_EQ(mostOpenWhileIdentifying.load(), 0u);
+    // Identification begins once the library is done with every converter.
+    EXPECT_EQ(openCountsWhileIdentifying.load(), 2);
+}
+
+TEST_F(ScanDevicesTest, LibraryPhaseFillsEveryRowBeforeAnyPortIsIdentified) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", 5));
+    identifiers.typesByPort = {{4, kDeviceTypeRadioStick}, {5, kDeviceTypeConfigTool}};
+    Scan();
+    // The two identifications may end in either order; everything before them is fixed.
+    ASSERT_EQ(view.calls.size(), 23u);
+    EXPECT_THAT(std::vector<std::string>(view.calls.begin(), view.calls.begin() + 15),
+                ElementsAre("delete all", "total range", "total 0", "device 0", "sleep 50",
+                            "insert 0", "text 0 4", "text 0 2", "text 0 0", "sleep 50", "insert 1",
+                            "text 1 4", "text 1 2", "text 1 0", "device range"));
+    EXPECT_THAT(view.devicePositions, ElementsAre(0, 4, 8));
+    EXPECT_THAT(view.totalPositions, ElementsAre(0, 1, 2));
+    EXPECT_THAT(
+        view.rows,
+        ElementsAre(ElementsAre(L"0 Port: 4", L"1", L"Eins", L"Norvalt USB-Stick", L"A0000001"),
+                    ElementsAre(L"1 Port: 5", L"4", L"Zwei", L"KP-Einrichter", L"A0000002")));
+}
+
+TEST_F(ScanDevicesTest, TwoRowsWithOnePortAreIdentifiedOnceAndBothShowTheResult) {
+    bench.AddConverter(Converter("A0000001", "Eins", 6));
+    bench.AddConverter(Converter("A0000002", "Zwei", 9));
+    bench.AddConverter(Converter("A0000003", "Drei", 6));
+    identifiers.typesByPort[6] = kDeviceTypeHandUnit;
+    Scan();
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(6, 9));
+    EXPECT_THAT(
+        view.rows,
+        ElementsAre(ElementsAre(L"0 Port: 6", L"3", L"Eins", L"Norvalt Tastkonsole", L"A0000001"),
+                    ElementsAre(L"1 Port: 9", L"0", L"Zwei", L"", L"A0000002"),
+                    ElementsAre(L"2 Port: 6", L"3", L"Drei", L"Norvalt Tastkonsole", L"A0000003")));
+    // Two ports to identify; three rows complete.
+    EXPECT_THAT(view.deviceRanges, ElementsAre(std::make_pair(0, 8)));
+    EXPECT_EQ(view.devicePositions.back(), 8);
+    EXPECT_THAT(view.totalPositions, ElementsAre(0, 1, 2, 3));
+    ExpectConvertersReleased();
+}
+
+TEST_F(ScanDevicesTest, DeviceBarCountsEachEndedAttemptAndFillsAPortsShareWhenItIsDone) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    identifiers.attemptsReported = 2;
+    identifiers.typesByPort[4] = kDeviceTypeHandUnit;
+    Scan();
+    EXPECT_THAT(view.devicePositions, ElementsAre(0, 1, 2, 4));
+    EXPECT_THAT(view.deviceRanges, ElementsAre(std::make_pair(0, 4)));
 }
 
 struct IdentifiedCase {
@@ -250,13 +314,12 @@ class IdentifiedScan : public ScanDevicesTest,
 
 TEST_P(IdentifiedScan, TypeAndRequiredDescriptionFollowTheTable) {
     bench.AddConverter(Converter("QV123456", "FT232R USB UART", 9));
-    identifier.typesByPort[9] = GetParam().type;
+    identifiers.typesByPort[9] = GetParam().type;
     Scan();
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnType], GetParam().typeText);
     EXPECT_EQ(view.rows[0][kColumnRequiredDescription], GetParam().requiredDescription);
-    EXPECT_THAT(view.DeviceStepsPerTurn(),
-                ElementsAre(ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10)));
+    EXPECT_THAT(view.devicePositions, ElementsAreArray(kOnePortIdentified));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, IdentifiedScan,
@@ -269,14 +332,14 @@ INSTANTIATE_TEST_SUITE_P(Types, IdentifiedScan,
 TEST_F(ScanDevicesTest, UnidentifiedConverterAfterAnIdentifiedOneShowsTypeZero) {
     bench.AddConverter(Converter("QV000001", "Norvalt Tastkonsole", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 8));
-    identifier.typesByPort[3] = kDeviceTypeHandUnit;
+    identifiers.typesByPort[3] = kDeviceTypeHandUnit;
     Scan();
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0][kColumnType], L"3");
     EXPECT_EQ(view.rows[0][kColumnRequiredDescription], L"Norvalt Tastkonsole");
     EXPECT_EQ(view.rows[1][kColumnType], L"0");
     EXPECT_EQ(view.rows[1][kColumnRequiredDescription], L"");
-    EXPECT_THAT(identifier.askedPorts, ElementsAre(3, 8));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(3, 8));
 }
 
 // A library that fills every string buffer to its last byte, with no terminating zero.
@@ -295,7 +358,7 @@ public:
 TEST_F(ScanDevicesTest, UnterminatedStringsEndAtTheBufferEnd) {
     UnterminatedStringsLibrary library;
     library.AddConverter(Converter("A", "B", 5));
-    RunDeviceScan({view, &library, codec, identifier});
+    RunDeviceScan({view, &library, codec, identifiers});
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnSerial], std::wstring(16, L'S'));
     EXPECT_EQ(view.rows[0][kColumnDescription], std::wstring(64, L'D'));
@@ -316,7 +379,7 @@ public:
 TEST_F(ScanDevicesTest, TextsComeFromTheScansOwnBuffersNotFromRedirectedPointers) {
     RedirectingLibrary library;
     library.AddConverter(Converter("SER1", "Beschreibung", 5));
-    RunDeviceScan({view, &library, codec, identifier});
+    RunDeviceScan({view, &library, codec, identifiers});
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnSerial], L"SER1");
     EXPECT_EQ(view.rows[0][kColumnDescription], L"Beschreibung");
@@ -339,37 +402,64 @@ TEST_F(ScanDevicesTest, CloseRequestStopsBeforeTheNextConverterAfterFinishingThe
     bench.AddConverter(Converter("A0000002", "Zwei", 5));
     bench.AddConverter(Converter("A0000003", "Drei", 6));
     // The user closes the dialog while the first converter is open.
-    view.onDevicePos = [this](int position) {
-        if (position == 3) view.closeRequested = true;
+    view.onItemText = [this](int row, int column) {
+        if (row == 0 && column == kColumnSerial) view.closeRequested = true;
     };
     Scan();
     ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0][kColumnSerial], L"A0000001");
+    EXPECT_THAT(view.rows[0], ElementsAre(L"0 Port: 4", L"", L"Eins", L"", L"A0000001"));
     EXPECT_EQ(bench.OpenCount(1), 0);
-    EXPECT_THAT(view.DeviceStepsPerTurn(), ElementsAre(kFullTurn));
+    // Nothing is identified once the user has asked to close.
+    EXPECT_THAT(identifiers.AskedPorts(), IsEmpty());
+    EXPECT_THAT(view.devicePositions, ElementsAre(0));
     ExpectConvertersReleased();
+}
+
+// A view whose close request can come from another thread, as the dialog's does.
+class ClosableView : public RecordingView {
+public:
+    bool CloseRequested() override { return closing.load() || RecordingView::CloseRequested(); }
+    std::atomic<bool> closing{false};
+};
+
+TEST_F(ScanDevicesTest, CloseDuringIdentificationAbortsItAndLeavesItsRowsIncomplete) {
+    bench.AddConverter(Converter("A0000001", "Eins", 4));
+    bench.AddConverter(Converter("A0000002", "Zwei", 5));
+    ClosableView closable;
+    identifiers.waitForAbortOn = {5};
+    identifiers.onIdentify = [&closable](std::int32_t port) {
+        if (port == 5) closable.closing = true;
+    };
+    RunDeviceScan({closable, &bench, codec, identifiers});
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(4, 5));
+    EXPECT_EQ(identifiers.AbortedWhileWaiting(), 1);
+    ASSERT_EQ(closable.rows.size(), 2u);
+    EXPECT_EQ(closable.rows[1][kColumnType], L"") << "an aborted identification shows nothing";
+    EXPECT_NE(closable.totalPositions.back(), 2);
+    EXPECT_EQ(closable.callsFromOtherThreads, 0);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
 }
 
 }  // namespace
 
 // The order of what one converter's turn shows, call by call: serial before description, the
-// required description before the type, the message box before anything else moves.
+// required description before the type, the message box before anything else moves, the bars
+// only forward.
 TEST_F(ScanDevicesTest, OneTurnShowsItsStepsInOrder) {
     bench.AddConverter(Converter("FT4XK2PQ", "FT232R USB UART", 5));
     Scan();
-    EXPECT_THAT(view.calls, ElementsAre("delete all", "total range", "device range", "total 0",
-                                        "device 0", "sleep 50", "insert 0", "device 1", "device 2",
-                                        "device 3", "device 4", "text 0 4", "device 5", "text 0 2",
-                                        "device 6", "text 0 0", "device 7", "device 8", "text 0 3",
-                                        "text 0 1", "device 9", "device 10", "total 1"));
+    EXPECT_THAT(view.calls,
+                ElementsAre("delete all", "total range", "total 0", "device 0", "sleep 50",
+                            "insert 0", "text 0 4", "text 0 2", "text 0 0", "device range",
+                            "device 4", "text 0 3", "text 0 1", "total 1"));
 }
 
 TEST_F(ScanDevicesTest, FailedReadShowsItsBoxAndMovesNothingElse) {
     bench.AddConverter(Converter("FT4XK2PQ", "FT232R USB UART", 5));
     bench.SetFailure(0, ConverterOperation::Read, true);
     Scan();
-    EXPECT_THAT(view.calls, ElementsAre("delete all", "total range", "device range", "total 0",
-                                        "device 0", "sleep 50", "insert 0", "device 1", "device 2",
-                                        "device 3", "box", "total 1"));
+    EXPECT_THAT(view.calls,
+                ElementsAre("delete all", "total range", "total 0", "device 0", "sleep 50",
+                            "insert 0", "box", "total 1", "device range", "device 1"));
     EXPECT_EQ(bench.CloseCount(0), 1);
 }

@@ -1,20 +1,89 @@
 #pragma once
-// Identification by script: port number -> type code; other ports fail. Records every call.
+// Identification by script: port number -> type code; other ports fail. Makes one identifier
+// per port, as the scan asks, and records every port asked, from whichever thread asks.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "DeviceIdentification.h"
 
-class ScriptedIdentifier : public IDeviceIdentifier {
+class ScriptedIdentifiers : public IIdentifierFactory {
 public:
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        askedPorts.push_back(portNumber);
-        const auto found = typesByPort.find(portNumber);
-        if (found == typesByPort.end()) return E_FAIL;
-        type = found->second;
-        return S_OK;
+    std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) override {
+        return std::make_unique<Scripted>(*this, std::move(attemptEnded));
     }
+
+    // The ports asked so far, in ascending order (identifications end in any order).
+    std::vector<std::int32_t> AskedPorts() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        std::vector<std::int32_t> asked = m_asked;
+        std::sort(asked.begin(), asked.end());
+        return asked;
+    }
+
+    // Set before the scan, read by the identifying threads.
     std::map<std::int32_t, std::uint32_t> typesByPort;
-    std::vector<std::int32_t> askedPorts;
+    // Attempts each identification reports before it answers (the real ones report up to four).
+    int attemptsReported = 0;
+    // Called on the identifying thread before it answers.
+    std::function<void(std::int32_t portNumber)> onIdentify;
+    // Ports whose identification answers only once it is aborted (within a generous bound).
+    std::set<std::int32_t> waitForAbortOn;
+
+    // Identifications that were waiting and were ended by their abort.
+    int AbortedWhileWaiting() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_abortedWhileWaiting;
+    }
+
+private:
+    class Scripted : public IDeviceIdentifier {
+    public:
+        Scripted(ScriptedIdentifiers& script, AttemptNotice attemptEnded)
+            : m_script(script), m_attemptEnded(std::move(attemptEnded)) {}
+        HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
+            {
+                std::lock_guard<std::mutex> hold(m_script.m_mutex);
+                m_script.m_asked.push_back(portNumber);
+            }
+            if (m_script.onIdentify) m_script.onIdentify(portNumber);
+            if (m_script.waitForAbortOn.contains(portNumber)) {
+                std::unique_lock<std::mutex> hold(m_script.m_mutex);
+                if (m_script.m_abortArrived.wait_for(hold, std::chrono::seconds(30),
+                                                     [this] { return m_aborted; })) {
+                    ++m_script.m_abortedWhileWaiting;
+                }
+                return E_FAIL;
+            }
+            for (int i = 0; i < m_script.attemptsReported && m_attemptEnded; ++i) m_attemptEnded();
+            const auto found = m_script.typesByPort.find(portNumber);
+            if (found == m_script.typesByPort.end()) return E_FAIL;
+            type = found->second;
+            return S_OK;
+        }
+        void Abort() override {
+            {
+                std::lock_guard<std::mutex> hold(m_script.m_mutex);
+                m_aborted = true;
+            }
+            m_script.m_abortArrived.notify_all();
+        }
+
+    private:
+        ScriptedIdentifiers& m_script;
+        AttemptNotice m_attemptEnded;
+        bool m_aborted = false;  // guarded by the script's mutex
+    };
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_abortArrived;
+    std::vector<std::int32_t> m_asked;
+    int m_abortedWhileWaiting = 0;
 };

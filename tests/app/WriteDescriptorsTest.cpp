@@ -50,11 +50,11 @@ const std::map<std::string, std::uint32_t> kMakerValues{
 class WriteDescriptorsTest : public ::testing::Test {
 protected:
     WriteDescriptorsTest() {
-        identifier.typesByPort = {
+        identifiers.typesByPort = {
             {3, kDeviceTypeRadioStick}, {4, kDeviceTypeHandUnit}, {5, kDeviceTypeConfigTool}};
     }
 
-    WorkflowServices Services() { return {view, &bench, codec, identifier}; }
+    WorkflowServices Services() { return {view, &bench, codec, identifiers}; }
 
     // The list as a scan leaves it, then the rewrite; marks where the rewrite and its closing
     // scan begin in the view's calls and message boxes.
@@ -93,7 +93,7 @@ protected:
     InMemoryConverterBench bench;
     RecordingView view;
     CLatin1Codec codec;
-    ScriptedIdentifier identifier;
+    ScriptedIdentifiers identifiers;
     std::size_t rewriteStart = 0;
     std::size_t rescanStart = SIZE_MAX;
     std::size_t boxesBeforeRewrite = 0;
@@ -140,7 +140,7 @@ TEST_P(RowSelection, OnlyRowsWhoseRequiredDescriptionDiffers) {
     const ConverterState& after = bench.Converter(0);
     if (c.rewritten) {
         EXPECT_EQ(after.description,
-                  std::string(RequiredDescription(identifier.typesByPort.at(c.port))));
+                  std::string(RequiredDescription(identifiers.typesByPort.at(c.port))));
         EXPECT_EQ(view.rows.at(0)[kColumnDescription], view.rows.at(0)[kColumnRequiredDescription]);
     } else {
         // Nothing touched, not even the fields that differ from the maker's form.
@@ -351,9 +351,9 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
         std::string description;
     } capturing;
     capturing.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
-    RunDeviceScan({view, &capturing, codec, identifier});
+    RunDeviceScan({view, &capturing, codec, identifiers});
     view.rows.at(0)[kColumnRequiredDescription] = std::wstring(63, L'y');
-    RunDescriptorRewrite({view, &capturing, codec, identifier});
+    RunDescriptorRewrite({view, &capturing, codec, identifiers});
     // 63 bytes and the final zero: nothing cut (the FT232R itself has no room for it, which
     // the library reports).
     EXPECT_EQ(capturing.description, std::string(63, 'y') + '\0');

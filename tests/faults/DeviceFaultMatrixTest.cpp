@@ -14,11 +14,11 @@
 #include "AnsiCodec.h"
 #include "BenchFile.h"
 #include "DescriptorRewrite.h"
-#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
+#include "KeptLinkIdentifiers.h"
 #include "PosixPortDriver.h"
 #include "RecordingView.h"
 
@@ -67,11 +67,11 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
     DevsimProcess sim(benchJson);
     ASSERT_TRUE(sim.WaitUntilReady()) << "the simulator did not get ready";
     CPosixPortDriver ports(sim.Folder());
-    CDeviceIdentifier identifier(ports);
+    KeptLinkIdentifiers identifiers(ports);
     RecordingView view;
     CLatin1Codec codec;
 
-    const WorkflowServices services{view, &bench, codec, identifier};
+    const WorkflowServices services{view, &bench, codec, identifiers};
     RunDeviceScan(services);
     RunDescriptorRewrite(services);
     // The program has closed every port; the simulator may still be reading the last bytes.
@@ -118,8 +118,7 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
         EXPECT_EQ(static_cast<int>(sim.Frames(port, "open").size()), sim.FarewellCount(port))
             << "COM" << port;
     }
-    EXPECT_EQ(identifier.Link().m_hPort, nullptr);
-    EXPECT_EQ(identifier.Link().LockDepth(), 0);
+    EXPECT_EQ(identifiers.LinksLeftOpenOrLocked(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,10 +11,10 @@
 
 #include "AnsiCodec.h"
 #include "DescriptorRewrite.h"
-#include "DeviceIdentifier.h"
 #include "DeviceScan.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
+#include "KeptLinkIdentifiers.h"
 #include "LinkFixture.h"
 #include "RecordingView.h"
 
@@ -86,7 +86,7 @@ protected:
     RecordingView view;
     CLatin1Codec codec;
     FakePortDriver ports;
-    CDeviceIdentifier identifier{ports};
+    KeptLinkIdentifiers identifiers{ports};
 };
 
 TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
@@ -96,7 +96,7 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
     std::vector<ConverterState> before;
     for (std::size_t i = 0; i < bench.ConverterCount(); ++i) before.push_back(bench.Converter(i));
 
-    const WorkflowServices services{view, &bench, codec, identifier};
+    const WorkflowServices services{view, &bench, codec, identifiers};
     RunDeviceScan(services);
     RunDescriptorRewrite(services);
 
@@ -120,7 +120,7 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
     EXPECT_EQ(bench.OpenHandles(), 0u);
     EXPECT_EQ(bench.InvalidHandleCalls(), 0);
     ExpectEveryOpeningSaidGoodbye();
-    EXPECT_EQ(identifier.Link().m_hPort, nullptr);
+    EXPECT_EQ(identifiers.LinksLeftOpenOrLocked(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

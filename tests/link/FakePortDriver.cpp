@@ -1,6 +1,7 @@
 #include "FakePortDriver.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 bool FakePort::Fails(FakeEvent::Kind kind) {
@@ -58,6 +59,7 @@ FakePort& FakePortDriver::Of(PortHandle port) {
 }
 
 PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     m_OpenAttempts.push_back(deviceName);
     for (auto& [number, port] : m_Ports) {
         if (port.name == deviceName && !port.refusesOpen && !port.open) {
@@ -71,6 +73,7 @@ PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
 }
 
 bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::GetTimeouts, port.name);
     if (port.Fails(event.kind)) {
@@ -82,6 +85,7 @@ bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
 }
 
 bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetTimeouts, port.name);
     event.timeouts = timeouts;
@@ -94,6 +98,7 @@ bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts
 }
 
 bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::GetLine, port.name);
     if (port.Fails(event.kind)) {
@@ -105,6 +110,7 @@ bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) 
 }
 
 bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetLine, port.name);
     event.line = settings;
@@ -118,6 +124,7 @@ bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& sett
 
 bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t size,
                           std::uint32_t& bytesRead) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Read, port.name);
     event.amount = size;
@@ -144,6 +151,7 @@ bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t
 
 bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t size,
                            std::uint32_t& bytesWritten) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Write, port.name);
     event.amount = size;
@@ -168,12 +176,14 @@ bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::ui
 }
 
 void FakePortDriver::Close(PortHandle handle) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::Close, port.name);
     port.open = false;
 }
 
 void FakePortDriver::Sleep(std::uint32_t milliseconds) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
     Record(FakeEvent::Kind::Sleep, L"").amount = milliseconds;
     now += milliseconds;
     if (onSleep) onSleep(milliseconds);

@@ -1,10 +1,12 @@
 #pragma once
 // Scripted port driver with virtual time: records every call, pause and byte written, and
 // serves reads from a script that a test (or a small device model hooked to the writes) fills.
+// Calls may come from several links on several threads; each call is taken whole, one at a time.
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,7 @@ private:
     FakePort& Of(PortHandle port);
     FakeEvent& Record(FakeEvent::Kind kind, const std::wstring& port);
 
+    std::recursive_mutex m_Calls;
     std::map<std::uint32_t, FakePort> m_Ports;
     std::vector<std::wstring> m_OpenAttempts;
 };

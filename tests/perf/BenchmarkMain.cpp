@@ -9,6 +9,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "CountingPortDriver.h"
 #include "DeviceIdentification.h"
 #include "DeviceIdentifier.h"
+#include "DeviceIdentifierFactory.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "Floors.h"
@@ -121,6 +125,8 @@ struct Sample {
 struct RowResult {
     std::string name;
     Ms floorMs = 0;
+    // Scans: the floor of identifying one converter after the other.
+    Ms sequentialFloorMs = 0;
     std::vector<Sample> samples;
 
     template <typename Field>
@@ -178,40 +184,65 @@ private:
     TimeTally& m_tally;
 };
 
-// Passes identification on to the program's identifier and keeps every answer for the check.
-class AnswerKeepingIdentifier final : public IDeviceIdentifier {
+using PortAnswers = std::map<std::int32_t, std::optional<std::uint32_t>>;
+
+// Makes the program's identifiers and keeps every port's answer for the check; the ports are
+// identified on threads of their own, so the answers are kept under a lock.
+class AnswerKeepingIdentifiers final : public IIdentifierFactory {
 public:
-    explicit AnswerKeepingIdentifier(IDeviceIdentifier& identifier) : m_identifier(identifier) {}
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-        const HRESULT result = m_identifier.IdentifyDeviceType(portNumber, type);
-        answers.push_back(FAILED(result) ? std::nullopt : std::optional<std::uint32_t>(type));
-        return result;
+    explicit AnswerKeepingIdentifiers(IPortDriver& ports) : m_program(ports) {}
+
+    std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) override {
+        return std::make_unique<Keeping>(*this, m_program.MakeIdentifier(std::move(attemptEnded)));
+    }
+    PortAnswers Answers() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_answers;
     }
 
-    std::vector<std::optional<std::uint32_t>> answers;
-
 private:
-    IDeviceIdentifier& m_identifier;
+    class Keeping final : public IDeviceIdentifier {
+    public:
+        Keeping(AnswerKeepingIdentifiers& keeper, std::unique_ptr<IDeviceIdentifier> inner)
+            : m_keeper(keeper), m_inner(std::move(inner)) {}
+        HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
+            const HRESULT result = m_inner->IdentifyDeviceType(portNumber, type);
+            std::lock_guard<std::mutex> hold(m_keeper.m_mutex);
+            m_keeper.m_answers[portNumber] =
+                FAILED(result) ? std::nullopt : std::optional<std::uint32_t>(type);
+            return result;
+        }
+        void Abort() override { m_inner->Abort(); }
+
+    private:
+        AnswerKeepingIdentifiers& m_keeper;
+        std::unique_ptr<IDeviceIdentifier> m_inner;
+    };
+
+    CDeviceIdentifierFactory m_program;
+    mutable std::mutex m_mutex;
+    PortAnswers m_answers;
 };
 
 struct Options {
     std::string devsim = DEVSIM_PATH;
-    std::string bench = DEMO_BENCH_PATH;
+    std::vector<std::string> benches{DEMO_BENCH_PATH, EIGHT_BENCH_PATH};
     int runs = 5;
     int scanRuns = 3;
 };
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: pelvaro-benchmark [--runs N] [--scan-runs N] [--bench FILE] [--devsim PATH]\n"
+        "Usage: pelvaro-benchmark [--runs N] [--scan-runs N] [--bench FILE]... [--devsim PATH]\n"
         "Times device identification (stick, hand-held unit, configuration tool, silent port)\n"
-        "and a whole scan of a bench file on the device simulator, against the floor that the\n"
+        "and whole scans of bench files on the device simulator, against the floor that the\n"
         "link's own pauses and time-outs set, with the CPU time used. Defaults: 5 runs per\n"
-        "device, 3 scans of bench/demo.json.\n",
+        "device, 3 scans each of bench/demo.json and bench/eight-converters.json.\n",
         out);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
+    bool benchGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) return false;
@@ -221,7 +252,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (option == "--scan-runs") {
             options.scanRuns = std::atoi(value.c_str());
         } else if (option == "--bench") {
-            options.bench = value;
+            if (!benchGiven) options.benches.clear();
+            benchGiven = true;
+            options.benches.push_back(value);
         } else if (option == "--devsim") {
             options.devsim = value;
         } else {
@@ -273,47 +306,89 @@ void PrintTables(const std::vector<RowResult>& rows) {
     }
 }
 
-int Run(const Options& options) {
-    // The scan's converters as the converter library serves them, and the floor of each from
-    // the device the simulator puts behind its port (read with the simulator's own parser).
-    const BenchResult<BenchSetup> setup = ::LoadBenchFile(options.bench);
+// A bench file's scan: its converters, the floors and what identification must answer per port.
+struct ScanBench {
+    std::string file;
+    BenchSetup setup;
+    Ms floorMs = 0;            // the 50 ms pauses plus the slowest port's identification
+    Ms sequentialFloorMs = 0;  // the 50 ms pauses plus every port's identification in turn
+    PortAnswers expected;
+};
+
+std::optional<ScanBench> LoadScanBench(const std::string& file) {
+    const BenchResult<BenchSetup> setup = ::LoadBenchFile(file);
     if (!setup.Ok()) {
         std::fprintf(stderr, "pelvaro-benchmark: %s\n", setup.error.c_str());
-        return 2;
+        return std::nullopt;
     }
     std::vector<devsim::SimulatedPort> simulated;
     std::string error;
-    if (!devsim::LoadBenchFile(options.bench, simulated, error)) {
+    if (!devsim::LoadBenchFile(file, simulated, error)) {
         std::fprintf(stderr, "pelvaro-benchmark: %s\n", error.c_str());
-        return 2;
+        return std::nullopt;
     }
-    Ms scanFloorMs = 0;
-    std::vector<std::optional<std::uint32_t>> scanExpected;
-    for (std::size_t index = 0; index < setup.value->converters.size(); ++index) {
-        Behind behind = Behind::NoPort;
-        if (!setup.value->converters[index].failingOperations.empty()) {
+    ScanBench bench{file, *setup.value, 0, 0, {}};
+    std::map<std::int32_t, Behind> behindPorts;
+    for (std::size_t index = 0; index < bench.setup.converters.size(); ++index) {
+        const ConverterState& converter = bench.setup.converters[index];
+        if (!converter.failingOperations.empty()) {
             std::fprintf(stderr,
                          "pelvaro-benchmark: converter %zu: failing operations have no floor\n",
                          index);
-            return 2;
+            return std::nullopt;
         }
-        if (setup.value->converters[index].comPort) {
-            auto port = std::find_if(simulated.begin(), simulated.end(),
-                                     [index](const auto& p) { return p.converter == index; });
-            std::optional<Behind> known =
-                port == simulated.end() ? Behind::Unopenable : BehindOf(port->device, error);
-            if (!known) {
-                std::fprintf(stderr, "pelvaro-benchmark: converter %zu: %s\n", index,
-                             error.c_str());
-                return 2;
-            }
-            behind = *known;
+        if (!converter.comPort || *converter.comPort < 0) continue;
+        auto port = std::find_if(simulated.begin(), simulated.end(),
+                                 [index](const auto& p) { return p.converter == index; });
+        const std::optional<Behind> known =
+            port == simulated.end() ? Behind::Unopenable : BehindOf(port->device, error);
+        if (!known) {
+            std::fprintf(stderr, "pelvaro-benchmark: converter %zu: %s\n", index, error.c_str());
+            return std::nullopt;
         }
-        scanFloorMs += ScanConverterFloorMs(behind);
-        scanExpected.push_back(ExpectedType(behind));
+        behindPorts.emplace(*converter.comPort, *known);
+    }
+    Ms slowest = 0;
+    for (const auto& [port, behind] : behindPorts) {
+        slowest = std::max(slowest, IdentificationFloorMs(behind));
+        bench.sequentialFloorMs += IdentificationFloorMs(behind);
+        bench.expected[port] = ExpectedType(behind);
+    }
+    const Ms pauses = kScanPausePerConverterMs * bench.setup.converters.size();
+    bench.floorMs = pauses + slowest;
+    bench.sequentialFloorMs += pauses;
+    return bench;
+}
+
+void PrintScanTable(const std::vector<RowResult>& rows) {
+    if (rows.empty()) return;
+    std::printf(
+        "\nScans, every COM port identified at the same time (medians of the runs):\n\n"
+        "| row | runs | wall median ms | wall min ms | floor ms | wall/floor | sequential floor "
+        "ms | speed-up over the sequential floor | CPU ms |\n");
+    std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const RowResult& row : rows) {
+        const double wall = row.MedianOf([](const Sample& s) { return s.wallMs; });
+        const double cpu = row.MedianOf([](const Sample& s) { return s.cpuMs; });
+        const double floor = static_cast<double>(row.floorMs);
+        const double sequential = static_cast<double>(row.sequentialFloorMs);
+        std::printf("| %s | %zu | %.1f | %.1f | %llu | %.4f | %llu | %.2f | %.2f |\n",
+                    row.name.c_str(), row.samples.size(), wall, row.MinWall(),
+                    static_cast<unsigned long long>(row.floorMs), floor > 0 ? wall / floor : 0.0,
+                    static_cast<unsigned long long>(row.sequentialFloorMs),
+                    wall > 0 ? sequential / wall : 0.0, cpu);
+    }
+}
+
+int Run(const Options& options) {
+    std::vector<ScanBench> scanBenches;
+    for (const std::string& file : options.benches) {
+        std::optional<ScanBench> bench = LoadScanBench(file);
+        if (!bench) return 2;
+        scanBenches.push_back(std::move(*bench));
     }
 
-    std::vector<std::string> arguments{"--bench", options.bench, "--links", "{}/scan"};
+    std::vector<std::string> arguments;
     for (const KindRow& row : kKindRows)
         arguments.push_back("{}/kinds/com" + std::to_string(row.comPort) + "=" + row.device);
     DevsimProcess simulator(options.devsim, arguments);
@@ -324,21 +399,20 @@ int Run(const Options& options) {
 
     TimeTally tally;
     CPosixPortDriver kindPorts(simulator.Folder() + "/kinds");
-    CPosixPortDriver scanPorts(simulator.Folder() + "/scan");
     CountingPortDriver countedKindPorts(kindPorts, tally);
-    CountingPortDriver countedScanPorts(scanPorts, tally);
 
     bool allCorrect = true;
-    auto measure = [&](RowResult& row, const std::function<bool()>& body) {
+    auto measure = [&](RowResult& row, const DevsimProcess& sim,
+                       const std::function<bool()>& body) {
         tally = TimeTally{};
         Sample sample;
         const double cpuBefore = ProcessCpuMs();
-        const double simulatorBefore = simulator.CpuMs();
+        const double simulatorBefore = sim.CpuMs();
         const Clock::time_point start = Clock::now();
         const bool correct = body();
         sample.wallMs = ToMs(Clock::now() - start);
         sample.cpuMs = ProcessCpuMs() - cpuBefore;
-        sample.simulatorCpuMs = simulator.CpuMs() - simulatorBefore;
+        sample.simulatorCpuMs = sim.CpuMs() - simulatorBefore;
         sample.tally = tally;
         row.samples.push_back(sample);
         if (!correct) {
@@ -348,8 +422,8 @@ int Run(const Options& options) {
         }
     };
 
-    std::printf("pelvaro-benchmark: %d runs per device, %d scans of %s\n\n", options.runs,
-                options.scanRuns, options.bench.c_str());
+    std::printf("pelvaro-benchmark: %d runs per device, %d scans of each bench file\n\n",
+                options.runs, options.scanRuns);
     std::fflush(stdout);
 
     std::vector<RowResult> rows;
@@ -361,10 +435,10 @@ int Run(const Options& options) {
         IdentifyDeviceOnPort(link, kKindRows[0].comPort, type);
     }
     for (const KindRow& kind : kKindRows) {
-        RowResult row{kind.name, IdentificationFloorMs(kind.behind), {}};
+        RowResult row{kind.name, IdentificationFloorMs(kind.behind), 0, {}};
         CSerialPort link(countedKindPorts);
         for (int run = 0; run < options.runs; ++run) {
-            measure(row, [&] {
+            measure(row, simulator, [&] {
                 std::uint32_t type = kDeviceTypeNone;
                 const HRESULT result = IdentifyDeviceOnPort(link, kind.comPort, type);
                 const std::optional<std::uint32_t> got =
@@ -375,28 +449,38 @@ int Run(const Options& options) {
         rows.push_back(row);
     }
 
-    if (options.scanRuns > 0) {
-        RowResult row{"scan of " + std::filesystem::path(options.bench).filename().string() + " (" +
-                          std::to_string(setup.value->converters.size()) + " converters)",
-                      scanFloorMs,
+    // The scans identify their ports side by side, so their driver calls are not counted (their
+    // sums would exceed the wall time); only the scan's own pauses are.
+    std::vector<RowResult> scanRows;
+    for (const ScanBench& bench : options.scanRuns > 0 ? scanBenches : std::vector<ScanBench>{}) {
+        DevsimProcess scanSimulator(options.devsim, {"--bench", bench.file, "--links", "{}/scan"});
+        if (!scanSimulator.WaitUntilReady()) {
+            std::fprintf(stderr, "pelvaro-benchmark: the simulator did not get ready\n");
+            return 1;
+        }
+        CPosixPortDriver scanPorts(scanSimulator.Folder() + "/scan");
+        RowResult row{"scan of " + std::filesystem::path(bench.file).filename().string() + " (" +
+                          std::to_string(bench.setup.converters.size()) + " converters)",
+                      bench.floorMs,
+                      bench.sequentialFloorMs,
                       {}};
-        CDeviceIdentifier linkIdentifier(countedScanPorts);
         const CLatin1Codec codec;
         for (int run = 0; run < options.scanRuns; ++run) {
             InMemoryConverterBench library;
-            library.SetConverters(setup.value->converters);
-            library.SetDeviceCountFails(setup.value->deviceCountFails);
+            library.SetConverters(bench.setup.converters);
+            library.SetDeviceCountFails(bench.setup.deviceCountFails);
             PausingView view(tally);
-            AnswerKeepingIdentifier identifier(linkIdentifier);
-            measure(row, [&] {
-                RunDeviceScan(WorkflowServices{view, &library, codec, identifier});
-                return identifier.answers == scanExpected && view.messages == 0;
+            AnswerKeepingIdentifiers identifiers(scanPorts);
+            measure(row, scanSimulator, [&] {
+                RunDeviceScan(WorkflowServices{view, &library, codec, identifiers});
+                return identifiers.Answers() == bench.expected && view.messages == 0;
             });
         }
-        rows.push_back(row);
+        scanRows.push_back(row);
     }
 
     PrintTables(rows);
+    PrintScanTable(scanRows);
     return allCorrect ? 0 : 1;
 }
 

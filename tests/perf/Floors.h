@@ -57,11 +57,8 @@ constexpr Ms IdentificationFloorMs(Behind behind) {
     return 0;
 }
 
-// The scan pauses this long through the view before each converter's row.
+// The scan pauses this long through the view before each converter's row. Its floor is these
+// pauses plus the slowest port's identification, since the ports are identified side by side.
 inline constexpr Ms kScanPausePerConverterMs = 50;
-
-constexpr Ms ScanConverterFloorMs(Behind behind) {
-    return kScanPausePerConverterMs + IdentificationFloorMs(behind);
-}
 
 }  // namespace perf

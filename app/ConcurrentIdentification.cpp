@@ -1,0 +1,143 @@
+#include "ConcurrentIdentification.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+struct IdentificationEvent {
+    enum class Kind { AttemptEnded, PortDone } kind;
+    std::size_t portIndex;
+    PortIdentification outcome;
+};
+
+// What the identifying threads hand to the calling thread.
+class EventQueue {
+public:
+    void Push(const IdentificationEvent& event) {
+        {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            m_events.push_back(event);
+        }
+        m_arrived.notify_one();
+    }
+
+    // Everything queued, after waiting at most `timeout` for the first event.
+    std::deque<IdentificationEvent> TakeAll(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_arrived.wait_for(hold, timeout, [this] { return !m_events.empty(); });
+        return std::exchange(m_events, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<IdentificationEvent> m_events;
+};
+
+struct RunningIdentification {
+    std::size_t portIndex;
+    std::unique_ptr<IDeviceIdentifier> identifier;
+    std::thread thread;
+};
+
+// The identifications on threads of their own. However the caller leaves, every one of them is
+// aborted and joined first, so no thread outlives the call.
+class RunningIdentifications {
+public:
+    RunningIdentifications() = default;
+    RunningIdentifications(const RunningIdentifications&) = delete;
+    RunningIdentifications& operator=(const RunningIdentifications&) = delete;
+    ~RunningIdentifications() {
+        AbortAll();
+        for (RunningIdentification& running : m_running) running.thread.join();
+    }
+
+    void Add(RunningIdentification running) { m_running.push_back(std::move(running)); }
+    std::size_t Count() const { return m_running.size(); }
+
+    void AbortAll() {
+        for (RunningIdentification& running : m_running) running.identifier->Abort();
+    }
+
+    // The port's thread has handed over its result and is about to end.
+    void Finish(std::size_t portIndex) {
+        const auto found = std::find_if(
+            m_running.begin(), m_running.end(),
+            [portIndex](const auto& running) { return running.portIndex == portIndex; });
+        if (found == m_running.end()) return;  // identified on the calling thread
+        found->thread.join();
+        m_running.erase(found);
+    }
+
+private:
+    std::deque<RunningIdentification> m_running;
+};
+
+}  // namespace
+
+bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
+                               const std::vector<std::int32_t>& portNumbers,
+                               IIdentificationListener& listener,
+                               const IdentificationLimits& limits,
+                               const ThreadStarter& startThread) {
+    // Declared first, so it outlives every thread that pushes into it.
+    EventQueue events;
+    RunningIdentifications running;
+
+    const std::size_t maxConcurrent = std::max<std::size_t>(limits.maxConcurrent, 1);
+    std::size_t nextPort = 0;
+    std::size_t outstanding = 0;  // started, result not yet taken
+    bool stopped = false;
+
+    const auto startNextPort = [&] {
+        const std::size_t portIndex = nextPort++;
+        const std::int32_t portNumber = portNumbers[portIndex];
+        std::unique_ptr<IDeviceIdentifier> identifier =
+            identifiers.MakeIdentifier([&events, portIndex] {
+                events.Push({IdentificationEvent::Kind::AttemptEnded, portIndex, {}});
+            });
+        IDeviceIdentifier& link = *identifier;
+        const auto identify = [&events, &link, portIndex, portNumber] {
+            PortIdentification outcome;
+            outcome.portNumber = portNumber;
+            outcome.result = link.IdentifyDeviceType(portNumber, outcome.type);
+            events.Push({IdentificationEvent::Kind::PortDone, portIndex, outcome});
+        };
+        ++outstanding;
+        try {
+            std::thread thread = startThread ? startThread(identify) : std::thread(identify);
+            running.Add({portIndex, std::move(identifier), std::move(thread)});
+        } catch (const std::system_error&) {
+            // No thread to be had: this port is identified here, the others go on meanwhile.
+            identify();
+        }
+    };
+
+    for (;;) {
+        if (!stopped && listener.StopRequested()) {
+            stopped = true;
+            running.AbortAll();
+        }
+        while (!stopped && running.Count() < maxConcurrent && nextPort < portNumbers.size()) {
+            startNextPort();
+        }
+        if (outstanding == 0 && (stopped || nextPort == portNumbers.size())) break;
+
+        for (const IdentificationEvent& event : events.TakeAll(limits.stopPollInterval)) {
+            if (event.kind == IdentificationEvent::Kind::AttemptEnded) {
+                if (!stopped) listener.AttemptEnded(event.portIndex);
+                continue;
+            }
+            running.Finish(event.portIndex);
+            --outstanding;
+            if (!stopped) listener.PortDone(event.portIndex, event.outcome);
+        }
+    }
+    return !stopped;
+}

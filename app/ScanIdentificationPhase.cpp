@@ -1,0 +1,81 @@
+#include "ScanIdentificationPhase.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+#include "ConcurrentIdentification.h"
+
+namespace {
+
+struct PortToIdentify {
+    std::int32_t portNumber;
+    std::vector<int> rows;
+    int attemptsEnded = 0;
+};
+
+// Hears the identifications on the scan's worker thread, the only one that touches the view.
+class CRowFiller final : public IIdentificationListener {
+public:
+    CRowFiller(const WorkflowServices& services, std::vector<PortToIdentify>& ports,
+               CScanBars& bars)
+        : m_services(services), m_ports(ports), m_bars(bars) {}
+
+    void AttemptEnded(std::size_t portIndex) override {
+        PortToIdentify& port = m_ports[portIndex];
+        if (port.attemptsEnded >= kIdentificationAttempts) return;
+        ++port.attemptsEnded;
+        m_bars.DeviceTo(++m_attemptsEnded);
+    }
+
+    void PortDone(std::size_t portIndex, const PortIdentification& outcome) override {
+        // An identified port needs no further attempts: its share of the bar is done.
+        PortToIdentify& port = m_ports[portIndex];
+        m_attemptsEnded += kIdentificationAttempts - port.attemptsEnded;
+        port.attemptsEnded = kIdentificationAttempts;
+        m_bars.DeviceTo(m_attemptsEnded);
+        for (const int row : port.rows) {
+            ShowIdentification(m_services, row, outcome.result, outcome.type);
+            m_bars.RowComplete();
+        }
+    }
+
+    bool StopRequested() override { return m_services.view.CloseRequested(); }
+
+private:
+    const WorkflowServices& m_services;
+    std::vector<PortToIdentify>& m_ports;
+    CScanBars& m_bars;
+    int m_attemptsEnded = 0;
+};
+
+// Each port once, in the order the rows first show it.
+std::vector<PortToIdentify> GroupByPort(const std::vector<RowAwaitingIdentification>& rows) {
+    std::vector<PortToIdentify> ports;
+    for (const RowAwaitingIdentification& awaiting : rows) {
+        const auto found = std::find_if(ports.begin(), ports.end(), [&](const auto& port) {
+            return port.portNumber == awaiting.portNumber;
+        });
+        if (found != ports.end()) {
+            found->rows.push_back(awaiting.row);
+        } else {
+            ports.push_back({awaiting.portNumber, {awaiting.row}});
+        }
+    }
+    return ports;
+}
+
+}  // namespace
+
+bool IdentifyAwaitingRows(const WorkflowServices& services,
+                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars) {
+    std::vector<PortToIdentify> ports = GroupByPort(rows);
+    const std::size_t attemptLimit = INT_MAX / kIdentificationAttempts;
+    bars.BeginIdentification(static_cast<int>(std::min(ports.size(), attemptLimit)) *
+                             kIdentificationAttempts);
+
+    std::vector<std::int32_t> portNumbers;
+    for (const PortToIdentify& port : ports) portNumbers.push_back(port.portNumber);
+    CRowFiller filler(services, ports, bars);
+    return IdentifyPortsConcurrently(services.identifiers, portNumbers, filler);
+}

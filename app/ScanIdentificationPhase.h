@@ -1,0 +1,18 @@
+#pragma once
+// The scan's second phase: the devices behind every COM port the first phase found are
+// identified at the same time, each port once however many rows show it; each row gets its type
+// and required description as soon as its port's identification has ended.
+#include <cstdint>
+#include <vector>
+
+#include "DeviceScan.h"
+#include "ScanBars.h"
+
+struct RowAwaitingIdentification {
+    int row;
+    std::int32_t portNumber;  // 0 or above
+};
+
+// False when the user's close stopped it; rows whose port was not done by then stay incomplete.
+bool IdentifyAwaitingRows(const WorkflowServices& services,
+                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars);
