@@ -66,7 +66,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     std::optional<CObservingLibrary> observed;
     if (library != nullptr) observed.emplace(*library, environment.codec, record, options.probe);
     const WorkflowServices services{view, observed ? &*observed : nullptr, environment.codec,
-                                    environment.identifier, libraryProblem};
+                                    environment.identifiers, libraryProblem};
 
     record.SetPhase(RunPhase::Scan);
     RunDeviceScan(services);

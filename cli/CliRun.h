@@ -13,7 +13,8 @@
 
 struct CliEnvironment {
     IConverterLibrarySource& libraries;
-    IDeviceIdentifier& identifier;
+    // Makes one identifier, with a link of its own, per COM port the scan identifies.
+    IIdentifierFactory& identifiers;
     const IAnsiCodec& codec;
     // Set by Ctrl+C or a closing console: the converter in hand is finished, no other is begun.
     const std::atomic<bool>& interrupted;

@@ -26,6 +26,9 @@ void CConsoleView::InsertItem(int row, const std::wstring& text) {
     ListRow inserted;
     inserted[kColumnPort] = text;
     list.insert(list.begin() + row, inserted);
+    // A scan inserts a converter's row as it takes the converter in hand; what it reports until
+    // the next insert belongs to that converter.
+    m_record.SetCurrentRow(row);
 }
 
 void CConsoleView::SetItemText(int row, int column, const std::wstring& text) {
@@ -51,9 +54,11 @@ int CConsoleView::GetItemCount() {
 
 void CConsoleView::SetTotalPos(int position) {
     std::lock_guard lock(m_record.Lock());
-    // Both workflows set the overall bar to a converter's index as they take it in hand.
+    // The rewrite sets the overall bar to a converter's index as it takes it in hand; a scan's
+    // overall bar counts finished rows instead.
+    if (m_record.Phase() != RunPhase::Rewrite) return;
     m_record.SetCurrentRow(position);
-    if (m_record.Phase() == RunPhase::Rewrite) m_record.MarkWalked(position);
+    m_record.MarkWalked(position);
 }
 
 void CConsoleView::ShowMessage(const std::wstring& text, const std::wstring& caption,

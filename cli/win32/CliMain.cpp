@@ -8,7 +8,7 @@
 #include "CommandLine.h"
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
-#include "DeviceIdentifier.h"
+#include "DeviceIdentifierFactory.h"
 #include "ProgramServices.h"
 #include "Report.h"
 #include "Utf8.h"
@@ -37,11 +37,11 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     CConsoleInterrupt interrupt;
-    CDeviceIdentifier identifier(ProgramPorts());
+    CDeviceIdentifierFactory identifiers(ProgramPorts());
     const CWin32AnsiCodec codec;
     const CliEnvironment environment{
         ProgramLibraries(),
-        identifier,
+        identifiers,
         codec,
         interrupt.Flag(),
         [&output](std::string_view text) { output.Write(text); },

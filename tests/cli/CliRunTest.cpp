@@ -42,16 +42,10 @@ void FillBench(InMemoryConverterBench& bench) {
     bench.AddConverter(prepared);
 }
 
-// Identification by script, with a hook called on each question.
-class HookedIdentifier final : public IDeviceIdentifier {
+// Identification by script, one identifier per port as the scan asks.
+class HookedIdentifiers final : public ScriptedIdentifiers {
 public:
-    HookedIdentifier() { script.typesByPort = {{51, 1}, {52, 3}, {53, 4}, {55, 1}}; }
-    HRESULT IdentifyDeviceType(std::int32_t port, std::uint32_t& type) override {
-        if (onAsk) onAsk(port);
-        return script.IdentifyDeviceType(port, type);
-    }
-    ScriptedIdentifier script;
-    std::function<void(std::int32_t)> onAsk;
+    HookedIdentifiers() { typesByPort = {{51, 1}, {52, 3}, {53, 4}, {55, 1}}; }
 };
 
 // The bench behind a hook on programming; `forbidProgramming` fails the test on any attempt.
@@ -111,7 +105,7 @@ protected:
         RunResult result;
         const CliEnvironment environment{
             source,
-            identifier,
+            identifiers,
             codec,
             interrupted,
             [&result](std::string_view text) { result.output += text; },
@@ -127,7 +121,7 @@ protected:
 
     InMemoryConverterBench bench;
     HookedLibrary library{bench};
-    HookedIdentifier identifier;
+    HookedIdentifiers identifiers;
     CLatin1Codec codec;
     std::atomic<bool> interrupted{false};
 };
@@ -184,9 +178,9 @@ TEST_F(CliRunTest, RewriteLeavesTheConvertersAsTheDialogsWorkflowDoes) {
     InMemoryConverterBench dialogBench;
     FillBench(dialogBench);
     RecordingView view;
-    HookedIdentifier dialogIdentifier;
-    RunDeviceScan({view, &dialogBench, codec, dialogIdentifier});
-    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifier});
+    HookedIdentifiers dialogIdentifiers;
+    RunDeviceScan({view, &dialogBench, codec, dialogIdentifiers});
+    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifiers});
 
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 0);
@@ -296,7 +290,7 @@ TEST_F(CliRunTest, AFailingConverterStepEndsWithOneAndNamesTheStep) {
         std::string output;
         std::string error;
         const CliEnvironment environment{source,
-                                         identifier,
+                                         identifiers,
                                          codec,
                                          interrupted,
                                          [&output](std::string_view text) { output += text; },
@@ -325,7 +319,7 @@ TEST_F(CliRunTest, ReadFailureInTheListEndsWithOne) {
 
 TEST_F(CliRunTest, GuardLeavesAReplacedConverterAloneAndEndsWithOne) {
     // The last identification of the scan: another converter takes index 0's place.
-    identifier.onAsk = [this](std::int32_t port) {
+    identifiers.onIdentify = [this](std::int32_t port) {
         if (port == 55) bench.Converter(0).serialNumber = "FTNEU001";
     };
     const RunResult result = Run({L"setzen", L"--json"});
@@ -352,15 +346,21 @@ TEST_F(CliRunTest, InterruptionFinishesTheConverterInHandAndStops) {
 }
 
 TEST_F(CliRunTest, InterruptionDuringTheScanListsWhatWasScanned) {
-    identifier.onAsk = [this](std::int32_t port) {
+    // Every converter is read before the devices are identified: interrupted while the devices
+    // answer, the report lists all of them and nothing is written to any.
+    identifiers.onIdentify = [this](std::int32_t port) {
         if (port == 52) interrupted = true;
     };
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 4);
-    EXPECT_EQ(bench.ProgramCount(0), 0);
     const json report = result.Report();
-    EXPECT_EQ(report["converters"].size(), 2u);
-    EXPECT_EQ(report["converters"][1]["outcome"], "notReached");
+    EXPECT_EQ(report["interrupted"], true);
+    ASSERT_EQ(report["converters"].size(), bench.ConverterCount());
+    for (std::size_t index = 0; index < bench.ConverterCount(); ++index) {
+        EXPECT_EQ(bench.ProgramCount(index), 0) << index;
+        EXPECT_EQ(bench.OpenCount(index), bench.CloseCount(index)) << index;
+        EXPECT_EQ(report["converters"][index]["outcome"], "notReached") << index;
+    }
 }
 
 }  // namespace
