@@ -4,14 +4,14 @@
 #include <stdexcept>
 
 bool FakePort::Fails(FakeEvent::Kind kind) {
-    const int occurrence = m_CallsSoFar[kind]++;
+    const int occurrence = m_callsSoFar[kind]++;
     return std::any_of(failing.begin(), failing.end(), [&](const CallFailure& failure) {
         return failure.kind == kind && failure.occurrence == occurrence;
     });
 }
 
 FakePort& FakePortDriver::AddPort(std::uint32_t number) {
-    FakePort& port = m_Ports[number];
+    FakePort& port = m_ports[number];
     port.name = L"\\\\.\\COM" + std::to_wstring(number);
     // A distinctive earlier setting, so putting it back can be seen.
     port.line.BaudRate = 4800;
@@ -23,7 +23,7 @@ FakePort& FakePortDriver::AddPort(std::uint32_t number) {
 }
 
 FakePort& FakePortDriver::Port(std::uint32_t number) {
-    return m_Ports.at(number);
+    return m_ports.at(number);
 }
 
 std::vector<std::uint32_t> FakePortDriver::Sleeps() const {
@@ -34,7 +34,7 @@ std::vector<std::uint32_t> FakePortDriver::Sleeps() const {
 }
 
 std::vector<std::wstring> FakePortDriver::OpenAttempts() const {
-    return m_OpenAttempts;
+    return m_openAttempts;
 }
 
 std::size_t FakePortDriver::Count(FakeEvent::Kind kind) const {
@@ -58,8 +58,8 @@ FakePort& FakePortDriver::Of(PortHandle port) {
 }
 
 PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
-    m_OpenAttempts.push_back(deviceName);
-    for (auto& [number, port] : m_Ports) {
+    m_openAttempts.push_back(deviceName);
+    for (auto& [number, port] : m_ports) {
         if (port.name == deviceName && !port.refusesOpen && !port.open) {
             port.open = true;
             Record(FakeEvent::Kind::Open, deviceName);
