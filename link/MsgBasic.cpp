@@ -4,37 +4,37 @@
 
 CMsgBasic::CMsgBasic() {
     // The whole buffer starts zeroed: bytes a sender leaves alone can never carry leftovers.
-    std::memset(m_Buffer.bytes, 0, sizeof(m_Buffer.bytes));
+    std::memset(m_buffer.bytes, 0, sizeof(m_buffer.bytes));
 }
 
 HRESULT CMsgBasic::SetData(const std::uint8_t* source, std::uint32_t offset, std::uint32_t count) {
     // 64-bit sum, so an offset + count that wraps 32 bits cannot slip past the size test.
     const std::uint64_t end = std::uint64_t{offset} + count;
     if (source == nullptr || count == 0 || end > GetSize()) return E_FAIL;
-    std::memmove(m_Buffer.bytes + offset, source, count);
+    std::memmove(m_buffer.bytes + offset, source, count);
     return S_OK;
 }
 
 std::uint8_t* CMsgBasic::GetBuffer() {
-    return m_Buffer.bytes;
+    return m_buffer.bytes;
 }
 
 HRESULT CMsgBasic::Clear() {
-    std::memset(m_Buffer.bytes, 0, kClearedBytes);
+    std::memset(m_buffer.bytes, 0, kClearedBytes);
     return S_OK;
 }
 
 DeviceFrame* CMsgBasic::GetDeviceFrame() {
-    return &m_Buffer.device;
+    return &m_buffer.device;
 }
 std::uint8_t* CMsgBasic::GetSpareFrame() {
-    return m_Buffer.bytes;
+    return m_buffer.bytes;
 }
 TKFrame* CMsgBasic::GetTKFrame() {
-    return &m_Buffer.tk;
+    return &m_buffer.tk;
 }
 KPEFrame* CMsgBasic::GetKPEFrame() {
-    return &m_Buffer.kpe;
+    return &m_buffer.kpe;
 }
 
 namespace {

@@ -61,7 +61,7 @@ private:
         DeviceFrame device;
         TKFrame tk;
         KPEFrame kpe;
-    } m_Buffer;
+    } m_buffer;
 };
 
 class CMsgDevice final : public CMsgBasic {

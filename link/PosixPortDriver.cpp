@@ -13,27 +13,13 @@
 #include <memory>
 #include <thread>
 
+#include "UniqueFd.h"
+
 namespace {
 
 static_assert(sizeof(termios) <= sizeof(LineSettings::platform));
 
-// Owns one file descriptor and closes it when it goes.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_Fd(fd) {}
-    ~UniqueFd() { Reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return m_Fd; }
-    bool Valid() const { return m_Fd >= 0; }
-    void Reset() {
-        if (m_Fd >= 0) ::close(m_Fd);
-        m_Fd = -1;
-    }
-
-private:
-    int m_Fd;
-};
+using posix::UniqueFd;
 
 // One open port: its descriptor, the terminal as it was found, and the time-outs the link set
 // (terminals have no time-out record of their own). The handle points at it.
@@ -86,10 +72,10 @@ bool CodeOf(std::uint32_t baud, speed_t& code) {
 }  // namespace
 
 CPosixPortDriver::CPosixPortDriver(std::string comDirectory)
-    : m_ComDirectory(std::move(comDirectory)) {
-    if (m_ComDirectory.empty()) {
+    : m_comDirectory(std::move(comDirectory)) {
+    if (m_comDirectory.empty()) {
         if (const char* fromEnvironment = std::getenv("PELVARO_COM_DIR"))
-            m_ComDirectory = fromEnvironment;
+            m_comDirectory = fromEnvironment;
     }
 }
 
@@ -103,7 +89,7 @@ std::string CPosixPortDriver::PathFor(const std::wstring& deviceName) const {
         digits.push_back(static_cast<char>(c));
     }
     const unsigned long number = std::strtoul(digits.c_str(), nullptr, 10);
-    if (!m_ComDirectory.empty()) return m_ComDirectory + "/com" + std::to_string(number);
+    if (!m_comDirectory.empty()) return m_comDirectory + "/com" + std::to_string(number);
     if (number == 0) return {};
     return "/dev/ttyS" + std::to_string(number - 1);
 }
@@ -114,7 +100,7 @@ PortHandle CPosixPortDriver::Open(const std::wstring& deviceName) {
     auto port = std::make_unique<PosixPort>(
         ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     const int fd = port->fd.Get();
-    if (!port->fd.Valid() || !isatty(fd) || tcgetattr(fd, &port->found) != 0) return nullptr;
+    if (!port->fd.IsOpen() || !isatty(fd) || tcgetattr(fd, &port->found) != 0) return nullptr;
     // Exclusive like a Windows COM port; a port another program holds stays closed to us.
     port->foundExclusive = IsExclusive(fd);
     if (ioctl(fd, TIOCEXCL) != 0) return nullptr;

@@ -26,5 +26,5 @@ public:
     void Sleep(std::uint32_t milliseconds) override;
 
 private:
-    std::string m_ComDirectory;
+    std::string m_comDirectory;
 };

@@ -6,19 +6,19 @@
 class CRecursiveLock {
 public:
     void Enter() {
-        m_Mutex.lock();
-        m_Depth.fetch_add(1, std::memory_order_relaxed);
+        m_mutex.lock();
+        m_depth.fetch_add(1, std::memory_order_relaxed);
     }
     void Leave() {
-        m_Depth.fetch_sub(1, std::memory_order_relaxed);
-        m_Mutex.unlock();
+        m_depth.fetch_sub(1, std::memory_order_relaxed);
+        m_mutex.unlock();
     }
     // Takes held by any thread; only meaningful to the holder or when nobody holds it.
-    int Depth() const { return m_Depth.load(std::memory_order_relaxed); }
+    int Depth() const { return m_depth.load(std::memory_order_relaxed); }
 
 private:
-    std::recursive_mutex m_Mutex;
-    std::atomic<int> m_Depth{0};
+    std::recursive_mutex m_mutex;
+    std::atomic<int> m_depth{0};
 };
 
 // Holds the lock for one scope; Release() lets go early (once).

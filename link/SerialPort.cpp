@@ -6,7 +6,7 @@
 #include <cwchar>
 
 CSerialPort::CSerialPort()
-    : m_OwnedDriver(CreatePlatformPortDriver()), m_pDriver(m_OwnedDriver.get()) {}
+    : m_ownedDriver(CreatePlatformPortDriver()), m_pDriver(m_ownedDriver.get()) {}
 
 CSerialPort::CSerialPort(IPortDriver& driver) : m_pDriver(&driver) {}
 

@@ -139,6 +139,6 @@ private:
                          std::uint32_t* ioError);
     bool Aborted() const { return m_bAbort.load(std::memory_order_relaxed) != 0; }
 
-    std::unique_ptr<IPortDriver> m_OwnedDriver;
+    std::unique_ptr<IPortDriver> m_ownedDriver;
     IPortDriver* m_pDriver;
 };

@@ -6,18 +6,18 @@
 #include "FtStatusCodes.h"
 
 std::size_t InMemoryConverterBench::AddConverter(ConverterState state) {
-    converters_.push_back(Slot{std::move(state)});
-    return converters_.size() - 1;
+    m_converters.push_back(Slot{std::move(state)});
+    return m_converters.size() - 1;
 }
 
 void InMemoryConverterBench::SetConverters(std::vector<ConverterState> states) {
-    converters_.clear();
-    for (ConverterState& state : states) converters_.push_back(Slot{std::move(state)});
+    m_converters.clear();
+    for (ConverterState& state : states) m_converters.push_back(Slot{std::move(state)});
 }
 
 void InMemoryConverterBench::SetFailure(std::size_t index, ConverterOperation operation,
                                         bool fails) {
-    auto& failing = converters_.at(index).state.failingOperations;
+    auto& failing = m_converters.at(index).state.failingOperations;
     if (fails) {
         failing.insert(operation);
     } else {
@@ -26,13 +26,13 @@ void InMemoryConverterBench::SetFailure(std::size_t index, ConverterOperation op
 }
 
 std::optional<std::size_t> InMemoryConverterBench::IndexOfHandle(FtHandle handle) const {
-    const auto found = openHandles_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (found == openHandles_.end()) return std::nullopt;
+    const auto found = m_openHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == m_openHandles.end()) return std::nullopt;
     return found->second;
 }
 
 bool InMemoryConverterBench::IsOpen(std::size_t index) const {
-    for (const auto& [value, openIndex] : openHandles_) {
+    for (const auto& [value, openIndex] : m_openHandles) {
         if (openIndex == index) return true;
     }
     return false;
@@ -42,53 +42,53 @@ InMemoryConverterBench::Slot* InMemoryConverterBench::SlotOfHandle(FtHandle hand
                                                                    FtStatus& failure) {
     const std::optional<std::size_t> index = IndexOfHandle(handle);
     if (!index) {
-        ++invalidHandleCalls_;
+        ++m_invalidHandleCalls;
         failure = ft_status::kInvalidHandle;
         return nullptr;
     }
-    if (*index >= converters_.size()) {
+    if (*index >= m_converters.size()) {
         failure = ft_status::kDeviceNotFound;
         return nullptr;
     }
-    return &converters_[*index];
+    return &m_converters[*index];
 }
 
 FtStatus InMemoryConverterBench::GetDeviceCount(std::uint32_t* count) {
-    ++deviceCountCalls_;
+    ++m_deviceCountCalls;
     if (count == nullptr) return ft_status::kInvalidParameter;
-    if (deviceCountFails_) return ft_status::kIoError;
-    *count = static_cast<std::uint32_t>(converters_.size());
+    if (m_deviceCountFails) return ft_status::kIoError;
+    *count = static_cast<std::uint32_t>(m_converters.size());
     return FT_OK;
 }
 
 FtStatus InMemoryConverterBench::Open(std::int32_t index, FtHandle* handle) {
     if (handle == nullptr) return ft_status::kInvalidParameter;
-    if (index < 0 || static_cast<std::size_t>(index) >= converters_.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_converters.size()) {
         return ft_status::kDeviceNotFound;
     }
     const auto converterIndex = static_cast<std::size_t>(index);
-    Slot& slot = converters_[converterIndex];
+    Slot& slot = m_converters[converterIndex];
     if (slot.state.Fails(ConverterOperation::Open)) return ft_status::kDeviceNotOpened;
     // A real converter is busy while opened; a second open shows a handle that was never closed.
     if (IsOpen(converterIndex)) return ft_status::kDeviceNotOpened;
-    const std::uintptr_t value = nextHandleValue_;
-    nextHandleValue_ += 0x10;
-    openHandles_.emplace(value, converterIndex);
+    const std::uintptr_t value = m_nextHandleValue;
+    m_nextHandleValue += 0x10;
+    m_openHandles.emplace(value, converterIndex);
     ++slot.opens;
     *handle = reinterpret_cast<FtHandle>(value);
     return FT_OK;
 }
 
 FtStatus InMemoryConverterBench::Close(FtHandle handle) {
-    const auto found = openHandles_.find(reinterpret_cast<std::uintptr_t>(handle));
-    if (found == openHandles_.end()) {
-        ++invalidHandleCalls_;
+    const auto found = m_openHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == m_openHandles.end()) {
+        ++m_invalidHandleCalls;
         return ft_status::kInvalidHandle;
     }
     const std::size_t index = found->second;
-    openHandles_.erase(found);
-    if (index >= converters_.size()) return ft_status::kDeviceNotFound;
-    Slot& slot = converters_[index];
+    m_openHandles.erase(found);
+    if (index >= m_converters.size()) return ft_status::kDeviceNotFound;
+    Slot& slot = m_converters[index];
     ++slot.closes;
     return slot.state.Fails(ConverterOperation::Close) ? ft_status::kIoError : FT_OK;
 }

@@ -17,25 +17,27 @@ public:
     // Replaces all converters, as if the attached set changed; counters restart. Handles still
     // open keep their index: operations on them fail once that index is gone.
     void SetConverters(std::vector<ConverterState> states);
-    std::size_t ConverterCount() const { return converters_.size(); }
-    ConverterState& Converter(std::size_t index) { return converters_.at(index).state; }
-    const ConverterState& Converter(std::size_t index) const { return converters_.at(index).state; }
+    std::size_t ConverterCount() const { return m_converters.size(); }
+    ConverterState& Converter(std::size_t index) { return m_converters.at(index).state; }
+    const ConverterState& Converter(std::size_t index) const {
+        return m_converters.at(index).state;
+    }
 
     void SetFailure(std::size_t index, ConverterOperation operation, bool fails);
-    void SetDeviceCountFails(bool fails) { deviceCountFails_ = fails; }
+    void SetDeviceCountFails(bool fails) { m_deviceCountFails = fails; }
 
     // Successful opens, and closes of a handle from such an open (a close that is made to fail
     // still counts and still releases the handle).
-    int OpenCount(std::size_t index) const { return converters_.at(index).opens; }
-    int CloseCount(std::size_t index) const { return converters_.at(index).closes; }
-    int ReadCount(std::size_t index) const { return converters_.at(index).reads; }
-    int ProgramCount(std::size_t index) const { return converters_.at(index).programs; }
+    int OpenCount(std::size_t index) const { return m_converters.at(index).opens; }
+    int CloseCount(std::size_t index) const { return m_converters.at(index).closes; }
+    int ReadCount(std::size_t index) const { return m_converters.at(index).reads; }
+    int ProgramCount(std::size_t index) const { return m_converters.at(index).programs; }
     // Successful programs only: what actually reached the EEPROM.
-    int ProgrammedCount(std::size_t index) const { return converters_.at(index).programmed; }
-    std::size_t OpenHandles() const { return openHandles_.size(); }
+    int ProgrammedCount(std::size_t index) const { return m_converters.at(index).programmed; }
+    std::size_t OpenHandles() const { return m_openHandles.size(); }
     // Calls with a handle that is not open (never opened, closed already, or null).
-    int InvalidHandleCalls() const { return invalidHandleCalls_; }
-    int DeviceCountCalls() const { return deviceCountCalls_; }
+    int InvalidHandleCalls() const { return m_invalidHandleCalls; }
+    int DeviceCountCalls() const { return m_deviceCountCalls; }
 
     // The converter an open handle belongs to.
     std::optional<std::size_t> IndexOfHandle(FtHandle handle) const;
@@ -61,10 +63,10 @@ private:
     Slot* SlotOfHandle(FtHandle handle, FtStatus& failure);
     bool IsOpen(std::size_t index) const;
 
-    std::vector<Slot> converters_;
-    std::map<std::uintptr_t, std::size_t> openHandles_;  // handle value -> converter index
-    std::uintptr_t nextHandleValue_ = 0x1000;
-    bool deviceCountFails_ = false;
-    int invalidHandleCalls_ = 0;
-    int deviceCountCalls_ = 0;
+    std::vector<Slot> m_converters;
+    std::map<std::uintptr_t, std::size_t> m_openHandles;  // handle value -> converter index
+    std::uintptr_t m_nextHandleValue = 0x1000;
+    bool m_deviceCountFails = false;
+    int m_invalidHandleCalls = 0;
+    int m_deviceCountCalls = 0;
 };

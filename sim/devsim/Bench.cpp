@@ -45,11 +45,11 @@ Bytes DefaultGarbage() {
 class FieldReader {
 public:
     FieldReader(const json& object, std::string where)
-        : m_Object(object), m_Where(std::move(where)) {}
+        : m_object(object), m_where(std::move(where)) {}
 
     bool Int(const char* name, int low, int high, int& out) {
-        const auto it = m_Object.find(name);
-        if (it == m_Object.end()) return true;
+        const auto it = m_object.find(name);
+        if (it == m_object.end()) return true;
         if (!it->is_number_integer() || it->get<long long>() < low || it->get<long long>() > high)
             return Fail(name,
                         "an integer from " + std::to_string(low) + " to " + std::to_string(high));
@@ -63,15 +63,15 @@ public:
         return true;
     }
     bool Bool(const char* name, bool& out) {
-        const auto it = m_Object.find(name);
-        if (it == m_Object.end()) return true;
+        const auto it = m_object.find(name);
+        if (it == m_object.end()) return true;
         if (!it->is_boolean()) return Fail(name, "true or false");
         out = it->get<bool>();
         return true;
     }
     bool HexBytes(const char* name, Bytes& out) {
-        const auto it = m_Object.find(name);
-        if (it == m_Object.end()) return true;
+        const auto it = m_object.find(name);
+        if (it == m_object.end()) return true;
         std::optional<Bytes> bytes;
         if (it->is_string()) bytes = ParseHex(it->get<std::string>());
         if (!bytes) return Fail(name, "a string of hex bytes such as \"81 02 00\"");
@@ -79,8 +79,8 @@ public:
         return true;
     }
     bool IntList(const char* name, int low, int high, std::vector<int>& out) {
-        const auto it = m_Object.find(name);
-        if (it == m_Object.end()) return true;
+        const auto it = m_object.find(name);
+        if (it == m_object.end()) return true;
         if (!it->is_array()) return Fail(name, "a list of integers");
         out.clear();
         for (const json& item : *it) {
@@ -92,16 +92,16 @@ public:
         }
         return true;
     }
-    const std::string& Error() const { return m_Error; }
+    const std::string& Error() const { return m_error; }
     bool Fail(const std::string& name, const std::string& expected) {
-        m_Error = m_Where + ": \"" + name + "\" must be " + expected;
+        m_error = m_where + ": \"" + name + "\" must be " + expected;
         return false;
     }
 
 private:
-    const json& m_Object;
-    std::string m_Where;
-    std::string m_Error;
+    const json& m_object;
+    std::string m_where;
+    std::string m_error;
 };
 
 // The bench's shorthand keys, each put in terms of the keys above.

@@ -14,20 +14,20 @@ Entry MakeEntry(Micros now, int comPort, const char* event) {
 }
 
 Device::Device(int comPort, const DeviceConfig& config, EventLog& log, Micros gap)
-    : m_Config(config), m_ComPort(comPort), m_Log(log), m_Gap(gap) {}
+    : m_config(config), m_comPort(comPort), m_log(log), m_gap(gap) {}
 
 bool Device::LineAccepted(const LineSettings& line) const {
     const std::uint32_t baud = ListeningBaud();
-    if (baud == 0 || !m_Config.checkLine) return true;
+    if (baud == 0 || !m_config.checkLine) return true;
     return line.baud == baud && line.stopBits == 1;
 }
 
 void Device::Receive(Micros now, const LineSettings& line, const std::uint8_t* bytes,
                      std::size_t count) {
     if (count == 0) return;
-    if (m_LastByte && now - *m_LastByte >= m_Gap) Tick(now);
-    const bool burst = !m_LastByte || now - *m_LastByte >= m_Gap;
-    m_LastByte = now;
+    if (m_lastByte && now - *m_lastByte >= m_gap) Tick(now);
+    const bool burst = !m_lastByte || now - *m_lastByte >= m_gap;
+    m_lastByte = now;
     if (burst) OnBurst(now);
 
     if (!LineAccepted(line)) {
@@ -35,46 +35,46 @@ void Device::Receive(Micros now, const LineSettings& line, const std::uint8_t* b
         AddNoise(now, line, bytes, count, "line settings");
         return;
     }
-    if (!m_Pending.empty() && !(m_PendingLine == line)) GiveUpPending(now);
+    if (!m_pending.empty() && !(m_pendingLine == line)) GiveUpPending(now);
     for (std::size_t i = 0; i < count; ++i) {
-        if (m_DiscardUntilGap) {
-            AddNoise(now, line, bytes + i, 1, m_DiscardReason);
+        if (m_discardUntilGap) {
+            AddNoise(now, line, bytes + i, 1, m_discardReason);
             continue;
         }
-        if (m_Pending.empty()) {
-            m_PendingStart = now;
-            m_PendingLine = line;
+        if (m_pending.empty()) {
+            m_pendingStart = now;
+            m_pendingLine = line;
         }
-        m_Pending.push_back(bytes[i]);
+        m_pending.push_back(bytes[i]);
         // One byte can complete a frame or reject a run; a rejected single byte lets the rest
         // be looked at again.
-        while (!m_Pending.empty()) {
-            const Parse parse = ParseFrame(m_Pending);
+        while (!m_pending.empty()) {
+            const Parse parse = ParseFrame(m_pending);
             if (parse.what == Parse::NeedMore) break;
-            const std::size_t size = std::min(parse.size, m_Pending.size());
+            const std::size_t size = std::min(parse.size, m_pending.size());
             if (parse.what == Parse::Frame) {
                 FlushNoise();
-                const Bytes frame(m_Pending.begin(), m_Pending.begin() + static_cast<long>(size));
-                m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<long>(size));
-                Entry entry = MakeEntry(now, m_ComPort, "rx");
+                const Bytes frame(m_pending.begin(), m_pending.begin() + static_cast<long>(size));
+                m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(size));
+                Entry entry = MakeEntry(now, m_comPort, "rx");
                 entry["bytes"] = Hex(frame);
                 entry["baud"] = line.baud;
                 entry["stopBits"] = line.stopBits;
                 entry["understood"] = true;
                 OnFrame(now, frame, entry);
                 if (IsFarewell(frame.data(), frame.size())) entry["farewell"] = true;
-                m_Log.Write(entry);
-                for (const Entry& note : m_Notes) m_Log.Write(note);
-                m_Notes.clear();
+                m_log.Write(entry);
+                for (const Entry& note : m_notes) m_log.Write(note);
+                m_notes.clear();
                 continue;
             }
-            AddNoise(m_PendingStart, line, m_Pending.data(), size, parse.reason);
-            m_Pending.erase(m_Pending.begin(), m_Pending.begin() + static_cast<long>(size));
+            AddNoise(m_pendingStart, line, m_pending.data(), size, parse.reason);
+            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(size));
             if (parse.resync) {
-                m_DiscardUntilGap = true;
-                m_DiscardReason = parse.reason;
-                AddNoise(now, line, m_Pending.data(), m_Pending.size(), parse.reason);
-                m_Pending.clear();
+                m_discardUntilGap = true;
+                m_discardReason = parse.reason;
+                AddNoise(now, line, m_pending.data(), m_pending.size(), parse.reason);
+                m_pending.clear();
             }
         }
     }
@@ -82,41 +82,41 @@ void Device::Receive(Micros now, const LineSettings& line, const std::uint8_t* b
 
 void Device::GiveUpPending(Micros now) {
     (void)now;
-    if (m_Pending.empty()) return;
-    AddNoise(m_PendingStart, m_PendingLine, m_Pending.data(), m_Pending.size(), "incomplete frame");
-    m_Pending.clear();
+    if (m_pending.empty()) return;
+    AddNoise(m_pendingStart, m_pendingLine, m_pending.data(), m_pending.size(), "incomplete frame");
+    m_pending.clear();
 }
 
 void Device::AddNoise(Micros now, const LineSettings& line, const std::uint8_t* bytes,
                       std::size_t count, const char* reason) {
     if (count == 0) return;
-    if (!m_Noise.empty() && (!(m_NoiseLine == line) || m_NoiseReason != reason)) FlushNoise();
-    if (m_Noise.empty()) {
-        m_NoiseStart = now;
-        m_NoiseLine = line;
-        m_NoiseReason = reason;
+    if (!m_noise.empty() && (!(m_noiseLine == line) || m_noiseReason != reason)) FlushNoise();
+    if (m_noise.empty()) {
+        m_noiseStart = now;
+        m_noiseLine = line;
+        m_noiseReason = reason;
     }
-    m_Noise.insert(m_Noise.end(), bytes, bytes + count);
+    m_noise.insert(m_noise.end(), bytes, bytes + count);
 }
 
 void Device::FlushNoise() {
-    if (m_Noise.empty()) return;
-    Entry entry = MakeEntry(m_NoiseStart, m_ComPort, "rx");
-    entry["bytes"] = Hex(m_Noise);
-    entry["baud"] = m_NoiseLine.baud;
-    entry["stopBits"] = m_NoiseLine.stopBits;
+    if (m_noise.empty()) return;
+    Entry entry = MakeEntry(m_noiseStart, m_comPort, "rx");
+    entry["bytes"] = Hex(m_noise);
+    entry["baud"] = m_noiseLine.baud;
+    entry["stopBits"] = m_noiseLine.stopBits;
     entry["understood"] = false;
-    entry["reason"] = m_NoiseReason;
-    if (ContainsFarewell(m_Noise)) entry["farewell"] = true;
-    m_Log.Write(entry);
-    m_Noise.clear();
+    entry["reason"] = m_noiseReason;
+    if (ContainsFarewell(m_noise)) entry["farewell"] = true;
+    m_log.Write(entry);
+    m_noise.clear();
 }
 
 void Device::Tick(Micros now) {
-    if (m_LastByte && now - *m_LastByte >= m_Gap) {
+    if (m_lastByte && now - *m_lastByte >= m_gap) {
         GiveUpPending(now);
         FlushNoise();
-        m_DiscardUntilGap = false;
+        m_discardUntilGap = false;
     }
     OnTick(now);
 }
@@ -124,16 +124,16 @@ void Device::Tick(Micros now) {
 void Device::PortOpened(Micros now) {
     GiveUpPending(now);
     FlushNoise();
-    m_DiscardUntilGap = false;
-    m_Log.Write(MakeEntry(now, m_ComPort, "open"));
+    m_discardUntilGap = false;
+    m_log.Write(MakeEntry(now, m_comPort, "open"));
     Reset();
 }
 
 void Device::PortClosed(Micros now) {
     GiveUpPending(now);
     FlushNoise();
-    m_DiscardUntilGap = false;
-    m_Log.Write(MakeEntry(now, m_ComPort, "close"));
+    m_discardUntilGap = false;
+    m_log.Write(MakeEntry(now, m_comPort, "close"));
     Reset();
 }
 
@@ -147,39 +147,39 @@ std::optional<Micros> Device::NextDeadline() const {
     auto consider = [&next](Micros at) {
         if (!next || at < *next) next = at;
     };
-    if (m_LastByte && (!m_Pending.empty() || !m_Noise.empty() || m_DiscardUntilGap))
-        consider(*m_LastByte + m_Gap);
-    if (!m_Outbox.empty()) consider(m_Outbox.front().due);
+    if (m_lastByte && (!m_pending.empty() || !m_noise.empty() || m_discardUntilGap))
+        consider(*m_lastByte + m_gap);
+    if (!m_outbox.empty()) consider(m_outbox.front().due);
     return next;
 }
 
 std::vector<Transmission> Device::TakeDue(Micros now) {
     std::vector<Transmission> due;
-    while (!m_Outbox.empty() && m_Outbox.front().due <= now) {
-        due.push_back(std::move(m_Outbox.front()));
-        m_Outbox.pop_front();
+    while (!m_outbox.empty() && m_outbox.front().due <= now) {
+        due.push_back(std::move(m_outbox.front()));
+        m_outbox.pop_front();
     }
     return due;
 }
 
 bool Device::TakeProbe() {
-    ++m_ProbesSeen;
-    return m_ProbesSeen > m_Config.ignoreProbes;
+    ++m_probesSeen;
+    return m_probesSeen > m_config.ignoreProbes;
 }
 
 void Device::Schedule(Micros due, Bytes bytes, std::string name) {
     if (bytes.empty()) return;
-    auto at = std::find_if(m_Outbox.begin(), m_Outbox.end(),
+    auto at = std::find_if(m_outbox.begin(), m_outbox.end(),
                            [due](const Transmission& queued) { return queued.due > due; });
-    m_Outbox.insert(at, Transmission{due, std::move(bytes), std::move(name)});
+    m_outbox.insert(at, Transmission{due, std::move(bytes), std::move(name)});
 }
 
 void Device::Answer(Micros now, const Bytes& ownFrame, const std::string& name) {
-    const Bytes& frame = m_Config.answer.empty() ? ownFrame : m_Config.answer;
-    Micros due = now + m_Config.delayMs * kMillisecond;
-    Schedule(due, m_Config.before, "before");
+    const Bytes& frame = m_config.answer.empty() ? ownFrame : m_config.answer;
+    Micros due = now + m_config.delayMs * kMillisecond;
+    Schedule(due, m_config.before, "before");
     std::size_t offset = 0;
-    for (int size : m_Config.split) {
+    for (int size : m_config.split) {
         if (offset >= frame.size()) break;
         const std::size_t take = std::min(static_cast<std::size_t>(size), frame.size() - offset);
         Schedule(due,
@@ -187,15 +187,15 @@ void Device::Answer(Micros now, const Bytes& ownFrame, const std::string& name) 
                        frame.begin() + static_cast<long>(offset + take)),
                  name);
         offset += take;
-        due += m_Config.splitGapMs * kMillisecond;
+        due += m_config.splitGapMs * kMillisecond;
     }
     Schedule(due, Bytes(frame.begin() + static_cast<long>(offset), frame.end()), name);
 }
 
 void Device::Note(Micros now, const std::string& what) {
-    Entry entry = MakeEntry(now, m_ComPort, "device");
+    Entry entry = MakeEntry(now, m_comPort, "device");
     entry["note"] = what;
-    m_Notes.push_back(entry);
+    m_notes.push_back(entry);
 }
 
 namespace {
@@ -203,7 +203,7 @@ namespace {
 class StickDevice final : public Device {
 public:
     using Device::Device;
-    std::uint32_t ListeningBaud() const override { return m_Fast ? kStickFastBaud : kStickBaud; }
+    std::uint32_t ListeningBaud() const override { return m_fast ? kStickFastBaud : kStickBaud; }
 
 protected:
     Parse ParseFrame(const Bytes& pending) const override {
@@ -215,7 +215,7 @@ protected:
         if (IsFarewell(frame.data(), frame.size())) {
             entry["frame"] = "farewell";
             entry["answered"] = false;
-            if (m_Fast) Note(now, "back to 115200 baud after the farewell");
+            if (m_fast) Note(now, "back to 115200 baud after the farewell");
             Reset();
             return;
         }
@@ -227,23 +227,23 @@ protected:
                 entry["ignored"] = true;
                 return;
             }
-            const std::uint8_t mode = m_Config.mode.value_or(frame[1]);
+            const std::uint8_t mode = m_config.mode.value_or(frame[1]);
             entry["answered"] = true;
-            Answer(now, StickFrame(kStickAnswer, mode, m_Config.answerData), "stick-answer");
-            m_AwaitFollowUp = mode == 0;
+            Answer(now, StickFrame(kStickAnswer, mode, m_config.answerData), "stick-answer");
+            m_awaitFollowUp = mode == 0;
             if (mode == 2 || mode == 3) {
-                m_Fast = true;
+                m_fast = true;
                 Note(now, "listening at 1000000 baud");
             }
             return;
         }
         if (frame[0] == kStickFollowUp) {
             entry["frame"] = "stick-follow-up";
-            entry["answered"] = m_AwaitFollowUp;
-            if (m_AwaitFollowUp) {
-                Answer(now, StickFrame(kStickAnswer, m_Config.followUpAnswer, m_Config.answerData),
+            entry["answered"] = m_awaitFollowUp;
+            if (m_awaitFollowUp) {
+                Answer(now, StickFrame(kStickAnswer, m_config.followUpAnswer, m_config.answerData),
                        "stick-answer");
-                m_AwaitFollowUp = false;
+                m_awaitFollowUp = false;
             }
             return;
         }
@@ -252,13 +252,13 @@ protected:
     }
 
     void Reset() override {
-        m_Fast = false;
-        m_AwaitFollowUp = false;
+        m_fast = false;
+        m_awaitFollowUp = false;
     }
 
 private:
-    bool m_Fast = false;
-    bool m_AwaitFollowUp = false;
+    bool m_fast = false;
+    bool m_awaitFollowUp = false;
 };
 
 class HandUnitDevice final : public Device {
@@ -285,8 +285,8 @@ protected:
         entry["answered"] = answered;
         if (probe && !answered) entry["ignored"] = true;
         if (!answered) return;
-        Bytes answer = HandUnitFrame(m_Config.answerType, m_Config.answerData);
-        if (m_Config.badChecksum) answer.back() ^= 0xFF;
+        Bytes answer = HandUnitFrame(m_config.answerType, m_config.answerData);
+        if (m_config.badChecksum) answer.back() ^= 0xFF;
         Answer(now, answer, "tk-answer");
     }
 };
@@ -319,8 +319,8 @@ protected:
         entry["answered"] = answered;
         if (probe && !answered) entry["ignored"] = true;
         if (!answered) return;
-        Bytes answer = ConfigToolFrame({m_Config.answerAddress}, m_Config.answerData);
-        if (m_Config.badChecksum) answer[answer.size() - 2] ^= 0xFF;
+        Bytes answer = ConfigToolFrame({m_config.answerAddress}, m_config.answerData);
+        if (m_config.badChecksum) answer[answer.size() - 2] ^= 0xFF;
         Answer(now, answer, "kpe-answer");
     }
 };
@@ -338,27 +338,27 @@ protected:
     void OnFrame(Micros, const Bytes&, Entry&) override {}
 
     void OnBurst(Micros now) override {
-        if (m_Config.kind == DeviceKind::Garbage && TakeProbe())
-            Answer(now, m_Config.reply, "garbage");
+        if (m_config.kind == DeviceKind::Garbage && TakeProbe())
+            Answer(now, m_config.reply, "garbage");
     }
 
     void OnTick(Micros now) override {
-        if (m_Config.kind != DeviceKind::Garbage || m_Config.intervalMs <= 0) return;
-        const Micros interval = m_Config.intervalMs * kMillisecond;
-        if (!m_NextUnasked) m_NextUnasked = now + interval;
-        while (*m_NextUnasked <= now) {
-            Schedule(*m_NextUnasked, m_Config.reply, "garbage");
-            *m_NextUnasked += interval;
+        if (m_config.kind != DeviceKind::Garbage || m_config.intervalMs <= 0) return;
+        const Micros interval = m_config.intervalMs * kMillisecond;
+        if (!m_nextUnasked) m_nextUnasked = now + interval;
+        while (*m_nextUnasked <= now) {
+            Schedule(*m_nextUnasked, m_config.reply, "garbage");
+            *m_nextUnasked += interval;
         }
     }
 
     std::optional<Micros> OwnDeadline() const override {
-        if (m_Config.kind != DeviceKind::Garbage || m_Config.intervalMs <= 0) return std::nullopt;
-        return m_NextUnasked ? *m_NextUnasked : Micros{0};
+        if (m_config.kind != DeviceKind::Garbage || m_config.intervalMs <= 0) return std::nullopt;
+        return m_nextUnasked ? *m_nextUnasked : Micros{0};
     }
 
 private:
-    std::optional<Micros> m_NextUnasked;
+    std::optional<Micros> m_nextUnasked;
 };
 
 }  // namespace

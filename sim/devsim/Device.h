@@ -68,8 +68,8 @@ public:
     // Line speed the device listens at now; 0 when it takes bytes at any speed.
     virtual std::uint32_t ListeningBaud() const = 0;
 
-    int ComPort() const { return m_ComPort; }
-    const DeviceConfig& Config() const { return m_Config; }
+    int ComPort() const { return m_comPort; }
+    const DeviceConfig& Config() const { return m_config; }
 
 protected:
     struct Parse {
@@ -98,7 +98,7 @@ protected:
     // A transcript note, written right after the entry of the frame being handled.
     void Note(Micros now, const std::string& what);
 
-    const DeviceConfig m_Config;
+    const DeviceConfig m_config;
 
 private:
     void AddNoise(Micros now, const LineSettings& line, const std::uint8_t* bytes,
@@ -107,22 +107,22 @@ private:
     void GiveUpPending(Micros now);
     bool LineAccepted(const LineSettings& line) const;
 
-    const int m_ComPort;
-    EventLog& m_Log;
-    const Micros m_Gap;
-    int m_ProbesSeen = 0;
-    std::optional<Micros> m_LastByte;
-    Bytes m_Pending;
-    Micros m_PendingStart = 0;
-    LineSettings m_PendingLine;
-    bool m_DiscardUntilGap = false;
-    const char* m_DiscardReason = nullptr;
-    Bytes m_Noise;
-    Micros m_NoiseStart = 0;
-    LineSettings m_NoiseLine;
-    std::string m_NoiseReason;
-    std::deque<Transmission> m_Outbox;
-    std::vector<Entry> m_Notes;
+    const int m_comPort;
+    EventLog& m_log;
+    const Micros m_gap;
+    int m_probesSeen = 0;
+    std::optional<Micros> m_lastByte;
+    Bytes m_pending;
+    Micros m_pendingStart = 0;
+    LineSettings m_pendingLine;
+    bool m_discardUntilGap = false;
+    const char* m_discardReason = nullptr;
+    Bytes m_noise;
+    Micros m_noiseStart = 0;
+    LineSettings m_noiseLine;
+    std::string m_noiseReason;
+    std::deque<Transmission> m_outbox;
+    std::vector<Entry> m_notes;
 };
 
 std::unique_ptr<Device> MakeDevice(int comPort, const DeviceConfig& config, EventLog& log,

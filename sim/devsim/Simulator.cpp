@@ -15,16 +15,16 @@
 namespace devsim {
 
 Simulator::Simulator(std::vector<SimulatedPort> ports, SimulatorOptions options, EventLog& log)
-    : m_Options(std::move(options)), m_Log(log), m_Start(std::chrono::steady_clock::now()) {
+    : m_options(std::move(options)), m_log(log), m_start(std::chrono::steady_clock::now()) {
     for (SimulatedPort& config : ports) {
         auto port = std::make_unique<Port>();
         port->config = std::move(config);
-        m_Ports.push_back(std::move(port));
+        m_ports.push_back(std::move(port));
     }
 }
 
 Simulator::~Simulator() {
-    for (const auto& port : m_Ports) {
+    for (const auto& port : m_ports) {
         if (port->link.empty() || port->terminal.SlavePath().empty()) continue;
         std::error_code failure;
         if (std::filesystem::read_symlink(port->link, failure) == port->terminal.SlavePath())
@@ -34,18 +34,18 @@ Simulator::~Simulator() {
 
 Micros Simulator::Now() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 m_Start)
+                                                                 m_start)
         .count();
 }
 
 std::string Simulator::LinkPath(int comPort) const {
-    for (const auto& port : m_Ports)
+    for (const auto& port : m_ports)
         if (port->config.comPort == comPort) return port->config.link;
     return {};
 }
 
 std::string Simulator::TerminalPath(int comPort) const {
-    for (const auto& port : m_Ports)
+    for (const auto& port : m_ports)
         if (port->config.comPort == comPort) return port->terminal.SlavePath();
     return {};
 }
@@ -56,16 +56,16 @@ bool Simulator::Start(std::string& error) {
         error = std::string("cannot create a pipe: ") + std::strerror(errno);
         return false;
     }
-    m_StopReader.Reset(stopPipe[0]);
-    m_StopWriter.Reset(stopPipe[1]);
-    m_Watch.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!m_Watch.IsOpen()) {
+    m_stopReader.Reset(stopPipe[0]);
+    m_stopWriter.Reset(stopPipe[1]);
+    m_watch.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_watch.IsOpen()) {
         error = std::string("cannot watch the terminals: ") + std::strerror(errno);
         return false;
     }
     std::set<int> numbers;
     std::set<std::string> links;
-    for (const auto& port : m_Ports) {
+    for (const auto& port : m_ports) {
         if (!numbers.insert(port->config.comPort).second ||
             !links.insert(port->config.link).second) {
             error = "COM" + std::to_string(port->config.comPort) + " (" + port->config.link +
@@ -75,7 +75,7 @@ bool Simulator::Start(std::string& error) {
     }
     std::error_code failure;
     const Micros now = Now();
-    for (const auto& port : m_Ports) {
+    for (const auto& port : m_ports) {
         const int comPort = port->config.comPort;
         const std::string& link = port->config.link;
         Entry entry = MakeEntry(now, comPort, "port");
@@ -91,12 +91,12 @@ bool Simulator::Start(std::string& error) {
         if (port->config.device.kind == DeviceKind::Absent) {
             // Nothing to open: a link left from an earlier run must not stand in for the port.
             std::filesystem::remove(link, failure);
-            m_Log.Write(entry);
+            m_log.Write(entry);
             continue;
         }
         if (!port->terminal.Open(error)) return false;
-        port->device = MakeDevice(comPort, port->config.device, m_Log, m_Options.gap);
-        port->watch = inotify_add_watch(m_Watch.Get(), port->terminal.SlavePath().c_str(),
+        port->device = MakeDevice(comPort, port->config.device, m_log, m_options.gap);
+        port->watch = inotify_add_watch(m_watch.Get(), port->terminal.SlavePath().c_str(),
                                         IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE);
         if (port->watch < 0) {
             error = "cannot watch " + port->terminal.SlavePath() + ": " + std::strerror(errno);
@@ -113,15 +113,15 @@ bool Simulator::Start(std::string& error) {
         }
         port->link = link;
         entry["terminal"] = port->terminal.SlavePath();
-        m_Log.Write(entry);
+        m_log.Write(entry);
     }
     return true;
 }
 
 void Simulator::Stop() {
-    if (m_StopWriter.IsOpen()) {
+    if (m_stopWriter.IsOpen()) {
         const char byte = 1;
-        [[maybe_unused]] const ssize_t written = write(m_StopWriter.Get(), &byte, 1);
+        [[maybe_unused]] const ssize_t written = write(m_stopWriter.Get(), &byte, 1);
     }
 }
 
@@ -172,7 +172,7 @@ void Simulator::HandleWatchEvents(Micros now) {
     std::vector<WatchEvent> events;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
-        const ssize_t count = read(m_Watch.Get(), buffer, sizeof buffer);
+        const ssize_t count = read(m_watch.Get(), buffer, sizeof buffer);
         if (count <= 0) break;
         for (ssize_t at = 0; at < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -182,7 +182,7 @@ void Simulator::HandleWatchEvents(Micros now) {
     }
     for (std::size_t index = 0; index < events.size(); ++index) {
         const WatchEvent& event = events[index];
-        for (const auto& port : m_Ports) {
+        for (const auto& port : m_ports) {
             if (port->watch != event.watch || !port->device) continue;
             // An open comes before anything the program writes; what it wrote before a close
             // belongs before the close.
@@ -221,7 +221,7 @@ void Simulator::WriteBytes(Port& port, Micros now, const Bytes& bytes, const std
         entry["frame"] = frame;
         entry["bytes"] = Hex(bytes.data(), written);
         entry["baud"] = line.baud;
-        m_Log.Write(entry);
+        m_log.Write(entry);
     }
     port.unwritten.assign(bytes.begin() + static_cast<long>(written), bytes.end());
     port.unwrittenFrame = frame;
@@ -244,12 +244,12 @@ void Simulator::Transmit(Port& port, Micros now) {
 }
 
 void Simulator::Run() {
-    m_Log.Write(MakeEntry(Now(), 0, "ready"));
+    m_log.Write(MakeEntry(Now(), 0, "ready"));
     std::vector<pollfd> fds;
     for (;;) {
         Micros now = Now();
         std::optional<Micros> next;
-        for (const auto& port : m_Ports) {
+        for (const auto& port : m_ports) {
             if (!port->device) continue;
             const std::optional<Micros> at =
                 port->unwritten.empty() ? port->device->NextDeadline() : now + 5 * kMillisecond;
@@ -260,9 +260,9 @@ void Simulator::Run() {
             timeout = static_cast<int>(std::clamp<Micros>((*next - now + 999) / 1000, 0, INT_MAX));
 
         fds.clear();
-        fds.push_back({m_StopReader.Get(), POLLIN, 0});
-        fds.push_back({m_Watch.Get(), POLLIN, 0});
-        for (const auto& port : m_Ports)
+        fds.push_back({m_stopReader.Get(), POLLIN, 0});
+        fds.push_back({m_watch.Get(), POLLIN, 0});
+        for (const auto& port : m_ports)
             if (port->device) fds.push_back({port->terminal.Master(), POLLIN, 0});
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
 
@@ -270,19 +270,19 @@ void Simulator::Run() {
         // Even when stopping: what the program wrote and closed before the stop belongs in the
         // transcript.
         HandleWatchEvents(now);
-        for (const auto& port : m_Ports)
+        for (const auto& port : m_ports)
             if (port->device) ReadPort(*port, now);
         if (fds[0].revents & POLLIN) break;
-        for (const auto& port : m_Ports) {
+        for (const auto& port : m_ports) {
             if (!port->device) continue;
             port->device->Tick(now);
             Transmit(*port, now);
         }
     }
     const Micros now = Now();
-    for (const auto& port : m_Ports)
+    for (const auto& port : m_ports)
         if (port->device) port->device->Finish(now);
-    m_Log.Write(MakeEntry(now, 0, "stop"));
+    m_log.Write(MakeEntry(now, 0, "stop"));
 }
 
 }  // namespace devsim

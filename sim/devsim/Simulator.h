@@ -14,6 +14,8 @@
 
 namespace devsim {
 
+using posix::UniqueFd;
+
 struct SimulatorOptions {
     Micros gap = 50 * kMillisecond;  // quiet time that ends a partial frame
 };
@@ -33,7 +35,7 @@ public:
     // Ends Run from any thread or from a signal handler.
     void Stop();
     // The descriptor that Stop writes to, for a signal handler.
-    int StopDescriptor() const { return m_StopWriter.Get(); }
+    int StopDescriptor() const { return m_stopWriter.Get(); }
 
     // Link of COMn, empty for none.
     std::string LinkPath(int comPort) const;
@@ -63,13 +65,13 @@ private:
     void Transmit(Port& port, Micros now);
     void WriteBytes(Port& port, Micros now, const Bytes& bytes, const std::string& frame);
 
-    std::vector<std::unique_ptr<Port>> m_Ports;
-    SimulatorOptions m_Options;
-    EventLog& m_Log;
-    std::chrono::steady_clock::time_point m_Start;
-    UniqueFd m_StopReader;
-    UniqueFd m_StopWriter;
-    UniqueFd m_Watch;
+    std::vector<std::unique_ptr<Port>> m_ports;
+    SimulatorOptions m_options;
+    EventLog& m_log;
+    std::chrono::steady_clock::time_point m_start;
+    UniqueFd m_stopReader;
+    UniqueFd m_stopWriter;
+    UniqueFd m_watch;
 };
 
 }  // namespace devsim

@@ -79,20 +79,20 @@ bool SetRawLine(int fd, std::uint32_t baud, int stopBits) {
 }
 
 bool PseudoTerminal::Open(std::string& error) {
-    m_Master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!m_Master.IsOpen() || grantpt(m_Master.Get()) != 0 || unlockpt(m_Master.Get()) != 0) {
+    m_master.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_master.IsOpen() || grantpt(m_master.Get()) != 0 || unlockpt(m_master.Get()) != 0) {
         error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
     char name[128];
-    if (ptsname_r(m_Master.Get(), name, sizeof name) != 0) {
+    if (ptsname_r(m_master.Get(), name, sizeof name) != 0) {
         error = std::string("cannot name the pseudo-terminal: ") + std::strerror(errno);
         return false;
     }
-    m_SlavePath = name;
-    m_Slave.Reset(open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!m_Slave.IsOpen() || !SetRawLine(m_Slave.Get(), 9600)) {
-        error = "cannot set up " + m_SlavePath + ": " + std::strerror(errno);
+    m_slavePath = name;
+    m_slave.Reset(open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_slave.IsOpen() || !SetRawLine(m_slave.Get(), 9600)) {
+        error = "cannot set up " + m_slavePath + ": " + std::strerror(errno);
         return false;
     }
     return true;

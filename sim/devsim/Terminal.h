@@ -7,6 +7,8 @@
 
 namespace devsim {
 
+using posix::UniqueFd;
+
 // One pseudo-terminal: the device side (master) and a descriptor of the program side (slave)
 // that stays open for the terminal's whole life, so that reads on the master never fail once
 // the program closes its port.
@@ -19,13 +21,13 @@ public:
     // Opens a new pair in raw mode at 9600 baud, 8 data bits, no parity, one stop bit (the line
     // settings a converter's port has before anybody set them). False with error set on failure.
     bool Open(std::string& error);
-    int Master() const { return m_Master.Get(); }
-    const std::string& SlavePath() const { return m_SlavePath; }
+    int Master() const { return m_master.Get(); }
+    const std::string& SlavePath() const { return m_slavePath; }
 
 private:
-    UniqueFd m_Master;
-    UniqueFd m_Slave;
-    std::string m_SlavePath;
+    UniqueFd m_master;
+    UniqueFd m_slave;
+    std::string m_slavePath;
 };
 
 // The line settings that the program side has set, read through the master.

@@ -22,8 +22,8 @@ public:
     void Write(const Entry& entry) override;
 
 private:
-    std::FILE* m_File = nullptr;
-    bool m_Owned = false;
+    std::FILE* m_file = nullptr;
+    bool m_owned = false;
 };
 
 // The short transcript: one line "<link> <direction> <baud> <hex bytes>" for every frame or run
@@ -43,21 +43,21 @@ public:
     std::string Line(const Entry& entry);
 
 private:
-    std::FILE* m_File = nullptr;
-    bool m_Owned = false;
-    std::map<int, std::string> m_Links;  // learnt from the "port" entries
+    std::FILE* m_file = nullptr;
+    bool m_owned = false;
+    std::map<int, std::string> m_links;  // learnt from the "port" entries
 };
 
 // Hands every entry to each of several logs (none: no transcript).
 class TeeLog final : public EventLog {
 public:
-    void Add(EventLog& log) { m_Logs.push_back(&log); }
+    void Add(EventLog& log) { m_logs.push_back(&log); }
     void Write(const Entry& entry) override {
-        for (EventLog* log : m_Logs) log->Write(entry);
+        for (EventLog* log : m_logs) log->Write(entry);
     }
 
 private:
-    std::vector<EventLog*> m_Logs;
+    std::vector<EventLog*> m_logs;
 };
 
 }  // namespace devsim

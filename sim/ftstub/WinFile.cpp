@@ -9,20 +9,20 @@ namespace {
 
 class FileHandle {
 public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
     ~FileHandle() { Close(); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
     bool Close() {
         if (!Valid()) return true;
-        return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != FALSE;
+        return CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE)) != FALSE;
     }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
 std::wstring TemporaryNameBeside(const std::wstring& path) {

@@ -23,14 +23,14 @@ std::string DevsimProcess::MakeFolder() {
     return pattern;
 }
 
-DevsimProcess::DevsimProcess(const std::string& benchJson) : m_Folder(MakeFolder()) {
-    std::ofstream(m_Folder + "/bench.json") << benchJson;
+DevsimProcess::DevsimProcess(const std::string& benchJson) : m_folder(MakeFolder()) {
+    std::ofstream(m_folder + "/bench.json") << benchJson;
     Start(DEVSIM_PATH,
           {"--bench", "{}/bench.json", "--links", "{}", "--transcript", "{}/transcript.jsonl"});
 }
 
 DevsimProcess::DevsimProcess(const std::string& program, std::vector<std::string> arguments)
-    : m_Folder(MakeFolder()) {
+    : m_folder(MakeFolder()) {
     Start(program, std::move(arguments));
 }
 
@@ -40,8 +40,8 @@ void DevsimProcess::Start(const std::string& program, std::vector<std::string> a
     arguments.push_back("{}/ready");
     for (std::string& argument : arguments) {
         for (std::size_t at = argument.find("{}"); at != std::string::npos;
-             at = argument.find("{}", at + m_Folder.size())) {
-            argument.replace(at, 2, m_Folder);
+             at = argument.find("{}", at + m_folder.size())) {
+            argument.replace(at, 2, m_folder);
         }
     }
     std::vector<char*> argv;
@@ -53,12 +53,12 @@ void DevsimProcess::Start(const std::string& program, std::vector<std::string> a
     // Its progress lines are not needed (the ready file tells the same); errors still show.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const int failed =
-        posix_spawn(&m_Pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
-        m_Pid = -1;
+        m_pid = -1;
         std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
         throw std::runtime_error("cannot start " + program);
     }
 }
@@ -66,16 +66,16 @@ void DevsimProcess::Start(const std::string& program, std::vector<std::string> a
 DevsimProcess::~DevsimProcess() {
     Stop();
     std::error_code ignored;
-    std::filesystem::remove_all(m_Folder, ignored);
+    std::filesystem::remove_all(m_folder, ignored);
 }
 
 bool DevsimProcess::WaitUntilReady(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(m_Folder + "/ready")) return true;
+        if (std::filesystem::exists(m_folder + "/ready")) return true;
         int status = 0;
-        if (m_Pid > 0 && waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
-            m_Pid = -1;  // exited before it was ready
+        if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;  // exited before it was ready
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling interval only
@@ -84,16 +84,16 @@ bool DevsimProcess::WaitUntilReady(std::chrono::milliseconds limit) {
 }
 
 int DevsimProcess::Stop() {
-    if (m_Pid <= 0) return -1;
-    kill(m_Pid, SIGTERM);
+    if (m_pid <= 0) return -1;
+    kill(m_pid, SIGTERM);
     int status = 0;
-    waitpid(m_Pid, &status, 0);
-    m_Pid = -1;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::string> DevsimProcess::Transcript() const {
-    std::ifstream file(m_Folder + "/transcript.jsonl");
+    std::ifstream file(m_folder + "/transcript.jsonl");
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) lines.push_back(line);
     return lines;
@@ -125,14 +125,14 @@ int DevsimProcess::FarewellCount(int comPort) const {
 }
 
 double DevsimProcess::CpuMs() const {
-    if (m_Pid <= 0) return -1.0;
+    if (m_pid <= 0) return -1.0;
     // schedstat counts nanoseconds on the CPU; stat only whole clock ticks (10 ms), too coarse
     // for a short run, so it is the fallback.
-    std::ifstream schedstat("/proc/" + std::to_string(m_Pid) + "/schedstat");
+    std::ifstream schedstat("/proc/" + std::to_string(m_pid) + "/schedstat");
     unsigned long long onCpuNs = 0;
     if (schedstat >> onCpuNs) return static_cast<double>(onCpuNs) / 1e6;
 
-    std::ifstream statFile("/proc/" + std::to_string(m_Pid) + "/stat");
+    std::ifstream statFile("/proc/" + std::to_string(m_pid) + "/stat");
     std::string stat;
     if (!std::getline(statFile, stat)) return -1.0;
     // Fields after the command name, which is in parentheses and may hold spaces.

@@ -23,7 +23,7 @@ public:
     bool WaitUntilReady(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Stops the simulator and returns its exit status (-1 when it did not exit normally).
     int Stop();
-    const std::string& Folder() const { return m_Folder; }
+    const std::string& Folder() const { return m_folder; }
     // Transcript entries, one JSON object a line.
     std::vector<std::string> Transcript() const;
     // Hex byte strings ("01 00 45 ...") the device on a COM port received or sent.
@@ -37,6 +37,6 @@ private:
     static std::string MakeFolder();
     void Start(const std::string& program, std::vector<std::string> arguments);
 
-    std::string m_Folder;
-    pid_t m_Pid = -1;
+    std::string m_folder;
+    pid_t m_pid = -1;
 };

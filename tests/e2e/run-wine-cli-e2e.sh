@@ -7,11 +7,7 @@ set -euo pipefail
 devsim=$1 folder=$2 bench=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-own_wine=0
-if [ -z "${WINEPREFIX:-}" ]; then
-    source "$root/scripts/wine-env.sh" "$root"
-    own_wine=1
-fi
+source "$root/scripts/wine-join.sh" "$root"
 
 work="$(mktemp -d)"
 simulator=""
@@ -23,7 +19,7 @@ cleanup() {
         echo "cases kept in $kept" >&2
     fi
     rm -rf "$work"
-    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
+    pelvaro_leave_wine
 }
 trap cleanup EXIT
 source "$root/scripts/devsim-wine.sh"

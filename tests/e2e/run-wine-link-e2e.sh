@@ -4,12 +4,7 @@
 set -euo pipefail
 devsim=$1 exe=$2 bench=$3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-# Run alone, the script starts Wine itself, and ends it again.
-own_wine=0
-if [ -z "${WINEPREFIX:-}" ]; then
-    source "$root/scripts/wine-env.sh" "$root"
-    own_wine=1
-fi
+source "$root/scripts/wine-join.sh" "$root"
 
 work="$(mktemp -d)"
 simulator=""
@@ -20,7 +15,7 @@ cleanup() {
         echo "transcript kept in ${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl" >&2
     fi
     rm -rf "$work"
-    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
+    pelvaro_leave_wine
 }
 trap cleanup EXIT
 

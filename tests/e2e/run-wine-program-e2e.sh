@@ -7,12 +7,7 @@ set -euo pipefail
 devsim=$1 exe=$2 bench=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-# Run alone, the script starts Wine itself, and ends it again.
-own_wine=0
-if [ -z "${WINEPREFIX:-}" ]; then
-    source "$root/scripts/wine-env.sh" "$root"
-    own_wine=1
-fi
+source "$root/scripts/wine-join.sh" "$root"
 
 work="$(mktemp -d)"
 simulator=""
@@ -24,7 +19,7 @@ cleanup() {
         echo "transcript and bench kept in $kept" >&2
     fi
     rm -rf "$work"
-    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
+    pelvaro_leave_wine
 }
 trap cleanup EXIT
 

@@ -5,14 +5,14 @@
 #include <stdexcept>
 
 bool FakePort::Fails(FakeEvent::Kind kind) {
-    const int occurrence = m_CallsSoFar[kind]++;
+    const int occurrence = m_callsSoFar[kind]++;
     return std::any_of(failing.begin(), failing.end(), [&](const CallFailure& failure) {
         return failure.kind == kind && failure.occurrence == occurrence;
     });
 }
 
 FakePort& FakePortDriver::AddPort(std::uint32_t number) {
-    FakePort& port = m_Ports[number];
+    FakePort& port = m_ports[number];
     port.name = L"\\\\.\\COM" + std::to_wstring(number);
     // A distinctive earlier setting, so putting it back can be seen.
     port.line.BaudRate = 4800;
@@ -24,7 +24,7 @@ FakePort& FakePortDriver::AddPort(std::uint32_t number) {
 }
 
 FakePort& FakePortDriver::Port(std::uint32_t number) {
-    return m_Ports.at(number);
+    return m_ports.at(number);
 }
 
 std::vector<std::uint32_t> FakePortDriver::Sleeps() const {
@@ -35,7 +35,7 @@ std::vector<std::uint32_t> FakePortDriver::Sleeps() const {
 }
 
 std::vector<std::wstring> FakePortDriver::OpenAttempts() const {
-    return m_OpenAttempts;
+    return m_openAttempts;
 }
 
 std::size_t FakePortDriver::Count(FakeEvent::Kind kind) const {
@@ -59,9 +59,9 @@ FakePort& FakePortDriver::Of(PortHandle port) {
 }
 
 PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
-    m_OpenAttempts.push_back(deviceName);
-    for (auto& [number, port] : m_Ports) {
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
+    m_openAttempts.push_back(deviceName);
+    for (auto& [number, port] : m_ports) {
         if (port.name == deviceName && !port.refusesOpen && !port.open) {
             port.open = true;
             Record(FakeEvent::Kind::Open, deviceName);
@@ -73,7 +73,7 @@ PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
 }
 
 bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::GetTimeouts, port.name);
     if (port.Fails(event.kind)) {
@@ -85,7 +85,7 @@ bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
 }
 
 bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetTimeouts, port.name);
     event.timeouts = timeouts;
@@ -98,7 +98,7 @@ bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts
 }
 
 bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::GetLine, port.name);
     if (port.Fails(event.kind)) {
@@ -110,7 +110,7 @@ bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) 
 }
 
 bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetLine, port.name);
     event.line = settings;
@@ -124,7 +124,7 @@ bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& sett
 
 bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t size,
                           std::uint32_t& bytesRead) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Read, port.name);
     event.amount = size;
@@ -151,7 +151,7 @@ bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t
 
 bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t size,
                            std::uint32_t& bytesWritten) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Write, port.name);
     event.amount = size;
@@ -176,14 +176,14 @@ bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::ui
 }
 
 void FakePortDriver::Close(PortHandle handle) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     Record(FakeEvent::Kind::Close, port.name);
     port.open = false;
 }
 
 void FakePortDriver::Sleep(std::uint32_t milliseconds) {
-    const std::lock_guard<std::recursive_mutex> hold(m_Calls);
+    const std::lock_guard<std::recursive_mutex> hold(m_calls);
     Record(FakeEvent::Kind::Sleep, L"").amount = milliseconds;
     now += milliseconds;
     if (onSleep) onSleep(milliseconds);

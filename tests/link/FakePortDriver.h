@@ -76,7 +76,7 @@ struct FakePort {
     void FailRead() { reads.push_back({ReadStep::Kind::Fail, {}}); }
 
 private:
-    std::map<FakeEvent::Kind, int> m_CallsSoFar;
+    std::map<FakeEvent::Kind, int> m_callsSoFar;
 };
 
 class FakePortDriver final : public IPortDriver {
@@ -112,7 +112,7 @@ private:
     FakePort& Of(PortHandle port);
     FakeEvent& Record(FakeEvent::Kind kind, const std::wstring& port);
 
-    std::recursive_mutex m_Calls;
-    std::map<std::uint32_t, FakePort> m_Ports;
-    std::vector<std::wstring> m_OpenAttempts;
+    std::recursive_mutex m_calls;
+    std::map<std::uint32_t, FakePort> m_ports;
+    std::vector<std::wstring> m_openAttempts;
 };

@@ -23,37 +23,37 @@ namespace fs = std::filesystem;
 class Pty {
 public:
     Pty(const fs::path& folder, int comNumber) {
-        m_Master = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(m_Master, 0);
-        EXPECT_EQ(grantpt(m_Master), 0);
-        EXPECT_EQ(unlockpt(m_Master), 0);
-        const std::string terminal = ptsname(m_Master);
-        m_Terminal = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
-        EXPECT_GE(m_Terminal, 0);
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(m_master, 0);
+        EXPECT_EQ(grantpt(m_master), 0);
+        EXPECT_EQ(unlockpt(m_master), 0);
+        const std::string terminal = ptsname(m_master);
+        m_terminal = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(m_terminal, 0);
         fs::create_symlink(terminal, folder / ("com" + std::to_string(comNumber)));
     }
     ~Pty() {
-        ::close(m_Terminal);
-        ::close(m_Master);
+        ::close(m_terminal);
+        ::close(m_master);
     }
     Pty(const Pty&) = delete;
     Pty& operator=(const Pty&) = delete;
 
     termios Settings() const {
         termios settings{};
-        EXPECT_EQ(tcgetattr(m_Terminal, &settings), 0);
+        EXPECT_EQ(tcgetattr(m_terminal, &settings), 0);
         return settings;
     }
-    void Set(const termios& settings) { EXPECT_EQ(tcsetattr(m_Terminal, TCSANOW, &settings), 0); }
+    void Set(const termios& settings) { EXPECT_EQ(tcsetattr(m_terminal, TCSANOW, &settings), 0); }
     bool Exclusive() const {
         int exclusive = 0;
-        EXPECT_EQ(ioctl(m_Terminal, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(ioctl(m_terminal, TIOCGEXCL, &exclusive), 0);
         return exclusive != 0;
     }
 
 private:
-    int m_Master = -1;
-    int m_Terminal = -1;
+    int m_master = -1;
+    int m_terminal = -1;
 };
 
 void ExpectSameTerminal(const termios& a, const termios& b) {

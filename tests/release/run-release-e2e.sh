@@ -16,10 +16,8 @@ if [ ! -f "$zip" ]; then
     exit 1
 fi
 work="$(mktemp -d)"
-own_wine=0
 cleanup() {
-    # Run alone, the script started Wine itself and ends it again.
-    if [ "$own_wine" = 1 ]; then pelvaro_end_wine; fi
+    if declare -F pelvaro_leave_wine >/dev/null; then pelvaro_leave_wine; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,10 +62,7 @@ bench)
 foreign)
     libraries=$1 driver=$2
     driver="$(place_program "$libraries" "$driver")"
-    if [ -z "${WINEPREFIX:-}" ]; then
-        source "$root/scripts/wine-env.sh" "$root"
-        own_wine=1
-    fi
+    source "$root/scripts/wine-join.sh" "$root"
     # A bench file that nothing may touch: 32-bit libraries are never called.
     echo '{"converters": []}' >"$work/bench.json"
     cp "$work/bench.json" "$work/bench-before.json"

@@ -30,23 +30,23 @@ class DeviceTest : public testing::Test {
 protected:
     Device& Make(DeviceKind kind, DeviceConfig config = {}) {
         config.kind = kind;
-        m_Device = MakeDevice(5, config, m_Log, kGap);
-        return *m_Device;
+        m_device = MakeDevice(5, config, m_log, kGap);
+        return *m_device;
     }
     void Send(Micros now, const LineSettings& line, const Bytes& bytes) {
-        m_Device->Receive(now, line, bytes.data(), bytes.size());
+        m_device->Receive(now, line, bytes.data(), bytes.size());
     }
     // Everything the device sends up to the time given, joined.
     Bytes Sent(Micros until) {
         Bytes all;
-        for (const Transmission& t : m_Device->TakeDue(until))
+        for (const Transmission& t : m_device->TakeDue(until))
             all.insert(all.end(), t.bytes.begin(), t.bytes.end());
         return all;
     }
-    std::vector<Entry> Rx() { return m_Log.Events("rx"); }
+    std::vector<Entry> Rx() { return m_log.Events("rx"); }
 
-    MemoryLog m_Log;
-    std::unique_ptr<Device> m_Device;
+    MemoryLog m_log;
+    std::unique_ptr<Device> m_device;
 };
 
 const Bytes kStickAnswer2 = StickFrame(0x81, 0x02);
@@ -136,7 +136,7 @@ TEST_P(StickLineSettings, HearsOnlyNoiseAtOtherSettings) {
     Make(DeviceKind::Stick);
     Send(0, GetParam().line, StickFrame(0x01, 0x02));
     EXPECT_EQ(Sent(Ms(10)), Bytes{});
-    m_Device->Tick(Ms(60));
+    m_device->Tick(Ms(60));
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 1u);
     EXPECT_EQ(rx[0]["understood"], false);
@@ -168,7 +168,7 @@ TEST_F(DeviceTest, IgnoredProbesThenAnswers) {
     Send(0, k115200, StickFrame(0x01, 0x02));
     EXPECT_EQ(Sent(Ms(10)), Bytes{});
     EXPECT_EQ(Rx().back()["ignored"], true);
-    m_Device->PortClosed(Ms(1600));
+    m_device->PortClosed(Ms(1600));
     Send(Ms(1700), k115200, StickFrame(0x01, 0x02));
     EXPECT_EQ(Sent(Ms(1700)), kStickAnswer2);
 }
@@ -184,8 +184,8 @@ TEST_F(DeviceTest, FrameInPiecesWithinTheGapIsJoined) {
 TEST_F(DeviceTest, PartialFrameIsGivenUpAfterTheGap) {
     Make(DeviceKind::Stick);
     Send(0, k115200, HandUnitFrame(0x01, {}));  // a hand-unit probe means nothing to a stick
-    EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(kGap));
-    m_Device->Tick(kGap);
+    EXPECT_EQ(m_device->NextDeadline(), std::optional<Micros>(kGap));
+    m_device->Tick(kGap);
     auto rx = Rx();
     ASSERT_EQ(rx.size(), 1u);
     EXPECT_EQ(rx[0]["reason"], "incomplete frame");
@@ -199,7 +199,7 @@ TEST_F(DeviceTest, ChangeOfLineSettingsGivesUpAPartialFrame) {
     Make(DeviceKind::Stick);
     Send(0, k115200, Bytes(10, 0x01));
     Send(Ms(5), k9600, Bytes(12, 0x00));
-    m_Device->Tick(Ms(100));
+    m_device->Tick(Ms(100));
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 2u);
     EXPECT_EQ(rx[0]["reason"], "incomplete frame");
@@ -215,13 +215,13 @@ TEST_F(DeviceTest, AnswerDelayedAndInPieces) {
     config.splitGapMs = 60;
     Make(DeviceKind::Stick, config);
     Send(0, k115200, StickFrame(0x01, 0x02));
-    EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(Ms(100)));
+    EXPECT_EQ(m_device->NextDeadline(), std::optional<Micros>(Ms(100)));
     EXPECT_EQ(Sent(Ms(99)), Bytes{});
-    const auto first = m_Device->TakeDue(Ms(100));
+    const auto first = m_device->TakeDue(Ms(100));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].bytes, Bytes(kStickAnswer2.begin(), kStickAnswer2.begin() + 8));
     EXPECT_EQ(first[0].frame, "stick-answer");
-    EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(Ms(160)));
+    EXPECT_EQ(m_device->NextDeadline(), std::optional<Micros>(Ms(160)));
     EXPECT_EQ(Sent(Ms(160)), Bytes(kStickAnswer2.begin() + 8, kStickAnswer2.end()));
 }
 
@@ -230,7 +230,7 @@ TEST_F(DeviceTest, BytesBeforeTheAnswer) {
     config.before = StickFrame(0x42, 0x02);
     Make(DeviceKind::Stick, config);
     Send(0, k115200, StickFrame(0x01, 0x02));
-    const auto sent = m_Device->TakeDue(0);
+    const auto sent = m_device->TakeDue(0);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].frame, "before");
     EXPECT_EQ(sent[0].bytes, StickFrame(0x42, 0x02));
@@ -239,12 +239,12 @@ TEST_F(DeviceTest, BytesBeforeTheAnswer) {
 
 TEST_F(DeviceTest, ClosingThePortResetsTheStick) {
     Device& stick = Make(DeviceKind::Stick);
-    m_Device->PortOpened(0);
+    m_device->PortOpened(0);
     Send(Ms(1), k115200, StickFrame(0x01, 0x02));
     EXPECT_EQ(stick.ListeningBaud(), 1000000u);
-    m_Device->PortClosed(Ms(50));
+    m_device->PortClosed(Ms(50));
     EXPECT_EQ(stick.ListeningBaud(), 115200u);
-    const auto entries = m_Log.Entries();
+    const auto entries = m_log.Entries();
     EXPECT_EQ(entries.front()["event"], "open");
     EXPECT_EQ(entries.back()["event"], "close");
 }
@@ -252,8 +252,8 @@ TEST_F(DeviceTest, ClosingThePortResetsTheStick) {
 TEST_F(DeviceTest, CloseWritesOutHeldNoiseFirst) {
     Make(DeviceKind::Silent);
     Send(0, k9600, FarewellFrame());
-    m_Device->PortClosed(Ms(1));
-    const auto entries = m_Log.Entries();
+    m_device->PortClosed(Ms(1));
+    const auto entries = m_log.Entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0]["event"], "rx");
     EXPECT_EQ(entries[0]["farewell"], true);
@@ -293,7 +293,7 @@ TEST_F(DeviceTest, HandUnitRefusesABadChecksumAndTheRestOfItsBurst) {
     bad.insert(bad.end(), probe.begin(), probe.end());
     Send(0, k115200, bad);
     EXPECT_EQ(Sent(Ms(10)), Bytes{});
-    m_Device->Tick(Ms(60));
+    m_device->Tick(Ms(60));
     auto rx = Rx();
     ASSERT_EQ(rx.size(), 1u);
     EXPECT_EQ(rx[0]["reason"], "checksum");
@@ -309,7 +309,7 @@ TEST_F(DeviceTest, HandUnitDoesNotAnswerStickTrafficOrOtherTypes) {
     Send(Ms(100), k115200, FarewellFrame());
     Send(Ms(200), k115200, HandUnitFrame(0x05, {0x01}));
     Send(Ms(300), k9600, HandUnitFrame(0x01, {}));
-    m_Device->Tick(Ms(400));
+    m_device->Tick(Ms(400));
     EXPECT_EQ(Sent(Ms(400)), Bytes{});
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 4u);
@@ -351,7 +351,7 @@ class ConfigToolRefuses : public DeviceTest, public testing::WithParamInterface<
 TEST_P(ConfigToolRefuses, BrokenFrames) {
     Make(DeviceKind::ConfigTool);
     Send(0, k9600, GetParam().frame);
-    m_Device->Tick(Ms(60));
+    m_device->Tick(Ms(60));
     EXPECT_EQ(Sent(Ms(60)), Bytes{});
     const auto rx = Rx();
     ASSERT_FALSE(rx.empty());
@@ -396,7 +396,7 @@ TEST_F(DeviceTest, SilentDeviceKeepsBurstsApart) {
     Send(0, k115200, StickFrame(0x01, 0x02));
     Send(Ms(1600), k9600, FarewellFrame());
     Send(Ms(1700), k115200, HandUnitFrame(0x01, {}));
-    m_Device->Finish(Ms(1700));
+    m_device->Finish(Ms(1700));
     EXPECT_EQ(Sent(Ms(2000)), Bytes{});
     const auto rx = Rx();
     ASSERT_EQ(rx.size(), 3u);
@@ -423,11 +423,11 @@ TEST_F(DeviceTest, GarbageDeviceChattersUnasked) {
     config.reply = {0x55};
     config.intervalMs = 20;
     Make(DeviceKind::Garbage, config);
-    m_Device->Tick(0);
-    EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(Ms(20)));
-    m_Device->Tick(Ms(45));
+    m_device->Tick(0);
+    EXPECT_EQ(m_device->NextDeadline(), std::optional<Micros>(Ms(20)));
+    m_device->Tick(Ms(45));
     EXPECT_EQ(Sent(Ms(45)), (Bytes{0x55, 0x55}));
-    EXPECT_EQ(m_Device->NextDeadline(), std::optional<Micros>(Ms(60)));
+    EXPECT_EQ(m_device->NextDeadline(), std::optional<Micros>(Ms(60)));
 }
 
 // The bench's shorthand keys, from the JSON through the model to the bytes on the line.
@@ -450,9 +450,9 @@ TEST_P(Shorthands, SendWhatTheyName) {
         ParseBench(std::string(R"({"converters": [{"comPort": 5, "device": )") + c.device + "}]}",
                    ports, error))
         << error;
-    m_Device = MakeDevice(5, ports[0].device, m_Log, kGap);
+    m_device = MakeDevice(5, ports[0].device, m_log, kGap);
     Send(0, c.line, c.request);
-    const auto sent = m_Device->TakeDue(Ms(1000));
+    const auto sent = m_device->TakeDue(Ms(1000));
     std::vector<Bytes> pieces;
     std::vector<int> atMs;
     for (const Transmission& t : sent) {
@@ -581,7 +581,7 @@ TEST(SimBenchShorthands, RefusesWhatDoesNotFitTheKind) {
 TEST_F(DeviceTest, AbsentDeviceHasNoModel) {
     DeviceConfig config;
     config.kind = DeviceKind::Absent;
-    EXPECT_EQ(MakeDevice(5, config, m_Log, kGap), nullptr);
+    EXPECT_EQ(MakeDevice(5, config, m_log, kGap), nullptr);
 }
 
 }  // namespace

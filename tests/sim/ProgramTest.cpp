@@ -35,30 +35,30 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_Pid = -1;
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGKILL);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
             Wait();
         }
     }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool Started() const { return m_Pid > 0; }
-    void Signal(int signal) { kill(m_Pid, signal); }
+    bool Started() const { return m_pid > 0; }
+    void Signal(int signal) { kill(m_pid, signal); }
     // Exit code, or -1 when it did not end normally.
     int Wait() {
         int status = 0;
-        if (m_Pid <= 0 || waitpid(m_Pid, &status, 0) != m_Pid) return -1;
-        m_Pid = -1;
+        if (m_pid <= 0 || waitpid(m_pid, &status, 0) != m_pid) return -1;
+        m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
-    pid_t m_Pid = -1;
+    pid_t m_pid = -1;
 };
 
 std::string ReadFile(const std::string& path) {

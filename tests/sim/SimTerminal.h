@@ -19,17 +19,17 @@ namespace devsim {
 class ClientPort {
 public:
     ClientPort(const std::string& path, std::uint32_t baud, int stopBits = 1) {
-        m_Fd.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        if (m_Fd.IsOpen()) SetRawLine(m_Fd.Get(), baud, stopBits);
+        m_fd.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (m_fd.IsOpen()) SetRawLine(m_fd.Get(), baud, stopBits);
     }
 
-    bool IsOpen() const { return m_Fd.IsOpen(); }
-    void Close() { m_Fd.Reset(); }
+    bool IsOpen() const { return m_fd.IsOpen(); }
+    void Close() { m_fd.Reset(); }
     bool SetLine(std::uint32_t baud, int stopBits = 1) {
-        return SetRawLine(m_Fd.Get(), baud, stopBits);
+        return SetRawLine(m_fd.Get(), baud, stopBits);
     }
     bool Write(const Bytes& bytes) {
-        return write(m_Fd.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        return write(m_fd.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
     // Reads until count bytes came or the time is up; returns what came.
     Bytes Read(std::size_t count, int limitMs = 2000) {
@@ -39,18 +39,18 @@ public:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
-            pollfd fd{m_Fd.Get(), POLLIN, 0};
+            pollfd fd{m_fd.Get(), POLLIN, 0};
             if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
             std::uint8_t buffer[512];
             const ssize_t got =
-                read(m_Fd.Get(), buffer, std::min(sizeof buffer, count - bytes.size()));
+                read(m_fd.Get(), buffer, std::min(sizeof buffer, count - bytes.size()));
             if (got > 0) bytes.insert(bytes.end(), buffer, buffer + got);
         }
         return bytes;
     }
 
 private:
-    UniqueFd m_Fd;
+    UniqueFd m_fd;
 };
 
 // A fresh directory under the system's temporary folder, removed at the end.
@@ -58,19 +58,19 @@ class TemporaryDirectory {
 public:
     TemporaryDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "devsim-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_Path = pattern;
+        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
     ~TemporaryDirectory() {
         std::error_code ignored;
-        if (!m_Path.empty()) std::filesystem::remove_all(m_Path, ignored);
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "/" + name; }
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
 private:
-    std::string m_Path;
+    std::string m_path;
 };
 
 }  // namespace devsim

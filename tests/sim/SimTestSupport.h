@@ -16,13 +16,13 @@ namespace devsim {
 class MemoryLog final : public EventLog {
 public:
     void Write(const Entry& entry) override {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Entries.push_back(entry);
-        m_Changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back(entry);
+        m_changed.notify_all();
     }
     std::vector<Entry> Entries() const {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Entries;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
     }
     // Entries of one event kind ("rx", "tx", ...), optionally of one port.
     std::vector<Entry> Events(const std::string& event, int port = 0) const {
@@ -35,18 +35,18 @@ public:
     // Waits until the predicate holds for the entries (true) or the time is up (false).
     bool WaitFor(const std::function<bool(const std::vector<Entry>&)>& predicate,
                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) const {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        return m_Changed.wait_for(lock, limit, [&] { return predicate(m_Entries); });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return predicate(m_entries); });
     }
     void Clear() {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Entries.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.clear();
     }
 
 private:
-    mutable std::mutex m_Mutex;
-    mutable std::condition_variable m_Changed;
-    std::vector<Entry> m_Entries;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<Entry> m_entries;
 };
 
 // Counts entries with the given event (and port, when not 0).

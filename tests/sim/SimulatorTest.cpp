@@ -25,44 +25,44 @@ constexpr char kBench[] = R"({"converters": [
 class SimulatorTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(m_Links.Path().empty());
+        ASSERT_FALSE(m_links.Path().empty());
         std::vector<SimulatedPort> ports;
         std::string error;
         ASSERT_TRUE(ParseBench(kBench, ports, error)) << error;
-        PlaceLinks(ports, m_Links.Path());
-        m_Simulator = std::make_unique<Simulator>(ports, SimulatorOptions{}, m_Log);
-        ASSERT_TRUE(m_Simulator->Start(error)) << error;
-        m_Thread = std::thread([this] { m_Simulator->Run(); });
-        ASSERT_TRUE(m_Log.WaitFor([](const auto& e) { return CountEvents(e, "ready") == 1; }));
+        PlaceLinks(ports, m_links.Path());
+        m_simulator = std::make_unique<Simulator>(ports, SimulatorOptions{}, m_log);
+        ASSERT_TRUE(m_simulator->Start(error)) << error;
+        m_thread = std::thread([this] { m_simulator->Run(); });
+        ASSERT_TRUE(m_log.WaitFor([](const auto& e) { return CountEvents(e, "ready") == 1; }));
     }
     void TearDown() override {
-        if (m_Thread.joinable()) {
-            m_Simulator->Stop();
-            m_Thread.join();
+        if (m_thread.joinable()) {
+            m_simulator->Stop();
+            m_thread.join();
         }
     }
-    std::string Link(int port) const { return m_Links / ("com" + std::to_string(port)); }
+    std::string Link(int port) const { return m_links / ("com" + std::to_string(port)); }
     // Waits until the port's close has been seen (the transcript is complete up to it).
     bool WaitForClose(int port, std::size_t count = 1) {
-        return m_Log.WaitFor(
+        return m_log.WaitFor(
             [port, count](const auto& e) { return CountEvents(e, "close", port) >= count; });
     }
 
-    TemporaryDirectory m_Links;
-    MemoryLog m_Log;
-    std::unique_ptr<Simulator> m_Simulator;
-    std::thread m_Thread;
+    TemporaryDirectory m_links;
+    MemoryLog m_log;
+    std::unique_ptr<Simulator> m_simulator;
+    std::thread m_thread;
 };
 
 TEST_F(SimulatorTest, LinksEveryPortButTheAbsentOne) {
     for (int port : {5, 6, 7, 8, 10}) {
         EXPECT_TRUE(std::filesystem::is_symlink(Link(port))) << port;
         EXPECT_EQ(std::filesystem::read_symlink(Link(port)).string(),
-                  m_Simulator->TerminalPath(port));
+                  m_simulator->TerminalPath(port));
     }
     EXPECT_FALSE(std::filesystem::exists(Link(9)));
-    EXPECT_EQ(m_Simulator->LinkPath(5), Link(5));
-    const auto ports = m_Log.Events("port");
+    EXPECT_EQ(m_simulator->LinkPath(5), Link(5));
+    const auto ports = m_log.Events("port");
     ASSERT_EQ(ports.size(), 6u);
     EXPECT_EQ(ports[0]["kind"], "stick");
     EXPECT_EQ(ports[4]["kind"], "absent");
@@ -78,22 +78,22 @@ TEST_F(SimulatorTest, StickSessionAsTheProgramRunsIt) {
         ASSERT_TRUE(port.SetLine(1000000));
         ASSERT_TRUE(port.Write(FarewellFrame()));
         // Let the farewell be read at 1000000 baud before the port goes.
-        ASSERT_TRUE(m_Log.WaitFor([](const auto& e) { return CountEvents(e, "rx", 5) == 2; }));
+        ASSERT_TRUE(m_log.WaitFor([](const auto& e) { return CountEvents(e, "rx", 5) == 2; }));
     }
     ASSERT_TRUE(WaitForClose(5));
     std::vector<std::string> events;
-    for (const Entry& entry : m_Log.Entries())
+    for (const Entry& entry : m_log.Entries())
         if (entry.value("port", 0) == 5 && entry["event"] != "port")
             events.push_back(entry["event"]);
     EXPECT_EQ(events,
               (std::vector<std::string>{"open", "rx", "device", "tx", "rx", "device", "close"}));
-    const auto rx = m_Log.Events("rx", 5);
+    const auto rx = m_log.Events("rx", 5);
     EXPECT_EQ(rx[0]["frame"], "stick-open");
     EXPECT_EQ(rx[0]["baud"], 115200);
     EXPECT_EQ(rx[1]["frame"], "farewell");
     EXPECT_EQ(rx[1]["baud"], 1000000);
     EXPECT_EQ(rx[1]["understood"], true);
-    const auto tx = m_Log.Events("tx", 5);
+    const auto tx = m_log.Events("tx", 5);
     ASSERT_EQ(tx.size(), 1u);
     EXPECT_EQ(tx[0]["bytes"], Hex(StickFrame(0x81, 0x02)));
 }
@@ -104,7 +104,7 @@ TEST_F(SimulatorTest, StickStaysSilentAtTheWrongSpeed) {
     EXPECT_EQ(port.Read(22, 300), Bytes{});
     port.Close();
     ASSERT_TRUE(WaitForClose(5));
-    const auto rx = m_Log.Events("rx", 5);
+    const auto rx = m_log.Events("rx", 5);
     ASSERT_EQ(rx.size(), 1u);
     EXPECT_EQ(rx[0]["understood"], false);
     EXPECT_EQ(rx[0]["reason"], "line settings");
@@ -139,15 +139,15 @@ TEST_F(SimulatorTest, SilentPortRecordsEverythingAndAnswersNothing) {
         EXPECT_EQ(port.Read(1, 200), Bytes{});
         ASSERT_TRUE(port.SetLine(9600));
         ASSERT_TRUE(port.Write(FarewellFrame()));
-        ASSERT_TRUE(m_Log.WaitFor([](const auto& e) { return CountEvents(e, "rx", 8) == 1; }));
+        ASSERT_TRUE(m_log.WaitFor([](const auto& e) { return CountEvents(e, "rx", 8) == 1; }));
     }
     ASSERT_TRUE(WaitForClose(8));
-    const auto rx = m_Log.Events("rx", 8);
+    const auto rx = m_log.Events("rx", 8);
     ASSERT_EQ(rx.size(), 2u);
     EXPECT_EQ(rx[0]["baud"], 115200);
     EXPECT_EQ(rx[1]["baud"], 9600);
     EXPECT_EQ(rx[1]["farewell"], true);
-    EXPECT_TRUE(m_Log.Events("tx", 8).empty());
+    EXPECT_TRUE(m_log.Events("tx", 8).empty());
 }
 
 TEST_F(SimulatorTest, PortCanBeOpenedAgainAndAgain) {
@@ -159,7 +159,7 @@ TEST_F(SimulatorTest, PortCanBeOpenedAgainAndAgain) {
         port.Close();
         ASSERT_TRUE(WaitForClose(5, static_cast<std::size_t>(round))) << round;
     }
-    EXPECT_EQ(m_Log.Events("open", 5).size(), 3u);
+    EXPECT_EQ(m_log.Events("open", 5).size(), 3u);
 }
 
 TEST_F(SimulatorTest, UntouchedPortIsAt9600BaudOneStopBit) {
