@@ -50,6 +50,13 @@ std::vector<std::string> PortTranscript(const DevsimProcess& sim, int comPort) {
         if (entry.is_discarded() || entry.value("port", -1) != comPort) continue;
         const std::string event = entry.value("event", "");
         if (event != "rx" && event != "tx") continue;
+        // The farewell goes out right before the port's own settings are put back and it is
+        // closed; which of the two speeds the simulator sees it at depends only on when it reads
+        // the line, so only its bytes are compared.
+        if (entry.value("farewell", false)) {
+            lines.push_back(event + " " + entry.value("bytes", "") + " farewell");
+            continue;
+        }
         lines.push_back(event + " " + entry.value("bytes", "") + " @" +
                         std::to_string(entry.value("baud", 0)) + "/" +
                         std::to_string(entry.value("stopBits", 0)));
