@@ -61,3 +61,23 @@ pelvaro_stop_devsim() {
     wait "$simulator" 2>/dev/null || true
     simulator=""
 }
+
+# pelvaro_e2e_work <name>: for an end-to-end script, a scratch folder in $work that goes on exit
+# with the simulator still running ($simulator); a failed run (its $status not 0) keeps the
+# folder as ${TMPDIR:-/tmp}/<name> for a look. Wine is left as scripts/wine-join.sh says.
+pelvaro_e2e_work() {
+    pelvaro_e2e_kept="${TMPDIR:-/tmp}/$1"
+    work="$(mktemp -d)"
+    simulator=""
+    trap pelvaro_e2e_cleanup EXIT
+}
+
+pelvaro_e2e_cleanup() {
+    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
+    if [ "${status:-1}" != 0 ]; then
+        rm -rf "$pelvaro_e2e_kept" && cp -r "$work" "$pelvaro_e2e_kept"
+        echo "transcript and bench kept in $pelvaro_e2e_kept" >&2
+    fi
+    rm -rf "$work"
+    if declare -F pelvaro_leave_wine >/dev/null; then pelvaro_leave_wine; fi
+}

@@ -126,6 +126,7 @@ void Simulator::Stop() {
 }
 
 void Simulator::ReadPort(Port& port, Micros now) {
+    if (port.openSessions == 0) return;  // the open's notice comes first (see Port)
     std::uint8_t buffer[4096];
     for (;;) {
         const ssize_t count = read(port.terminal.Master(), buffer, sizeof buffer);
@@ -187,6 +188,7 @@ void Simulator::HandleWatchEvents(Micros now) {
             // An open comes before anything the program writes; what it wrote before a close
             // belongs before the close.
             if (event.mask & IN_OPEN) {
+                ++port->openSessions;
                 port->device->PortOpened(now);
                 if (!port->nextSession.empty()) {
                     LineSettings line;
@@ -204,6 +206,7 @@ void Simulator::HandleWatchEvents(Micros now) {
                                 });
                 ReadClosingSession(*port, now, reopened);
                 port->device->PortClosed(now);
+                if (port->openSessions > 0) --port->openSessions;
             }
         }
     }

@@ -54,6 +54,10 @@ private:
         // Bytes read at a close that the program wrote after its next open (see
         // HandleWatchEvents); they go to the device once that open is handled.
         Bytes nextSession;
+        // Opens of the terminal seen and not yet closed. The program writes only after its open,
+        // but the open's notice can come in after the bytes are readable; bytes are read only
+        // once it is in, so they never land before their open in the transcript.
+        int openSessions = 0;
     };
 
     Micros Now() const;

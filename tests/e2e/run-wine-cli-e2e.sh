@@ -8,21 +8,8 @@ devsim=$1 folder=$2 bench=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$root/scripts/wine-join.sh" "$root"
-
-work="$(mktemp -d)"
-simulator=""
-cleanup() {
-    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
-    if [ "${status:-1}" != 0 ]; then
-        kept="${TMPDIR:-/tmp}/pelvaro-wine-cli-e2e"
-        rm -rf "$kept" && cp -r "$work" "$kept"
-        echo "cases kept in $kept" >&2
-    fi
-    rm -rf "$work"
-    pelvaro_leave_wine
-}
-trap cleanup EXIT
 source "$root/scripts/devsim-wine.sh"
+pelvaro_e2e_work pelvaro-wine-cli-e2e
 
 # The program folder without the converter DLLs, for the missing-libraries case.
 mkdir -p "$work/without-dlls"

@@ -5,21 +5,9 @@ set -euo pipefail
 devsim=$1 exe=$2 bench=$3
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/wine-join.sh" "$root"
-
-work="$(mktemp -d)"
-simulator=""
-cleanup() {
-    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
-    if [ "${status:-1}" != 0 ] && [ -f "$work/transcript.jsonl" ]; then
-        cp "$work/transcript.jsonl" "${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl"
-        echo "transcript kept in ${TMPDIR:-/tmp}/pelvaro-wine-e2e-transcript.jsonl" >&2
-    fi
-    rm -rf "$work"
-    pelvaro_leave_wine
-}
-trap cleanup EXIT
-
 source "$root/scripts/devsim-wine.sh"
+pelvaro_e2e_work pelvaro-wine-link-e2e
+
 pelvaro_serve_bench "$devsim" "$bench" "$bench" "$work"
 
 status=0

@@ -8,27 +8,14 @@ devsim=$1 exe=$2 bench=$3
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 source "$root/scripts/wine-join.sh" "$root"
-
-work="$(mktemp -d)"
-simulator=""
-cleanup() {
-    if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" || true; fi
-    if [ "${status:-1}" != 0 ]; then
-        kept="${TMPDIR:-/tmp}/pelvaro-wine-program-e2e"
-        rm -rf "$kept" && cp -r "$work" "$kept"
-        echo "transcript and bench kept in $kept" >&2
-    fi
-    rm -rf "$work"
-    pelvaro_leave_wine
-}
-trap cleanup EXIT
+source "$root/scripts/devsim-wine.sh"
+pelvaro_e2e_work pelvaro-wine-program-e2e
 
 # The program rewrites the bench it is given: a working copy, which the simulator reads too.
 cp "$bench" "$work/bench.json"
 PELVARO_BENCH="$(winepath -w "$work/bench.json")"
 export PELVARO_BENCH
 
-source "$root/scripts/devsim-wine.sh"
 pelvaro_serve_bench "$devsim" "$bench" "$work/bench.json" "$work"
 
 status=0
