@@ -1,8 +1,10 @@
 #include "DescriptorRewrite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "JournaledWrite.h"
 #include "UserTexts.h"
 
 namespace {
@@ -18,89 +20,158 @@ constexpr std::uint8_t kCbusTxdEnable = 0;
 constexpr std::uint8_t kCbusPowerOn = 1;
 constexpr std::uint8_t kCbusSleep = 5;
 
-void ShowFtError(IDeviceView& view, const wchar_t* text) {
-    view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
-}
-
-// What the walk has to say beyond the library's failures, once per run for a changed set.
-struct WalkNotices {
+// What the walk carries from row to row.
+struct Walk {
+    const WorkflowServices& services;
+    IRewriteJournal& journal;
+    const RewriteOptions& options;
     bool devicesChangedShown = false;
+    bool journalFailed = false;
 };
+
+void ShowFtError(IDeviceView& view, ConverterWriteResult& result, const wchar_t* text) {
+    ShowAndKeep(view, result, kTextFtErrorCaption, text, kErrorBoxStyle);
+}
 
 // The required description as the EEPROM will hold it; nothing (and a message) when it cannot be
 // stored whole: cutting it would leave the converter announcing a device that does not exist.
 bool EncodeRequiredDescription(const WorkflowServices& services, int row,
-                               const std::wstring& required, std::string& bytes) {
+                               const std::wstring& required, std::string& bytes,
+                               ConverterWriteResult& result) {
     const bool encoded =
         services.codec.Encode(required, bytes) && bytes.find('\0') == std::string::npos;
     if (encoded && bytes.size() < FtProgramStrings::kDescriptionSize) return true;
-    services.view.ShowMessage(encoded ? DescriptionTooLongText(row, required)
-                                      : DescriptionNotEncodableText(row, required),
-                              kTextRewriteCaption, kWarningBoxStyle);
+    ShowAndKeep(services.view, result, kTextRewriteCaption,
+                encoded ? DescriptionTooLongText(row, required)
+                        : DescriptionNotEncodableText(row, required),
+                kWarningBoxStyle);
     return false;
 }
 
 // Row `row` was filled from the converter that index `row` opened at the last scan; if another
 // one sits there now, its serial number tells.
-bool IsConverterOfRow(const WorkflowServices& services, int row, const FtProgramStrings& strings,
-                      WalkNotices& notices) {
-    const std::wstring listed = services.view.GetItemText(row, kColumnSerial);
-    const std::wstring present =
-        DecodeEepromText(services.codec, strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
-    if (present == listed) return true;
-    if (!notices.devicesChangedShown) {
-        notices.devicesChangedShown = true;
-        services.view.ShowMessage(DevicesChangedText(row, listed, present), kTextRewriteCaption,
-                                  kWarningBoxStyle);
+bool IsConverterOfRow(Walk& walk, int row, const FtProgramStrings& strings,
+                      ConverterWriteResult& result) {
+    const std::wstring present = DecodeEepromText(walk.services.codec, strings.SerialNumber,
+                                                  FtProgramStrings::kSerialNumberSize);
+    if (present == result.listedSerial) return true;
+    if (!walk.devicesChangedShown) {
+        walk.devicesChangedShown = true;
+        ShowAndKeep(walk.services.view, result, kTextRewriteCaption,
+                    DevicesChangedText(row, result.listedSerial, present), kWarningBoxStyle);
     }
     return false;
 }
 
-void RewriteRow(const WorkflowServices& services, int row, WalkNotices& notices) {
-    IDeviceView& view = services.view;
-    view.SetTotalPos(row);
-    view.SetDevicePos(0);
+bool IsSelected(const RewriteOptions& options, const std::wstring& serial) {
+    return options.serials.empty() ||
+           std::find(options.serials.begin(), options.serials.end(), serial) !=
+               options.serials.end();
+}
 
-    const std::wstring current = view.GetItemText(row, kColumnDescription);
-    const std::wstring required = view.GetItemText(row, kColumnRequiredDescription);
-    // Exact comparison, letter case included: a description that differs only in case is still
-    // not the one the device requires.
-    if (required.empty() || required == current) return;
+JournalEntry RewriteEntry(IDeviceView& view, int row, const EepromRecord& read,
+                          const EepromRecord& write) {
+    JournalEntry entry;
+    entry.action = JournalAction::Rewrite;
+    entry.converterIndex = row;
+    entry.comPort = ListedComPort(view.GetItemText(row, kColumnPort));
+    entry.deviceKind =
+        DeviceKindName(ListedTypeCode(view.GetItemText(row, kColumnType)).value_or(0));
+    entry.read = read;
+    entry.write = write;
+    return entry;
+}
 
-    std::string description;
-    if (!EncodeRequiredDescription(services, row, required, description)) return;
-
-    view.SetDevicePos(1);
-    FtHandle handle = nullptr;
-    if (services.library == nullptr || services.library->Open(row, &handle) != FT_OK) {
-        view.SetDevicePos(7);
-        view.SetDevicePos(8);
-        return;
-    }
-    IConverterLibrary& library = *services.library;
-
+// Open, read, check, write and close the converter of one row; `result.outcome` is set unless
+// everything went well up to the close.
+void RewriteOpenConverter(Walk& walk, int row, FtHandle handle,
+                          const std::string& description, ConverterWriteResult& result) {
+    IDeviceView& view = walk.services.view;
+    IConverterLibrary& library = *walk.services.library;
     FT_PROGRAM_DATA record;
     FtProgramStrings strings;
     PrepareProgramData(record, strings);
     view.SetDevicePos(2);
     if (library.ReadEeprom(handle, &record) != FT_OK) {
-        ShowFtError(view, kTextEepromReadFailed);
-    } else if (IsConverterOfRow(services, row, strings, notices)) {
-        view.SetDevicePos(3);
-        ClearMakerStrings(strings);
-        view.SetDevicePos(4);
-        ApplyMakerForm(record, strings, description);
+        result.outcome = WriteOutcome::ReadFailed;
+        ShowFtError(view, result, kTextEepromReadFailed);
+        return;
+    }
+    result.read = CaptureEepromRecord(record, strings);
+    if (!IsConverterOfRow(walk, row, strings, result)) {
+        result.outcome = WriteOutcome::Guard;
+        return;
+    }
+    view.SetDevicePos(3);
+    ClearMakerStrings(strings);
+    view.SetDevicePos(4);
+    ApplyMakerForm(record, strings, description);
+    const EepromRecord write = CaptureEepromRecord(record, strings);
+    if (walk.options.probe) {
         view.SetDevicePos(5);
-        if (library.ProgramEeprom(handle, &record) != FT_OK) {
-            ShowFtError(view, kTextEepromProgramFailed);
-        } else {
-            view.SetDevicePos(6);
-        }
+        result.programmed = write;
+        result.outcome = WriteOutcome::WouldWrite;
+        return;
+    }
+    JournalEntry entry = RewriteEntry(view, row, *result.read, write);
+    const JournaledWriteStep step{view, library, walk.journal, kTextRewriteCaption};
+    if (!WriteJournaled(step, handle, entry, result)) walk.journalFailed = true;
+}
+
+ConverterWriteResult RewriteRow(Walk& walk, int row) {
+    IDeviceView& view = walk.services.view;
+    view.SetTotalPos(row);
+    view.SetDevicePos(0);
+
+    ConverterWriteResult result;
+    result.row = row;
+    const std::wstring current = view.GetItemText(row, kColumnDescription);
+    const std::wstring required = view.GetItemText(row, kColumnRequiredDescription);
+    result.listedSerial = view.GetItemText(row, kColumnSerial);
+    // Exact comparison, letter case included: a description that differs only in case is still
+    // not the one the device requires.
+    if (required.empty() || required == current) {
+        result.leftAlone =
+            required.empty() ? LeftAloneReason::NoDeviceKnown : LeftAloneReason::AlreadyRequired;
+        return result;
+    }
+    if (!IsSelected(walk.options, result.listedSerial)) {
+        result.leftAlone = LeftAloneReason::NotSelected;
+        return result;
+    }
+    if (walk.journalFailed) {
+        // Once the journal has failed, nothing more is written in this run.
+        result.outcome = WriteOutcome::JournalNotWritable;
+        return result;
     }
 
+    std::string description;
+    if (!EncodeRequiredDescription(walk.services, row, required, description, result)) {
+        result.outcome = WriteOutcome::DescriptionNotStorable;
+        return result;
+    }
+
+    view.SetDevicePos(1);
+    FtHandle handle = nullptr;
+    if (walk.services.library == nullptr || walk.services.library->Open(row, &handle) != FT_OK) {
+        result.outcome = WriteOutcome::OpenFailed;
+        view.SetDevicePos(7);
+        view.SetDevicePos(8);
+        return result;
+    }
+
+    // Written stays the outcome until something says otherwise.
+    result.outcome = WriteOutcome::WrittenAndChecked;
+    RewriteOpenConverter(walk, row, handle, description, result);
+
     view.SetDevicePos(7);
-    if (library.Close(handle) != FT_OK) ShowFtError(view, kTextCloseFailed);
+    if (walk.services.library->Close(handle) != FT_OK) {
+        result.closeFailed = true;
+        if (!IsFailure(result.outcome)) result.outcome = WriteOutcome::CloseFailed;
+        ShowFtError(view, result, kTextCloseFailed);
+    }
     view.SetDevicePos(8);
+    return result;
 }
 
 }  // namespace
@@ -145,18 +216,32 @@ void ApplyMakerForm(FT_PROGRAM_DATA& record, FtProgramStrings& strings,
     record.Cbus4 = kCbusSleep;
 }
 
-void RunDescriptorRewrite(const WorkflowServices& services) {
+WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJournal& journal,
+                                    const RewriteOptions& options) {
     IDeviceView& view = services.view;
     view.SetTotalRange(0, view.GetItemCount());
     view.SetDeviceRange(0, kRewriteStepCount);
 
-    WalkNotices notices;
+    WriteRunResult run;
+    Walk walk{services, journal, options};
     for (int row = 0; row < view.GetItemCount(); ++row) {
         // A converter already opened is finished first; the next one is not started.
-        if (view.CloseRequested()) break;
-        RewriteRow(services, row, notices);
+        if (view.CloseRequested()) {
+            run.stopped = true;
+            for (int rest = row; rest < view.GetItemCount(); ++rest) {
+                ConverterWriteResult notReached;
+                notReached.row = rest;
+                notReached.listedSerial = view.GetItemText(rest, kColumnSerial);
+                notReached.outcome = WriteOutcome::NotReached;
+                run.converters.push_back(std::move(notReached));
+            }
+            break;
+        }
+        run.converters.push_back(RewriteRow(walk, row));
     }
+    run.journalFailed = walk.journalFailed;
     view.SetTotalPos(view.GetItemCount());
 
-    RunDeviceScan(services);
+    if (!options.probe) RunDeviceScan(services);
+    return run;
 }

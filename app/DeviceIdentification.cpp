@@ -44,3 +44,16 @@ HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::ui
     // A failed attempt has already closed the port with its farewell.
     return E_FAIL;
 }
+
+const char* DeviceKindName(std::uint32_t type) {
+    switch (type) {
+        case kDeviceTypeRadioStick:
+            return "stick";
+        case kDeviceTypeHandUnit:
+            return "handUnit";
+        case kDeviceTypeConfigTool:
+            return "configTool";
+        default:
+            return "none";
+    }
+}

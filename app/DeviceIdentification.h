@@ -50,3 +50,7 @@ std::string_view RequiredDescription(std::uint32_t type);
 // given, is told after each attempt (a successful one after its farewell).
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded = {});
+
+// The kind's name in reports and the journal: "stick", "handUnit", "configTool"; "none" for
+// every other code.
+const char* DeviceKindName(std::uint32_t type);

@@ -139,3 +139,31 @@ void RunDeviceScan(const WorkflowServices& services) {
     if (view.CloseRequested()) return;
     IdentifyAwaitingRows(services, awaiting, bars);
 }
+
+namespace {
+
+std::optional<std::uint32_t> DecimalNumber(std::wstring_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const wchar_t digit : text) {
+        if (digit < L'0' || digit > L'9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(digit - L'0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ListedComPort(const std::wstring& portText) {
+    constexpr std::wstring_view kMarker = L" Port: ";
+    const std::size_t at = portText.find(kMarker);
+    if (at == std::wstring::npos) return std::nullopt;
+    const std::optional<std::uint32_t> number =
+        DecimalNumber(std::wstring_view(portText).substr(at + kMarker.size()));
+    if (!number) return std::nullopt;
+    return static_cast<std::int32_t>(*number);
+}
+
+std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText) {
+    return DecimalNumber(typeText);
+}

@@ -4,6 +4,7 @@
 // First every converter is read in turn through the library, then the devices behind all COM
 // ports found are identified at the same time.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "AnsiCodec.h"
@@ -44,3 +45,8 @@ std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::
 std::wstring PortUnknownText(std::uint32_t index);
 std::wstring PortText(std::uint32_t index, std::int32_t portNumber);
 std::wstring NumberText(std::int32_t number);
+
+// The list's texts read back: the COM port of "%1.1d Port: %1.1d" (nothing for "… Port: x" or
+// "Kein Port gefunden"), and the type code of column 1 (nothing when it is not a number).
+std::optional<std::int32_t> ListedComPort(const std::wstring& portText);
+std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText);

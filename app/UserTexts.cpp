@@ -31,3 +31,68 @@ std::wstring DescriptionNotEncodableText(int row, const std::wstring& descriptio
            L" enth\u00E4lt Zeichen, die sich im EEPROM nicht speichern lassen. Der Wandler wurde "
            L"nicht beschrieben.";
 }
+
+std::wstring JournalNotWritableText(const std::wstring& folder, const std::wstring& cause,
+                                    const std::wstring& serial) {
+    return L"Das Protokoll im Ordner " + Quoted(folder) +
+           L" kann nicht geschrieben werden (" + cause + L").\n\nDer Wandler mit der "
+           L"Seriennummer " + Quoted(serial) +
+           L" wurde nicht beschrieben, und in diesem Durchgang wird kein weiterer Wandler "
+           L"beschrieben: ohne Protokoll lie\u00DFe sich das Schreiben nicht r\u00FCckg\u00E4ngig "
+           L"machen. Bitte den Ordner beschreibbar machen (Speicherplatz, Rechte, eine Datei "
+           L"gleichen Namens entfernen) und erneut starten.";
+}
+
+std::wstring JournalOutcomeNotWritableText(const std::wstring& folder, const std::wstring& cause,
+                                           const std::wstring& serial) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" wurde beschrieben, aber das Ergebnis lie\u00DF sich nicht im Protokoll im Ordner " +
+           Quoted(folder) + L" eintragen (" + cause +
+           L"). Der Eintrag gilt als unvollendet. In diesem Durchgang wird kein weiterer Wandler "
+           L"beschrieben.";
+}
+
+std::wstring ReadBackDiffersText(const std::wstring& serial, const std::wstring& fields) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" hat das Schreiben als gelungen gemeldet, h\u00E4lt beim Zur\u00FCcklesen aber andere "
+           L"Werte als geschrieben: " +
+           fields +
+           L".\n\nDer Wandler hat die neuen Werte nicht (vollst\u00E4ndig) \u00FCbernommen. Die "
+           L"alten Werte stehen im Protokoll. Bitte den Wandler pr\u00FCfen oder tauschen.";
+}
+
+std::wstring ReadBackFailedText(const std::wstring& serial) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" wurde beschrieben, lie\u00DF sich danach aber nicht zur\u00FCcklesen (Fehler bei "
+           L"FT_EE_Read). Ob die neuen Werte angekommen sind, ist nicht gepr\u00FCft. Die alten "
+           L"Werte stehen im Protokoll.";
+}
+
+std::wstring RestoreNotListedText(const std::wstring& serial) {
+    return L"Kein angeschlossener Wandler hat die Seriennummer " + Quoted(serial) +
+           L". Es wird nichts geschrieben.";
+}
+
+std::wstring RestoreChangedText(const std::wstring& serial, const std::wstring& fields) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" h\u00E4lt nicht mehr, was Pelvaro zuletzt in ihn geschrieben hat; abweichend: " +
+           fields +
+           L".\n\nEr wurde seitdem ver\u00E4ndert. Damit nichts \u00FCberschrieben wird, was "
+           L"nicht im Protokoll steht, wird nichts zur\u00FCckgeschrieben.";
+}
+
+std::wstring RestoreNoEntryText(const std::wstring& serial) {
+    return L"Im Protokoll steht kein Schreiben, das dem Wandler die Seriennummer " +
+           Quoted(serial) + L" gegeben hat. Es gibt nichts zur\u00FCckzuschreiben.";
+}
+
+std::wstring RestoreOpenFailedText(const std::wstring& serial) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" lie\u00DF sich nicht \u00F6ffnen (wird er von einem anderen Programm benutzt?). Es "
+           L"wurde nichts geschrieben.";
+}
+
+std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause) {
+    return L"Das Protokoll im Ordner " + Quoted(folder) + L" l\u00E4sst sich nicht lesen (" +
+           cause + L"). Es wird nichts zur\u00FCckgeschrieben.";
+}

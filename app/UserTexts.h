@@ -23,3 +23,19 @@ std::wstring DescriptionNotEncodableText(int row, const std::wstring& descriptio
 inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;
 // OK button, warning icon, topmost: MB_OK | MB_ICONWARNING | MB_TOPMOST.
 inline constexpr std::uint32_t kWarningBoxStyle = 0x00040030;
+
+// The journal and the read-back of every write.
+std::wstring JournalNotWritableText(const std::wstring& folder, const std::wstring& cause,
+                                    const std::wstring& serial);
+std::wstring JournalOutcomeNotWritableText(const std::wstring& folder, const std::wstring& cause,
+                                           const std::wstring& serial);
+std::wstring ReadBackDiffersText(const std::wstring& serial, const std::wstring& fields);
+std::wstring ReadBackFailedText(const std::wstring& serial);
+
+// The restore of the values a converter held before Pelvaro's last write to it.
+inline constexpr const wchar_t* kTextRestoreCaption = L"Zur\u00FCckschreiben";
+std::wstring RestoreNotListedText(const std::wstring& serial);
+std::wstring RestoreChangedText(const std::wstring& serial, const std::wstring& fields);
+std::wstring RestoreNoEntryText(const std::wstring& serial);
+std::wstring RestoreOpenFailedText(const std::wstring& serial);
+std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause);

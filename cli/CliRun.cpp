@@ -6,7 +6,9 @@
 #include "ConsoleView.h"
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
+#include "JournalReport.h"
 #include "ObservingLibrary.h"
+#include "RecordRestore.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "ReportTable.h"
@@ -39,6 +41,14 @@ Selection SelectRows(const std::vector<ListRow>& list, const std::vector<std::ws
     return selection;
 }
 
+// Journal ids are ASCII; anything else cannot name one.
+std::string ToNarrow(const std::wstring& text) {
+    std::string narrow;
+    for (const wchar_t character : text)
+        narrow.push_back(character < 0x80 ? static_cast<char>(character) : '?');
+    return narrow;
+}
+
 void WriteReport(const CliOptions& options, const CliEnvironment& environment,
                  const RunReport& report) {
     if (options.json) {
@@ -48,6 +58,29 @@ void WriteReport(const CliOptions& options, const CliEnvironment& environment,
     }
 }
 
+int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
+    std::vector<JournalRecord> records;
+    std::wstring problem;
+    if (!environment.journal.ReadAll(records, problem)) {
+        environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + environment.journal.Folder() +
+                                      L"\" l\u00E4sst sich nicht lesen: " + problem + L"\n"));
+        return kExitConverterFailed;
+    }
+    std::vector<std::string> serials;
+    for (const std::wstring& serial : options.serials) {
+        std::string bytes;
+        if (environment.codec.Encode(serial, bytes)) serials.push_back(bytes);
+    }
+    records = FilterJournal(records, serials);
+    if (options.json) {
+        environment.writeOutput(JournalJson(records, environment.codec, environment.journal.Folder()));
+    } else {
+        environment.writeOutput(
+            ToUtf8(JournalTable(records, environment.codec, environment.journal.Folder())));
+    }
+    return kExitDone;
+}
+
 }  // namespace
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment) {
@@ -55,6 +88,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         environment.writeOutput(ToUtf8(CliHelpText()));
         return kExitDone;
     }
+    if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
 
     CRunRecord record;
     CConsoleView view(record, environment.interrupted,
@@ -64,7 +98,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     std::wstring libraryProblem;
     IConverterLibrary* library = environment.libraries.Acquire(libraryProblem);
     std::optional<CObservingLibrary> observed;
-    if (library != nullptr) observed.emplace(*library, environment.codec, record, options.probe);
+    if (library != nullptr) observed.emplace(*library, environment.codec, record);
     const WorkflowServices services{view, observed ? &*observed : nullptr, environment.codec,
                                     environment.identifiers, libraryProblem};
 
@@ -92,16 +126,23 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         return report.exitCode;
     }
 
-    if (options.command == CliCommand::Rewrite && !environment.interrupted.load()) {
-        if (!options.serials.empty())
-            view.LimitRewriteTo(std::set<int>(selection.rows.begin(), selection.rows.end()));
-        if (options.probe) view.SkipClosingScan();
-        record.SetPhase(RunPhase::Rewrite);
-        RunDescriptorRewrite(services);
+    std::optional<WriteRunResult> written;
+    if (!environment.interrupted.load()) {
+        if (options.command == CliCommand::Rewrite) {
+            record.SetPhase(RunPhase::Rewrite);
+            written = RunDescriptorRewrite(services, environment.journal,
+                                           RewriteOptions{options.serials, options.probe});
+        } else if (options.command == CliCommand::Restore) {
+            record.SetPhase(RunPhase::Rewrite);
+            written = RunRecordRestore(
+                services, environment.journal,
+                RestoreRequest{options.serials.front(), ToNarrow(options.entryId), options.probe});
+        }
     }
 
-    const RunReport report =
-        MakeReport(record, options, selection.rows, environment.interrupted.load());
+    const RunReport report = MakeReport(record, options, selection.rows,
+                                        environment.interrupted.load(),
+                                        written ? &*written : nullptr, &environment.codec);
     WriteReport(options, environment, report);
     return report.exitCode;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The console program without its console: runs the command on the unchanged workflows through
+// The console program without its console: runs the command on the dialog's workflows through
 // the console view and the observing library, writes the report, and returns the exit code.
 // The Win32 side only supplies the program's libraries, ports, codec and output.
 #include <atomic>
@@ -10,12 +10,15 @@
 #include "CommandLine.h"
 #include "ConverterLibrarySource.h"
 #include "DeviceIdentification.h"
+#include "Journal.h"
 
 struct CliEnvironment {
     IConverterLibrarySource& libraries;
     // Makes one identifier, with a link of its own, per COM port the scan identifies.
     IIdentifierFactory& identifiers;
     const IAnsiCodec& codec;
+    // Every write goes into it first; "protokoll" and "wiederherstellen" read it.
+    IRewriteJournal& journal;
     // Set by Ctrl+C or a closing console: the converter in hand is finished, no other is begun.
     const std::atomic<bool>& interrupted;
     // Standard output and standard error, each given UTF-8.

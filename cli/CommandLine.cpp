@@ -16,17 +16,25 @@ CliParseResult UsageError(std::wstring text) {
 
 CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
     if (std::any_of(arguments.begin(), arguments.end(), IsHelpSwitch)) return {CliOptions{}, L""};
-    if (arguments.empty()) return UsageError(L"Kein Befehl angegeben (liste oder setzen).");
+    if (arguments.empty())
+        return UsageError(
+            L"Kein Befehl angegeben (liste, setzen, wiederherstellen oder protokoll).");
 
     CliOptions options;
     if (arguments.front() == L"liste") {
         options.command = CliCommand::List;
     } else if (arguments.front() == L"setzen") {
         options.command = CliCommand::Rewrite;
+    } else if (arguments.front() == L"wiederherstellen") {
+        options.command = CliCommand::Restore;
+    } else if (arguments.front() == L"protokoll") {
+        options.command = CliCommand::Journal;
     } else {
         return UsageError(L"Unbekannter Befehl \"" + arguments.front() +
-                          L"\" (erwartet: liste oder setzen).");
+                          L"\" (erwartet: liste, setzen, wiederherstellen oder protokoll).");
     }
+    const bool writes =
+        options.command == CliCommand::Rewrite || options.command == CliCommand::Restore;
 
     for (std::size_t at = 1; at < arguments.size(); ++at) {
         const std::wstring& argument = arguments[at];
@@ -34,13 +42,19 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
         if (argument == L"--json") {
             options.json = true;
         } else if (argument == L"--probe") {
-            if (options.command != CliCommand::Rewrite)
-                return UsageError(L"--probe gibt es nur bei \"setzen\".");
+            if (!writes)
+                return UsageError(L"--probe gibt es nur bei \"setzen\" und \"wiederherstellen\".");
             options.probe = true;
         } else if (argument == L"--serial") {
             if (!hasValue || arguments[at + 1].empty())
                 return UsageError(L"--serial braucht eine Seriennummer.");
             options.serials.push_back(arguments[++at]);
+        } else if (argument == L"--eintrag") {
+            if (options.command != CliCommand::Restore)
+                return UsageError(L"--eintrag gibt es nur bei \"wiederherstellen\".");
+            if (!hasValue || arguments[at + 1].empty())
+                return UsageError(L"--eintrag braucht die Kennung eines Protokolleintrags.");
+            options.entryId = arguments[++at];
         } else if (argument == L"--trace") {
             if (!hasValue || arguments[at + 1].empty())
                 return UsageError(L"--trace braucht einen Dateinamen.");
@@ -51,6 +65,8 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
             return UsageError(L"Unbekannte Angabe \"" + argument + L"\".");
         }
     }
+    if (options.command == CliCommand::Restore && options.serials.size() != 1)
+        return UsageError(L"\"wiederherstellen\" braucht genau eine Seriennummer (--serial S).");
     return {options, L""};
 }
 
@@ -60,6 +76,9 @@ std::wstring CliHelpText() {
 Aufruf:
   pelvaro-cli liste  [--serial S]... [--json] [--trace DATEI]
   pelvaro-cli setzen [--probe] [--serial S]... [--json] [--trace DATEI]
+  pelvaro-cli wiederherstellen --serial S [--eintrag KENNUNG] [--probe] [--json]
+              [--trace DATEI]
+  pelvaro-cli protokoll [--serial S]... [--json]
   pelvaro-cli /? | -h | --help
 
 Befehle:
@@ -67,14 +86,25 @@ Befehle:
            des Dialogs: Port, Typ, Aktuelle Bezeichnung, Zukünftige Bezeichnung, Serial.
   setzen   Wie "QV setzen" im Dialog: schreibt jeden Wandler um, dessen Bezeichnung nicht
            die seines Geräts ist, und sucht danach erneut. Zeigt je Wandler, was gelesen
-           und was geschrieben wurde, und das Ergebnis.
+           und was geschrieben wurde, und das Ergebnis. Jedes Schreiben steht vorher im
+           Protokoll und wird danach zurückgelesen und verglichen.
+  wiederherstellen
+           Schreibt in den Wandler mit der Seriennummer S (so wie er sie jetzt hat) die
+           Werte zurück, die er vor Pelvaros letztem Schreiben hatte, aus dem Protokoll;
+           nur wenn er noch genau das hält, was damals geschrieben wurde.
+  protokoll
+           Zeigt das Protokoll: Zeit, Seriennummer vorher und nachher, Gerät, Ergebnis;
+           "unvollendet", wo das Programm während des Schreibens beendet wurde.
 
 Angaben:
-  --probe        (nur setzen) zeigt Feld für Feld, was auf welchen Wandler geschrieben
-                 würde; es wird nichts geschrieben.
+  --probe        (setzen, wiederherstellen) zeigt Feld für Feld, was auf welchen Wandler
+                 geschrieben würde; es wird nichts geschrieben.
   --serial S     nur die Wandler mit dieser Seriennummer (mehrfach möglich). Eine
                  Seriennummer, die kein Wandler hat, ist ein Fehler; dann wird nichts
-                 geschrieben.
+                 geschrieben. Bei protokoll: nur Einträge mit dieser Seriennummer
+                 (vorher oder nachher).
+  --eintrag K    (wiederherstellen) statt des letzten Schreibens das Schreiben mit der
+                 Kennung K aus dem Protokoll rückgängig machen.
   --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle.
   --trace DATEI  schreibt jeden Aufruf an COM-Ports und Wandler-Bibliotheken in DATEI
                  (für den Support).
@@ -82,9 +112,13 @@ Angaben:
 Meldungen, die der Dialog in Fenstern zeigt, stehen auf der Standardfehlerausgabe und im
 Bericht.
 
+Das Protokoll liegt in %LOCALAPPDATA%\Pelvaro\Protokoll\pelvaro-protokoll.jsonl.
+
 Rückgabewerte:
   0  alles erledigt
-  1  mindestens ein Wandler schlug fehl (Lesen, Schreiben, Schließen, Wandler getauscht)
+  1  mindestens ein Wandler schlug fehl (Lesen, Schreiben, Zurücklesen, Schließen,
+     Wandler getauscht, Protokoll nicht beschreibbar; wiederherstellen: Wandler seitdem
+     verändert oder nichts im Protokoll)
   2  falscher Aufruf (auch: unbekannte Seriennummer, Trace-Datei nicht beschreibbar)
   3  die Wandler-Bibliotheken (FTD2XX.dll, FTChipID.dll) fehlen oder passen nicht
   4  abgebrochen (Strg+C oder Konsole geschlossen); der Wandler in Arbeit wurde fertig

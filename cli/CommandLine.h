@@ -1,16 +1,18 @@
 #pragma once
-// The console program's command line: a command (liste, setzen), its options, or help.
+// The console program's command line: a command (liste, setzen, wiederherstellen, protokoll),
+// its options, or help.
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class CliCommand { Help, List, Rewrite };
+enum class CliCommand { Help, List, Rewrite, Restore, Journal };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;
-    bool probe = false;  // setzen only: show what would be written, write nothing
+    bool probe = false;  // setzen, wiederherstellen: show what would be written, write nothing
     bool json = false;
     std::vector<std::wstring> serials;  // empty: every converter
+    std::wstring entryId;               // wiederherstellen: the journal entry to undo
     std::wstring tracePath;             // empty: no trace asked for on the command line
 };
 

@@ -41,24 +41,12 @@ std::wstring CConsoleView::GetItemText(int row, int column) {
     std::lock_guard lock(m_record.Lock());
     const std::vector<ListRow>& list = m_record.CurrentList();
     if (!IsCell(list, row, column)) return {};
-    if (column == kColumnRequiredDescription && m_record.Phase() == RunPhase::Rewrite &&
-        m_rewriteRows && m_rewriteRows->count(row) == 0)
-        return {};
     return list[static_cast<std::size_t>(row)][column];
 }
 
 int CConsoleView::GetItemCount() {
     std::lock_guard lock(m_record.Lock());
     return static_cast<int>(m_record.CurrentList().size());
-}
-
-void CConsoleView::SetTotalPos(int position) {
-    std::lock_guard lock(m_record.Lock());
-    // The rewrite sets the overall bar to a converter's index as it takes it in hand; a scan's
-    // overall bar counts finished rows instead.
-    if (m_record.Phase() != RunPhase::Rewrite) return;
-    m_record.SetCurrentRow(position);
-    m_record.MarkWalked(position);
 }
 
 void CConsoleView::ShowMessage(const std::wstring& text, const std::wstring& caption,
@@ -71,7 +59,5 @@ void CConsoleView::ShowMessage(const std::wstring& text, const std::wstring& cap
 }
 
 bool CConsoleView::CloseRequested() {
-    if (m_interrupted.load()) return true;
-    std::lock_guard lock(m_record.Lock());
-    return m_skipClosingScan && m_record.Phase() == RunPhase::ClosingScan;
+    return m_interrupted.load();
 }

@@ -82,7 +82,7 @@ FtStatus CObservingLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
 }
 
 FtStatus CObservingLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    const FtStatus status = m_probe ? FT_OK : m_library.ProgramEeprom(handle, data);
+    const FtStatus status = m_library.ProgramEeprom(handle, data);
     std::lock_guard lock(m_record.Lock());
     if (ConverterCalls* calls = CallsOf(handle)) {
         calls->program = status;

@@ -1,8 +1,7 @@
 #pragma once
 // The converter library as the console program hands it to the workflows: every call goes on
-// to the real library and its result is noted in the run record, per converter index. In probe
-// mode programming is only noted, never passed on, and reported as done, so the rewrite runs
-// its whole unchanged course (guard and description checks included) without writing.
+// to the real library and its result is noted in the run record, per converter index, for what
+// the scans read. The write workflows report what they wrote themselves.
 #include <map>
 
 #include "AnsiCodec.h"
@@ -11,9 +10,8 @@
 
 class CObservingLibrary final : public IConverterLibrary {
 public:
-    CObservingLibrary(IConverterLibrary& library, const IAnsiCodec& codec, CRunRecord& record,
-                      bool probe)
-        : m_library(library), m_codec(codec), m_record(record), m_probe(probe) {}
+    CObservingLibrary(IConverterLibrary& library, const IAnsiCodec& codec, CRunRecord& record)
+        : m_library(library), m_codec(codec), m_record(record) {}
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
@@ -29,6 +27,5 @@ private:
     IConverterLibrary& m_library;
     const IAnsiCodec& m_codec;
     CRunRecord& m_record;
-    const bool m_probe;
     std::map<FtHandle, std::int32_t> m_openIndices;
 };

@@ -1,22 +1,11 @@
 #include "Report.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "DeviceIdentification.h"
 #include "DeviceScan.h"
 
 namespace {
-
-std::optional<std::uint32_t> ParseTypeCode(const std::wstring& text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const wchar_t digit : text) {
-        if (!std::iswdigit(static_cast<wint_t>(digit))) return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(digit - L'0');
-    }
-    return value;
-}
 
 bool ScanFailed(const std::optional<ConverterCalls>& calls, std::wstring& step) {
     if (!calls) return false;
@@ -26,60 +15,85 @@ bool ScanFailed(const std::optional<ConverterCalls>& calls, std::wstring& step) 
     return false;
 }
 
-bool HasMessages(const ConverterReport& converter, RunPhase phase) {
-    for (const RunMessage& message : converter.messages)
-        if (message.phase == phase) return true;
-    return false;
-}
-
-// What the rewrite walk did to one converter, told by the library calls it made.
-void JudgeRewrite(const CRunRecord& record, bool probe, ConverterReport& converter) {
-    if (!record.Walked(converter.index)) {
-        converter.outcome = ConverterOutcome::NotReached;
-        return;
-    }
-    const std::optional<ConverterCalls> calls =
-        record.FindCalls(RunPhase::Rewrite, converter.index);
-    const ListRow& row = converter.listed;
-    const bool needsRewrite = !row[kColumnRequiredDescription].empty() &&
-                              row[kColumnRequiredDescription] != row[kColumnDescription];
+// The report's outcome and failed step for what the workflow did.
+void JudgeWrite(WriteOutcome outcome, ConverterReport& converter) {
     auto fail = [&converter](const wchar_t* step) {
         converter.outcome = ConverterOutcome::Failed;
         converter.failedStep = step;
     };
-    if (!calls || !calls->open) {
-        if (!needsRewrite) {
+    switch (outcome) {
+        case WriteOutcome::LeftAlone:
             converter.outcome = ConverterOutcome::NothingToDo;
-        } else if (HasMessages(converter, RunPhase::Rewrite)) {
-            fail(L"description");
-        } else {
-            fail(L"open");
-        }
-        return;
+            return;
+        case WriteOutcome::NotReached:
+            converter.outcome = ConverterOutcome::NotReached;
+            return;
+        case WriteOutcome::WouldWrite:
+            converter.outcome = ConverterOutcome::WouldWrite;
+            return;
+        case WriteOutcome::WrittenAndChecked:
+            converter.outcome = ConverterOutcome::Written;
+            return;
+        case WriteOutcome::OpenFailed:
+            return fail(L"open");
+        case WriteOutcome::ReadFailed:
+            return fail(L"read");
+        case WriteOutcome::Guard:
+            return fail(L"guard");
+        case WriteOutcome::DescriptionNotStorable:
+            return fail(L"description");
+        case WriteOutcome::JournalNotWritable:
+            return fail(L"journal");
+        case WriteOutcome::ChangedSinceWrite:
+            return fail(L"changed");
+        case WriteOutcome::NoJournaledWrite:
+            return fail(L"noEntry");
+        case WriteOutcome::NotListed:
+            return fail(L"notListed");
+        case WriteOutcome::ProgramFailed:
+            return fail(L"program");
+        case WriteOutcome::ReadBackFailed:
+        case WriteOutcome::ReadBackDiffers:
+            return fail(L"readBack");
+        case WriteOutcome::CloseFailed:
+            return fail(L"close");
     }
-    if (*calls->open != FT_OK) return fail(L"open");
-    if (!calls->read || *calls->read != FT_OK) return fail(L"read");
-    // Read, but not programmed: the converter at this index is not the listed one.
-    if (!calls->program) return fail(L"guard");
-    if (*calls->program != FT_OK) return fail(L"program");
-    if (calls->close && *calls->close != FT_OK) return fail(L"close");
-    converter.outcome = probe ? ConverterOutcome::WouldWrite : ConverterOutcome::Written;
+}
+
+void TakeWriteResult(const ConverterWriteResult& result, const IAnsiCodec& codec,
+                     ConverterReport& converter) {
+    if (result.programmed) converter.written = SnapshotOfRecord(codec, *result.programmed);
+    if (result.readBack) converter.readBack = SnapshotOfRecord(codec, *result.readBack);
+    converter.differingFields = result.differingFields;
+    converter.journalEntry = result.journalEntry;
+    converter.writeOutcome = WriteOutcomeName(result.outcome);
+    for (const ShownMessage& message : result.messages)
+        converter.messages.push_back({RunPhase::Rewrite, result.row, message.caption, message.text});
+    JudgeWrite(result.outcome, converter);
+}
+
+const ConverterWriteResult* ResultOfRow(const WriteRunResult* written, int row) {
+    if (written == nullptr) return nullptr;
+    for (const ConverterWriteResult& result : written->converters)
+        if (result.row == row) return &result;
+    return nullptr;
 }
 
 }  // namespace
 
+EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record) {
+    EepromSnapshot snapshot;
+    snapshot.manufacturer = codec.Decode(record.manufacturer);
+    snapshot.manufacturerId = codec.Decode(record.manufacturerId);
+    snapshot.description = codec.Decode(record.description);
+    snapshot.serialNumber = codec.Decode(record.serialNumber);
+    snapshot.fields = record.fields;
+    return snapshot;
+}
+
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode) {
-    if (!typeCode) return L"none";
-    switch (*typeCode) {
-        case kDeviceTypeRadioStick:
-            return L"stick";
-        case kDeviceTypeHandUnit:
-            return L"handUnit";
-        case kDeviceTypeConfigTool:
-            return L"configTool";
-        default:
-            return L"none";
-    }
+    const std::string name = ::DeviceKindName(typeCode.value_or(kDeviceTypeNone));
+    return std::wstring(name.begin(), name.end());
 }
 
 std::wstring OutcomeName(ConverterOutcome outcome) {
@@ -101,7 +115,8 @@ std::wstring OutcomeName(ConverterOutcome outcome) {
 }
 
 RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
-                     const std::vector<int>& selected, bool interrupted) {
+                     const std::vector<int>& selected, bool interrupted,
+                     const WriteRunResult* written, const IAnsiCodec* codec) {
     RunReport report;
     report.command = options.command;
     report.probe = options.probe;
@@ -110,14 +125,17 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
 
     const std::vector<ListRow> listed = record.List(RunPhase::Scan);
     const std::vector<ListRow> listedAfter = record.List(RunPhase::ClosingScan);
-    const std::vector<RunMessage> messages = record.Messages();
+    // The write's messages come with its results; the record keeps the scans' messages.
+    std::vector<RunMessage> messages;
+    for (const RunMessage& message : record.Messages())
+        if (message.phase != RunPhase::Rewrite) messages.push_back(message);
     bool anyFailed = false;
     for (const int index : selected) {
         if (index < 0 || static_cast<std::size_t>(index) >= listed.size()) continue;
         ConverterReport converter;
         converter.index = index;
         converter.listed = listed[static_cast<std::size_t>(index)];
-        converter.typeCode = ParseTypeCode(converter.listed[kColumnType]);
+        converter.typeCode = ListedTypeCode(converter.listed[kColumnType]);
         for (const RunMessage& message : messages)
             if (message.row == index) converter.messages.push_back(message);
 
@@ -133,13 +151,16 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
             converter.outcome = scanFailed ? ConverterOutcome::Failed : ConverterOutcome::Listed;
             converter.failedStep = scanFailed ? step : L"";
         } else {
-            if (const auto rewrite = record.FindCalls(RunPhase::Rewrite, index))
-                converter.written = rewrite->programRecord;
             if (static_cast<std::size_t>(index) < listedAfter.size())
                 converter.listedAfter = listedAfter[static_cast<std::size_t>(index)];
             if (const auto closing = record.FindCalls(RunPhase::ClosingScan, index))
                 converter.after = closing->readRecord;
-            JudgeRewrite(record, options.probe, converter);
+            const ConverterWriteResult* result = ResultOfRow(written, index);
+            if (result != nullptr && codec != nullptr) {
+                TakeWriteResult(*result, *codec, converter);
+            } else {
+                converter.outcome = ConverterOutcome::NotReached;
+            }
             if (scanFailed && converter.outcome != ConverterOutcome::Failed) {
                 converter.outcome = ConverterOutcome::Failed;
                 converter.failedStep = step;
@@ -152,6 +173,18 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
         const bool ofSelected =
             std::find(selected.begin(), selected.end(), message.row) != selected.end();
         if (!ofSelected) report.generalMessages.push_back(message);
+    }
+    if (written != nullptr) {
+        // A restore of a converter that is not listed has no row to report under.
+        for (const ConverterWriteResult& result : written->converters) {
+            const bool reported =
+                std::find(selected.begin(), selected.end(), result.row) != selected.end();
+            if (reported) continue;
+            for (const ShownMessage& message : result.messages)
+                report.generalMessages.push_back(
+                    {RunPhase::Rewrite, result.row, message.caption, message.text});
+            anyFailed = anyFailed || IsFailure(result.outcome);
+        }
     }
     report.exitCode = interrupted ? kExitInterrupted : anyFailed ? kExitConverterFailed : kExitDone;
     return report;

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "AnsiCodec.h"
 #include "CommandLine.h"
+#include "RewriteResult.h"
 #include "RunRecord.h"
 
 enum class ConverterOutcome {
@@ -19,7 +21,8 @@ enum class ConverterOutcome {
     NotReached,  // setzen: the run was interrupted before this converter
 };
 
-// The step that failed: "open", "read", "program", "close", "guard" or "description".
+// The step that failed: "open", "read", "program", "close", "guard", "description", "journal",
+// "readBack"; wiederherstellen also "changed", "noEntry", "notListed".
 struct ConverterReport {
     int index = 0;
     ListRow listed;                      // the dialog's five columns after the first scan
@@ -29,6 +32,10 @@ struct ConverterReport {
     std::optional<EepromSnapshot> before;   // read by the first scan
     std::optional<EepromSnapshot> written;  // handed over for programming (or would have been)
     std::optional<EepromSnapshot> after;    // read by the scan after the rewrite
+    std::optional<EepromSnapshot> readBack;  // read right after programming
+    std::vector<std::string> differingFields;  // read back, or since the undone write
+    std::string journalEntry;                  // the journal entry of the write
+    std::string writeOutcome;                  // the workflow's own outcome (WriteOutcomeName)
     ConverterOutcome outcome = ConverterOutcome::Listed;
     std::wstring failedStep;
     std::vector<RunMessage> messages;
@@ -50,9 +57,14 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLibraryMissing = 3;
 inline constexpr int kExitInterrupted = 4;
 
-// `selected`: the indices to report (all listed ones when every converter is meant).
+// `selected`: the indices to report (all listed ones when every converter is meant). `written`:
+// what the rewrite or the restore did, when one ran.
 RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
-                     const std::vector<int>& selected, bool interrupted);
+                     const std::vector<int>& selected, bool interrupted,
+                     const WriteRunResult* written = nullptr, const IAnsiCodec* codec = nullptr);
+
+// An EEPROM record as the report shows it: the strings as text.
+EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record);
 
 // "stick", "handUnit", "configTool" or "none" (unknown codes too).
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode);

@@ -65,7 +65,7 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
     ordered_json columns = ordered_json::array();
     for (const std::wstring& cell : converter.listed) columns.push_back(ToUtf8(cell));
     json["columns"] = columns;
-    if (report.command == CliCommand::Rewrite) {
+    if (report.command == CliCommand::Rewrite || report.command == CliCommand::Restore) {
         ordered_json columnsAfter = nullptr;
         if (converter.listedAfter) {
             columnsAfter = ordered_json::array();
@@ -84,6 +84,15 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
                                    {"after", ToUtf8(change.after)}});
         }
         json["changes"] = changes;
+        json["readBack"] = EepromJson(converter.readBack);
+        ordered_json differing = ordered_json::array();
+        for (const std::string& field : converter.differingFields) differing.push_back(field);
+        json["differingFields"] = differing;
+        json["journalEntry"] = converter.journalEntry.empty() ? ordered_json(nullptr)
+                                                              : ordered_json(converter.journalEntry);
+        json["writeOutcome"] = converter.writeOutcome.empty()
+                                   ? ordered_json(nullptr)
+                                   : ordered_json(converter.writeOutcome);
     }
     json["outcome"] = ToUtf8(OutcomeName(converter.outcome));
     json["failedStep"] = converter.failedStep.empty() ? ordered_json(nullptr)
@@ -99,7 +108,9 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
 std::string ReportJson(const RunReport& report) {
     ordered_json json;
     json["formatVersion"] = kReportFormatVersion;
-    json["command"] = report.command == CliCommand::Rewrite ? "setzen" : "liste";
+    json["command"] = report.command == CliCommand::Rewrite   ? "setzen"
+                      : report.command == CliCommand::Restore ? "wiederherstellen"
+                                                              : "liste";
     json["probe"] = report.probe;
     ordered_json serials = ordered_json::array();
     for (const std::wstring& serial : report.serialFilter) serials.push_back(ToUtf8(serial));

@@ -42,7 +42,7 @@ std::wstring OutcomeText(const ConverterReport& converter) {
         case ConverterOutcome::NothingToDo:
             return L"nichts zu tun";
         case ConverterOutcome::Written:
-            return L"geschrieben";
+            return L"geschrieben und geprüft";
         case ConverterOutcome::WouldWrite:
             return L"würde geschrieben (Probe, nichts geschrieben)";
         case ConverterOutcome::NotReached:
@@ -72,6 +72,17 @@ std::wstring RewriteBlock(const RunReport& report, const ConverterReport& conver
                         L"\n";
         }
     }
+    if (converter.readBack && !converter.differingFields.empty())
+        text += L"  zurückgelesen: " + StringsLine(*converter.readBack) + L"\n";
+    if (!converter.differingFields.empty()) {
+        std::wstring fields;
+        for (const std::string& field : converter.differingFields)
+            fields += (fields.empty() ? L"" : L", ") + std::wstring(field.begin(), field.end());
+        text += L"  abweichend:    " + fields + L"\n";
+    }
+    if (!converter.journalEntry.empty())
+        text += L"  Protokoll:     " +
+                std::wstring(converter.journalEntry.begin(), converter.journalEntry.end()) + L"\n";
     if (converter.after) text += L"  danach:        " + StringsLine(*converter.after) + L"\n";
     for (const RunMessage& message : converter.messages)
         text += L"  Meldung:       " + message.caption + L": " + message.text + L"\n";

@@ -25,14 +25,6 @@ int CRunRecord::CurrentRow() const {
     return m_currentRow;
 }
 
-void CRunRecord::MarkWalked(int row) {
-    m_walked.insert(row);
-}
-
-bool CRunRecord::Walked(int row) const {
-    return m_walked.count(row) != 0;
-}
-
 void CRunRecord::AddMessage(std::wstring caption, std::wstring text) {
     m_messages.push_back({m_phase, m_currentRow, std::move(caption), std::move(text)});
 }

@@ -58,8 +58,6 @@ public:
 
     void SetCurrentRow(int row);
     int CurrentRow() const;
-    void MarkWalked(int row);
-    bool Walked(int row) const;
 
     void AddMessage(std::wstring caption, std::wstring text);
     std::vector<RunMessage> Messages() const;
@@ -77,7 +75,6 @@ private:
     int m_currentRow = -1;
     std::vector<ListRow> m_scanList;
     std::vector<ListRow> m_closingList;
-    std::set<int> m_walked;
     std::vector<RunMessage> m_messages;
     std::map<std::pair<RunPhase, std::int32_t>, ConverterCalls> m_calls;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -198,4 +199,19 @@ FT_PROGRAM_DATA Ft232rDefaultRecord() {
     record.Cbus3 = 1;
     record.Cbus4 = 5;
     return record;
+}
+
+std::span<const FtScalarField* const> Ft232rFields() {
+    static const std::vector<const FtScalarField*> fields = [] {
+        constexpr std::string_view kNames[] = {
+            "VendorId",  "ProductId", "MaxPower",  "PnP",       "SelfPowered",     "RemoteWakeup",
+            "UseExtOsc", "HighDriveIOs", "EndpointSize", "PullDownEnableR", "SerNumEnableR",
+            "InvertTXD", "InvertRXD", "InvertRTS", "InvertCTS", "InvertDTR", "InvertDSR",
+            "InvertDCD", "InvertRI",  "Cbus0",     "Cbus1",     "Cbus2",     "Cbus3",
+            "Cbus4",     "RIsD2XX"};
+        std::vector<const FtScalarField*> found;
+        for (const std::string_view name : kNames) found.push_back(FindFtScalarField(name));
+        return found;
+    }();
+    return fields;
 }

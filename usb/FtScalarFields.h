@@ -32,3 +32,8 @@ void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to);
 // An FT232R as it leaves the factory (strings aside): FTDI's ids, 90 mA, plug and play, the
 // usual CBUS functions. String pointers and header are zero.
 FT_PROGRAM_DATA Ft232rDefaultRecord();
+
+// The fields an FT232R's EEPROM holds (the common ones and the FT232R block), in record order:
+// what a read-back can check and what the reports show. The other chips' blocks are not stored
+// by an FT232R, so a library may hand back anything there.
+std::span<const FtScalarField* const> Ft232rFields();

@@ -36,21 +36,16 @@ HICON LoadProgramIcon(int size) {
 
 }  // namespace
 
-CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries(), ProgramPorts()) {}
+CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries(), ProgramPorts(), ProgramJournal()) {}
 
-CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters)
-    : CDialog(IDD_PELVARO_DIALOG),
-      m_smallIcon(LoadProgramIcon(16)),
-      m_largeIcon(LoadProgramIcon(32)),
-      m_converters(converters),
-      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
-
-CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports)
+CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports,
+                         IRewriteJournal& journal)
     : CDialog(IDD_PELVARO_DIALOG),
       m_smallIcon(LoadProgramIcon(16)),
       m_largeIcon(LoadProgramIcon(32)),
       m_identifiers(ports),
       m_converters(converters),
+      m_journal(journal),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
 CPelvaroDlg::~CPelvaroDlg() = default;
@@ -249,7 +244,8 @@ void CPelvaroDlg::ScanDevices() {
 void CPelvaroDlg::WriteDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
+    RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
+                         m_journal);
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {

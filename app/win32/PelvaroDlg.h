@@ -12,6 +12,7 @@
 #include "DeviceScan.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
+#include "Journal.h"
 #include "ListCtrl.h"
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
@@ -25,10 +26,9 @@ public:
     // The program's dialog: the vendor's converter libraries, loaded on first use, and the
     // system's COM ports.
     CPelvaroDlg();
-    // A dialog working with the given converter libraries (kept by reference).
-    explicit CPelvaroDlg(IConverterLibrarySource& converters);
-    // ... and with the given COM-port driver (kept by reference).
-    CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports);
+    // A dialog working with the given converter libraries, COM-port driver and journal (each
+    // kept by reference).
+    CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal);
     ~CPelvaroDlg() override;
 
     // The workflows; called on worker threads only.
@@ -74,6 +74,7 @@ private:
     ThreadContext m_threadContext;
 
     IConverterLibrarySource& m_converters;
+    IRewriteJournal& m_journal;
     CWin32AnsiCodec m_codec;
     std::atomic<int> m_runningWorkers{0};
     std::atomic<bool> m_closeRequested{false};

@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "FileJournal.h"
 #include "TraceText.h"
 #include "TraceWriter.h"
 #include "TracingLibrarySource.h"
 #include "TracingPortDriver.h"
 #include "VendorLibrarySource.h"
+#include "Win32JournalStore.h"
 
 namespace {
 
@@ -26,12 +28,26 @@ std::wstring TracePath() {
     return path;
 }
 
+// "pelvaro.exe" or "pelvaro-cli.exe": the running program's file name, for the journal.
+std::string ProgramFileName() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return "pelvaro";
+    const std::wstring name = std::filesystem::path(std::wstring(path, length)).filename().wstring();
+    std::string ascii;
+    for (const wchar_t character : name)
+        ascii.push_back(character < 0x80 ? static_cast<char>(character) : '?');
+    return ascii;
+}
+
 // Everything is made once, on first use, and kept until the process ends.
 class CProgramServices {
 public:
     CProgramServices()
         : m_vendorLibraries(MakeVendorLibrarySource()),
-          m_platformPorts(CreatePlatformPortDriver()) {
+          m_platformPorts(CreatePlatformPortDriver()),
+          m_journalStore(MakeUserJournalStore()),
+          m_journal(*m_journalStore, ProgramFileName(), PELVARO_VERSION_TEXT) {
         const std::wstring path = TracePath();
         if (!path.empty()) m_trace = CTraceWriter::OpenFile(std::filesystem::path(path));
         if (m_trace) {
@@ -47,6 +63,7 @@ public:
     }
     IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
     bool Traced() const { return m_trace != nullptr; }
+    IRewriteJournal& Journal() { return m_journal; }
 
 private:
     // Declared before what writes to it, so it goes last.
@@ -55,6 +72,8 @@ private:
     std::unique_ptr<IPortDriver> m_platformPorts;
     std::unique_ptr<IConverterLibrarySource> m_tracedLibraries;
     std::unique_ptr<IPortDriver> m_tracedPorts;
+    std::unique_ptr<IJournalStore> m_journalStore;
+    CFileJournal m_journal;
 };
 
 CProgramServices& Services() {
@@ -70,6 +89,10 @@ IConverterLibrarySource& ProgramLibraries() {
 
 IPortDriver& ProgramPorts() {
     return Services().Ports();
+}
+
+IRewriteJournal& ProgramJournal() {
+    return Services().Journal();
 }
 
 bool ProgramTraceActive() {

@@ -4,9 +4,12 @@
 // names a file that can be written, both are traced to it (for support); otherwise, or when the
 // file cannot be opened, the program runs untraced.
 #include "ConverterLibrarySource.h"
+#include "Journal.h"
 #include "PortDriver.h"
 
 IConverterLibrarySource& ProgramLibraries();
 IPortDriver& ProgramPorts();
+// The journal of every EEPROM write, in %LOCALAPPDATA%\Pelvaro\Protokoll.
+IRewriteJournal& ProgramJournal();
 // True when calls are being traced to the file PELVARO_TRACE names.
 bool ProgramTraceActive();

@@ -43,6 +43,7 @@ int wmain(int argc, wchar_t** argv) {
         ProgramLibraries(),
         identifiers,
         codec,
+        ProgramJournal(),
         interrupt.Flag(),
         [&output](std::string_view text) { output.Write(text); },
         [&error](std::string_view text) { error.Write(text); },

@@ -109,6 +109,27 @@ std::set<ConverterOperation> ReadFailures(const Json& converter, std::size_t ind
     return failing;
 }
 
+// "programKeeps": "all", or a list of field names (KeepableFieldNames).
+std::set<std::string> ReadKeptOnProgram(const Json& converter, std::size_t index) {
+    std::set<std::string> kept;
+    const auto found = converter.find("programKeeps");
+    if (found == converter.end()) return kept;
+    if (found->is_string() && found->get_ref<const std::string&>() == "all") {
+        const std::vector<std::string> names = KeepableFieldNames();
+        return {names.begin(), names.end()};
+    }
+    if (!found->is_array()) Fail(ConverterPath(index, "programKeeps"), "\"all\" oder Liste erwartet");
+    for (std::size_t i = 0; i < found->size(); ++i) {
+        const Json& entry = (*found)[i];
+        if (!entry.is_string() || !IsKeepableFieldName(entry.get_ref<const std::string&>())) {
+            Fail(ConverterPath(index, "programKeeps[" + std::to_string(i) + "]"),
+                 "Name eines EEPROM-Felds erwartet");
+        }
+        kept.insert(entry.get<std::string>());
+    }
+    return kept;
+}
+
 ConverterState ReadConverter(const Json& converter, std::size_t index) {
     if (!converter.is_object()) Fail(ConverterPath(index, ""), "Objekt erwartet");
     const ConverterState defaults;
@@ -120,6 +141,7 @@ ConverterState ReadConverter(const Json& converter, std::size_t index) {
     state.comPort = ReadComPort(converter, index);
     ReadEeprom(converter, index, state.eeprom);
     state.failingOperations = ReadFailures(converter, index);
+    state.keptOnProgram = ReadKeptOnProgram(converter, index);
     return state;
 }
 

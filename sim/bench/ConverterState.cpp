@@ -26,3 +26,39 @@ std::optional<ConverterOperation> ConverterOperationFromName(std::string_view na
     }
     return std::nullopt;
 }
+
+namespace {
+
+struct KeptString {
+    const char* name;
+    std::string ConverterState::*member;
+};
+const KeptString kKeptStrings[] = {
+    {"Manufacturer", &ConverterState::manufacturer},
+    {"ManufacturerId", &ConverterState::manufacturerId},
+    {"Description", &ConverterState::description},
+    {"SerialNumber", &ConverterState::serialNumber},
+};
+
+}  // namespace
+
+std::vector<std::string> KeepableFieldNames() {
+    std::vector<std::string> names;
+    for (const KeptString& kept : kKeptStrings) names.emplace_back(kept.name);
+    for (const FtScalarField& field : FtScalarFields()) names.emplace_back(field.name);
+    return names;
+}
+
+bool IsKeepableFieldName(std::string_view name) {
+    for (const KeptString& kept : kKeptStrings)
+        if (name == kept.name) return true;
+    return FindFtScalarField(name) != nullptr;
+}
+
+void KeepFieldsOnProgram(const ConverterState& before, ConverterState& state) {
+    for (const KeptString& kept : kKeptStrings)
+        if (before.keptOnProgram.count(kept.name) != 0) state.*kept.member = before.*kept.member;
+    for (const FtScalarField& field : FtScalarFields())
+        if (before.keptOnProgram.count(std::string(field.name)) != 0)
+            WriteFtField(state.eeprom, field, ReadFtField(before.eeprom, field));
+}

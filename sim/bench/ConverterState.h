@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FtProgramData.h"
 #include "FtScalarFields.h"
@@ -15,6 +16,10 @@ enum class ConverterOperation { Open, Read, Program, Close, ComPort };
 // The bench-file names: "open", "read", "program", "close", "comPort".
 std::string_view ConverterOperationName(ConverterOperation operation);
 std::optional<ConverterOperation> ConverterOperationFromName(std::string_view name);
+
+// The names a converter can keep on programming: the four strings, then every scalar field.
+std::vector<std::string> KeepableFieldNames();
+bool IsKeepableFieldName(std::string_view name);
 
 struct ConverterState {
     // EEPROM strings, 8-bit text.
@@ -27,8 +32,16 @@ struct ConverterState {
     // The scalar EEPROM fields; header and string pointers are unused here.
     FT_PROGRAM_DATA eeprom = Ft232rDefaultRecord();
     std::set<ConverterOperation> failingOperations;
+    // Fields a programming call reports as written but leaves as they were, as some converter
+    // clones do: the strings by their record names ("Manufacturer", "ManufacturerId",
+    // "Description", "SerialNumber") and any scalar field by its name.
+    std::set<std::string> keptOnProgram;
 
     bool Fails(ConverterOperation operation) const {
         return failingOperations.count(operation) != 0;
     }
 };
+
+// After a programming call took `programmed` into `state`: the fields `before` keeps on
+// programming go back to what they were.
+void KeepFieldsOnProgram(const ConverterState& before, ConverterState& state);

@@ -108,8 +108,12 @@ FtStatus InMemoryConverterBench::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA*
     if (slot == nullptr) return failure;
     ++slot->programs;
     if (slot->state.Fails(ConverterOperation::Program)) return ft_status::kEepromWriteFailed;
+    const ConverterState before = slot->state;
     const FtStatus status = TakeStateFromRecord(data, slot->state);
-    if (status == FT_OK) ++slot->programmed;
+    if (status == FT_OK) {
+        KeepFieldsOnProgram(before, slot->state);
+        ++slot->programmed;
+    }
     return status;
 }
 

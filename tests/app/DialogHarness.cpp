@@ -25,8 +25,11 @@ BOOL ObservedPelvaroDlg::PreTranslateMessage(MSG* message) {
     return swallowed;
 }
 
-DialogHarness::DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports)
-    : m_thread([this, &converters, &ports] { Run(converters, ports); }) {
+DialogHarness::DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports,
+                             IRewriteJournal* journal)
+    : m_thread([this, &converters, &ports, journal] {
+          Run(converters, ports, journal != nullptr ? *journal : m_ownJournal.journal);
+      }) {
     // The window exists from WM_INITDIALOG on; find it among this process's windows.
     testsupport::WaitUntil([this] {
         if (m_ended.load()) return true;
@@ -50,10 +53,11 @@ DialogHarness::~DialogHarness() {
     m_thread.join();
 }
 
-void DialogHarness::Run(IConverterLibrarySource& converters, IPortDriver& ports) {
+void DialogHarness::Run(IConverterLibrarySource& converters, IPortDriver& ports,
+                        IRewriteJournal& journal) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ObservedPelvaroDlg dialog(converters, ports);
+    ObservedPelvaroDlg dialog(converters, ports, journal);
     m_dialog = &dialog;
     m_threadId = ::GetCurrentThreadId();
     dialog.DoModal();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "MemoryJournal.h"
 #include "PelvaroDlg.h"
 
 // The program's dialog, counting the worker messages it has handled and the keys its
@@ -33,7 +34,9 @@ protected:
 
 class DialogHarness {
 public:
-    DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports);
+    // `journal` null: the harness's own journal in memory.
+    DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports,
+                  IRewriteJournal* journal = nullptr);
     // Closes the dialog if it still runs and waits for its thread.
     ~DialogHarness();
     DialogHarness(const DialogHarness&) = delete;
@@ -54,7 +57,9 @@ public:
     void Sync() const;
 
 private:
-    void Run(IConverterLibrarySource& converters, IPortDriver& ports);
+    void Run(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal);
+
+    MemoryJournal m_ownJournal;
 
     std::atomic<HWND> m_window{nullptr};
     std::atomic<ObservedPelvaroDlg*> m_dialog{nullptr};

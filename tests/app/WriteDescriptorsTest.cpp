@@ -15,6 +15,7 @@
 #include "DeviceScan.h"
 #include "FtScalarFields.h"
 #include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
 #include "UserTexts.h"
@@ -73,7 +74,7 @@ protected:
             boxesBeforeRescan = view.messageBoxes.size();
             if (onRescan) onRescan();
         };
-        RunDescriptorRewrite(Services());
+        RunDescriptorRewrite(Services(), journal.journal);
     }
 
     std::vector<std::vector<int>> WalkSteps() const {
@@ -94,6 +95,7 @@ protected:
     RecordingView view;
     CLatin1Codec codec;
     ScriptedIdentifiers identifiers;
+    MemoryJournal journal;
     std::size_t rewriteStart = 0;
     std::size_t rescanStart = SIZE_MAX;
     std::size_t boxesBeforeRewrite = 0;
@@ -353,7 +355,7 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
     capturing.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     RunDeviceScan({view, &capturing, codec, identifiers});
     view.rows.at(0)[kColumnRequiredDescription] = std::wstring(63, L'y');
-    RunDescriptorRewrite({view, &capturing, codec, identifiers});
+    RunDescriptorRewrite({view, &capturing, codec, identifiers}, journal.journal);
     // 63 bytes and the final zero: nothing cut (the FT232R itself has no room for it, which
     // the library reports).
     EXPECT_EQ(capturing.description, std::string(63, 'y') + '\0');

@@ -13,6 +13,7 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
 
@@ -107,6 +108,7 @@ protected:
             source,
             identifiers,
             codec,
+            journal.journal,
             interrupted,
             [&result](std::string_view text) { result.output += text; },
             [&result](std::string_view text) { result.error += text; },
@@ -123,6 +125,7 @@ protected:
     HookedLibrary library{bench};
     HookedIdentifiers identifiers;
     CLatin1Codec codec;
+    MemoryJournal journal;
     std::atomic<bool> interrupted{false};
 };
 
@@ -180,7 +183,8 @@ TEST_F(CliRunTest, RewriteLeavesTheConvertersAsTheDialogsWorkflowDoes) {
     RecordingView view;
     HookedIdentifiers dialogIdentifiers;
     RunDeviceScan({view, &dialogBench, codec, dialogIdentifiers});
-    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifiers});
+    MemoryJournal dialogJournal;
+    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifiers}, dialogJournal.journal);
 
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 0);
@@ -289,9 +293,11 @@ TEST_F(CliRunTest, AFailingConverterStepEndsWithOneAndNamesTheStep) {
         FixedLibrarySource source(&hooked);
         std::string output;
         std::string error;
+        MemoryJournal failingJournal;
         const CliEnvironment environment{source,
                                          identifiers,
                                          codec,
+                                         failingJournal.journal,
                                          interrupted,
                                          [&output](std::string_view text) { output += text; },
                                          [&error](std::string_view text) { error += text; }};

@@ -18,6 +18,7 @@
 #include "DevsimProcess.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
 #include "KeptLinkIdentifiers.h"
 #include "PosixPortDriver.h"
 #include "RecordingView.h"
@@ -73,7 +74,8 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
 
     const WorkflowServices services{view, &bench, codec, identifiers};
     RunDeviceScan(services);
-    RunDescriptorRewrite(services);
+    MemoryJournal journal;
+    RunDescriptorRewrite(services, journal.journal);
     // The program has closed every port; the simulator may still be reading the last bytes.
     const auto closesSeen = [&sim] {
         for (const int port : {kStickPort, kDevicePort}) {

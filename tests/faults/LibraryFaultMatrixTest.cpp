@@ -14,6 +14,7 @@
 #include "DeviceScan.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
 #include "KeptLinkIdentifiers.h"
 #include "LinkFixture.h"
 #include "RecordingView.h"
@@ -87,6 +88,7 @@ protected:
     CLatin1Codec codec;
     FakePortDriver ports;
     KeptLinkIdentifiers identifiers{ports};
+    MemoryJournal journal;
 };
 
 TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
@@ -98,7 +100,7 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
 
     const WorkflowServices services{view, &bench, codec, identifiers};
     RunDeviceScan(services);
-    RunDescriptorRewrite(services);
+    RunDescriptorRewrite(services, journal.journal);
 
     EXPECT_THAT(view.rows, ElementsAreArray(row.listAfter));
     std::vector<std::wstring> boxes;

@@ -1,0 +1,116 @@
+#include "JournalReport.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "Utf8.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::wstring Widened(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+std::wstring OutcomeText(const JournalRecord& record) {
+    if (!record.outcome) return L"unvollendet (Programm w\u00E4hrend des Schreibens beendet)";
+    switch (record.outcome->outcome) {
+        case JournalOutcome::Checked:
+            return L"geschrieben und gepr\u00FCft";
+        case JournalOutcome::ReadBackDiffers: {
+            std::wstring fields;
+            for (const std::string& field : record.outcome->differingFields)
+                fields += (fields.empty() ? L"" : L", ") + Widened(field);
+            return L"zur\u00FCckgelesen abweichend: " + fields;
+        }
+        case JournalOutcome::ReadBackFailed:
+            return L"geschrieben, Zur\u00FCcklesen fehlgeschlagen";
+        case JournalOutcome::ProgramFailed:
+            return L"Schreiben fehlgeschlagen";
+    }
+    return L"";
+}
+
+std::wstring Padded(const std::wstring& text, std::size_t width) {
+    return text + std::wstring(width > text.size() ? width - text.size() : 0, L' ');
+}
+
+}  // namespace
+
+std::vector<JournalRecord> FilterJournal(const std::vector<JournalRecord>& records,
+                                         const std::vector<std::string>& serials) {
+    if (serials.empty()) return records;
+    std::vector<JournalRecord> kept;
+    const auto wanted = [&serials](const std::string& serial) {
+        return std::find(serials.begin(), serials.end(), serial) != serials.end();
+    };
+    for (const JournalRecord& record : records)
+        if (wanted(record.entry.read.serialNumber) || wanted(record.entry.write.serialNumber))
+            kept.push_back(record);
+    return kept;
+}
+
+std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
+                          const std::wstring& folder) {
+    std::wstring text = L"Protokoll: " + folder + L"\n";
+    if (records.empty()) return text + L"Keine Eintr\u00E4ge.\n";
+    using Row = std::vector<std::wstring>;
+    std::vector<Row> rows = {{L"Zeit (UTC)", L"Aktion", L"Serial vorher", L"Serial nachher",
+                              L"Ger\u00E4t", L"Ergebnis", L"Eintrag"}};
+    for (const JournalRecord& record : records) {
+        const JournalEntry& entry = record.entry;
+        rows.push_back({Widened(entry.time),
+                        entry.action == JournalAction::Restore ? L"zur\u00FCck" : L"setzen",
+                        codec.Decode(entry.read.serialNumber),
+                        codec.Decode(entry.write.serialNumber), Widened(entry.deviceKind),
+                        OutcomeText(record), Widened(entry.id)});
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const Row& row : rows)
+        for (std::size_t column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    for (const Row& row : rows) {
+        for (std::size_t column = 0; column < row.size(); ++column)
+            text += column + 1 == row.size() ? row[column] : Padded(row[column], widths[column]) + L"  ";
+        text += L"\n";
+    }
+    return text;
+}
+
+std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
+                        const std::wstring& folder) {
+    ordered_json json;
+    json["formatVersion"] = kJournalReportFormatVersion;
+    json["command"] = "protokoll";
+    json["folder"] = ToUtf8(folder);
+    ordered_json entries = ordered_json::array();
+    for (const JournalRecord& record : records) {
+        const JournalEntry& entry = record.entry;
+        ordered_json item;
+        item["id"] = entry.id;
+        item["time"] = entry.time;
+        item["program"] = entry.program;
+        item["version"] = entry.version;
+        item["action"] = entry.action == JournalAction::Restore ? "restore" : "rewrite";
+        item["restores"] = entry.restores.empty() ? ordered_json(nullptr) : ordered_json(entry.restores);
+        item["converterIndex"] = entry.converterIndex;
+        item["comPort"] = entry.comPort ? ordered_json(*entry.comPort) : ordered_json(nullptr);
+        item["deviceKind"] = entry.deviceKind;
+        item["serialBefore"] = ToUtf8(codec.Decode(entry.read.serialNumber));
+        item["serialAfter"] = ToUtf8(codec.Decode(entry.write.serialNumber));
+        item["descriptionBefore"] = ToUtf8(codec.Decode(entry.read.description));
+        item["descriptionAfter"] = ToUtf8(codec.Decode(entry.write.description));
+        item["unfinished"] = !record.outcome.has_value();
+        item["outcome"] = record.outcome
+                              ? ordered_json(JournalOutcomeName(record.outcome->outcome))
+                              : ordered_json(nullptr);
+        ordered_json fields = ordered_json::array();
+        if (record.outcome)
+            for (const std::string& field : record.outcome->differingFields) fields.push_back(field);
+        item["differingFields"] = fields;
+        entries.push_back(item);
+    }
+    json["entries"] = entries;
+    return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}

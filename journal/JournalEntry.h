@@ -1,0 +1,48 @@
+#pragma once
+// One write the journal keeps: what the converter held, what was handed to programming, and,
+// in a line of its own once programming and read-back are over, how it ended.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EepromRecord.h"
+
+// A rewrite to the maker's form, or a restore of a record an earlier entry kept.
+enum class JournalAction { Rewrite, Restore };
+
+// How a journaled write ended. An entry without one was cut short between its entry and its
+// outcome (program killed, power lost): what the converter holds then is not known.
+enum class JournalOutcome { Checked, ReadBackDiffers, ReadBackFailed, ProgramFailed };
+
+struct JournalEntry {
+    std::string id;       // unique; set when the entry is appended
+    std::string time;     // UTC, ISO 8601 with milliseconds; set when appended
+    std::string program;  // "pelvaro.exe", "pelvaro-cli.exe"; set when appended
+    std::string version;  // set when appended
+    JournalAction action = JournalAction::Rewrite;
+    std::string restores;  // restore: the id of the entry whose record is written back
+    std::int32_t converterIndex = 0;
+    std::optional<std::int32_t> comPort;
+    std::string deviceKind;  // "stick", "handUnit", "configTool", "none"
+    EepromRecord read;       // as the converter held it before the write
+    EepromRecord write;      // as handed to programming
+};
+
+struct JournalOutcomeLine {
+    std::string entryId;
+    std::string time;  // set when appended
+    JournalOutcome outcome = JournalOutcome::Checked;
+    std::vector<std::string> differingFields;  // ReadBackDiffers: the fields that differ
+    std::optional<EepromRecord> readBack;
+};
+
+// An entry as read from the journal, with its outcome when one was written.
+struct JournalRecord {
+    JournalEntry entry;
+    std::optional<JournalOutcomeLine> outcome;
+};
+
+// "checked", "readBackDiffers", "readBackFailed", "programFailed".
+const char* JournalOutcomeName(JournalOutcome outcome);
+std::optional<JournalOutcome> JournalOutcomeFromName(const std::string& name);

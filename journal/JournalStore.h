@@ -1,0 +1,19 @@
+#pragma once
+// Where the journal's lines go: a file in a folder, appended to and flushed to the disk line by
+// line. The platform's file calls sit behind this seam.
+#include <string>
+#include <string_view>
+
+class IJournalStore {
+public:
+    virtual ~IJournalStore() = default;
+    // Creates the folder if need be and appends `line` (which ends in '\n'); returns once the
+    // bytes are on the disk. False with the cause (German, with the system's error) otherwise.
+    virtual bool AppendLine(std::string_view line, std::wstring& problem) = 0;
+    // The whole file; empty when it does not exist yet.
+    virtual bool ReadAll(std::string& text, std::wstring& problem) const = 0;
+    virtual std::wstring Folder() const = 0;
+};
+
+// The journal file's name inside its folder.
+inline constexpr const wchar_t* kJournalFileName = L"pelvaro-protokoll.jsonl";

@@ -1,0 +1,18 @@
+#pragma once
+// The journal file in a folder of the native build's file system (native tests): each line
+// appended with write() and on the disk (fsync) before the call returns.
+#include <filesystem>
+
+#include "JournalStore.h"
+
+class CPosixJournalStore final : public IJournalStore {
+public:
+    explicit CPosixJournalStore(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+    bool AppendLine(std::string_view line, std::wstring& problem) override;
+    bool ReadAll(std::string& text, std::wstring& problem) const override;
+    std::wstring Folder() const override { return m_folder.wstring(); }
+
+private:
+    std::filesystem::path m_folder;
+};

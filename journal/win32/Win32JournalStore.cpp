@@ -1,0 +1,145 @@
+#include "Win32JournalStore.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "UniqueWinResource.h"
+
+namespace {
+
+constexpr const wchar_t* kSubfolders[] = {L"Pelvaro", L"Protokoll"};
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Creates Pelvaro\Protokoll below the local application data folder, step by step, so a file
+// standing in the way is named as such.
+bool EnsureFolder(const std::wstring& folder, std::wstring& problem) {
+    if (IsFolder(folder)) return true;
+    std::wstring path = folder.substr(0, folder.rfind(L"\\Pelvaro\\Protokoll"));
+    for (const wchar_t* subfolder : kSubfolders) {
+        path += L"\\";
+        path += subfolder;
+        if (::CreateDirectoryW(path.c_str(), nullptr)) continue;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS && IsFolder(path)) continue;
+        problem = error == ERROR_ALREADY_EXISTS
+                      ? L"\u201E" + path + L"\u201C ist eine Datei, kein Ordner"
+                      : L"Ordner \u201E" + path + L"\u201C: " + SystemErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+bool EndsWithoutNewline(HANDLE file) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart == 0) return false;
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    if (!::SetFilePointerEx(file, last, nullptr, FILE_BEGIN)) return false;
+    char byte = '\n';
+    DWORD read = 0;
+    return ::ReadFile(file, &byte, 1, &read, nullptr) && read == 1 && byte != '\n';
+}
+
+}  // namespace
+
+std::wstring SystemErrorText(unsigned long error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring meaning = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : L"";
+    if (buffer != nullptr) ::LocalFree(buffer);
+    while (!meaning.empty() && (meaning.back() == L'\n' || meaning.back() == L'\r' ||
+                                meaning.back() == L' ' || meaning.back() == L'.'))
+        meaning.pop_back();
+    std::wstring text = L"Systemfehler " + std::to_wstring(error);
+    if (!meaning.empty()) text += L": " + meaning;
+    return text;
+}
+
+bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem) {
+    if (m_folder.empty()) {
+        problem = m_folderProblem;
+        return false;
+    }
+    if (!EnsureFolder(m_folder, problem)) return false;
+    const std::wstring path = m_folder + L"\\" + kJournalFileName;
+    // Others may read the journal while we append; nobody else may write into it meanwhile.
+    win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                         FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+        return false;
+    }
+    // A line cut off earlier (power loss) gets its own end, so this one stands on its own line.
+    std::string text = EndsWithoutNewline(file.Get()) ? "\n" : "";
+    text.append(line);
+    if (!WriteAll(file.Get(), text)) {
+        problem = L"Schreiben in \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+        return false;
+    }
+    if (!::FlushFileBuffers(file.Get())) {
+        problem = L"Auf die Platte bringen von \u201E" + path + L"\u201C: " +
+                  SystemErrorText(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const {
+    text.clear();
+    if (m_folder.empty()) return true;
+    const std::wstring path = m_folder + L"\\" + kJournalFileName;
+    win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+        problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(error);
+        return false;
+    }
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr)) {
+            problem = L"Lesen von \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+            return false;
+        }
+        if (read == 0) return true;
+        text.append(buffer, read);
+    }
+}
+
+std::unique_ptr<IJournalStore> MakeUserJournalStore() {
+    wchar_t* localAppData = nullptr;
+    const HRESULT result =
+        ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &localAppData);
+    std::wstring folder;
+    std::wstring problem;
+    if (SUCCEEDED(result) && localAppData != nullptr) {
+        folder = std::wstring(localAppData) + L"\\Pelvaro\\Protokoll";
+    } else {
+        problem = L"Der lokale Anwendungsdaten-Ordner des Benutzers ist nicht zu finden";
+    }
+    ::CoTaskMemFree(localAppData);
+    return std::make_unique<CWin32JournalStore>(std::move(folder), std::move(problem));
+}
