@@ -1,0 +1,273 @@
+// Every write through the journal: the entry on the disk before the programming call, nothing
+// programmed without it, the record read back and compared, and the restore that puts a
+// converter back as it was, byte for byte, only while it holds what was written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "DescriptorRewrite.h"
+#include "DeviceScan.h"
+#include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
+#include "RecordRestore.h"
+#include "RecordingView.h"
+#include "ScriptedIdentifier.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+ConverterState Converter(std::string serial, std::int32_t comPort) {
+    ConverterState state;
+    state.serialNumber = std::move(serial);
+    state.description = "FT232R USB UART";
+    state.comPort = comPort;
+    state.eeprom.Cbus1 = 2;
+    state.eeprom.InvertDTR = 0;
+    return state;
+}
+
+bool SameConverter(const ConverterState& a, const ConverterState& b) {
+    return a.serialNumber == b.serialNumber && a.description == b.description &&
+           a.manufacturer == b.manufacturer && a.manufacturerId == b.manufacturerId &&
+           std::memcmp(&a.eeprom, &b.eeprom, sizeof(FT_PROGRAM_DATA)) == 0;
+}
+
+// The bench with a look at the journal at the moment of each programming call.
+class WatchedBench final : public InMemoryConverterBench {
+public:
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        if (onProgram) onProgram();
+        return InMemoryConverterBench::ProgramEeprom(handle, data);
+    }
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        const auto index = IndexOfHandle(handle);
+        if (failReadsAfterProgram && index && ProgrammedCount(*index) > 0) return 4;
+        return InMemoryConverterBench::ReadEeprom(handle, data);
+    }
+    std::function<void()> onProgram;
+    bool failReadsAfterProgram = false;
+};
+
+class JournaledWriteTest : public ::testing::Test {
+protected:
+    JournaledWriteTest() {
+        identifiers.typesByPort = {{3, kDeviceTypeRadioStick}, {4, kDeviceTypeHandUnit}};
+        bench.AddConverter(Converter("FT4X7Q2A", 3));
+        bench.AddConverter(Converter("A7QX4T1N", 4));
+        for (std::size_t i = 0; i < bench.ConverterCount(); ++i)
+            original.push_back(bench.Converter(i));
+    }
+
+    WorkflowServices Services() { return {view, &bench, codec, identifiers}; }
+    WriteRunResult ScanThenRewrite(const RewriteOptions& options = {}) {
+        RunDeviceScan(Services());
+        return RunDescriptorRewrite(Services(), journal.journal, options);
+    }
+    WriteRunResult Restore(std::wstring serial) {
+        return RunRecordRestore(Services(), journal.journal, RestoreRequest{std::move(serial), {}, false});
+    }
+    void ExpectConvertersReleased() const {
+        EXPECT_EQ(bench.OpenHandles(), 0u);
+        for (std::size_t i = 0; i < bench.ConverterCount(); ++i)
+            EXPECT_EQ(bench.OpenCount(i), bench.CloseCount(i)) << "converter " << i;
+    }
+
+    WatchedBench bench;
+    RecordingView view;
+    CLatin1Codec codec;
+    ScriptedIdentifiers identifiers;
+    MemoryJournal journal;
+    std::vector<ConverterState> original;
+};
+
+TEST_F(JournaledWriteTest, EntryIsInTheJournalBeforeTheProgrammingCall) {
+    std::vector<std::size_t> entriesAtProgram;
+    bench.onProgram = [this, &entriesAtProgram] {
+        const std::vector<JournalRecord> records = journal.Records();
+        entriesAtProgram.push_back(records.size());
+        // The entry is there without its outcome: the write has not happened yet.
+        ASSERT_FALSE(records.empty());
+        EXPECT_FALSE(records.back().outcome.has_value());
+    };
+    const WriteRunResult run = ScanThenRewrite();
+
+    EXPECT_THAT(entriesAtProgram, ElementsAre(1u, 2u));
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const JournalEntry& entry = records[i].entry;
+        EXPECT_EQ(entry.converterIndex, static_cast<int>(i));
+        EXPECT_EQ(entry.comPort, static_cast<int>(i) + 3);
+        EXPECT_EQ(entry.deviceKind, i == 0 ? "stick" : "handUnit");
+        // The record as read is the converter before the run, field by field.
+        EXPECT_EQ(entry.read.serialNumber, original[i].serialNumber);
+        EXPECT_EQ(entry.read.description, original[i].description);
+        EXPECT_EQ(entry.read.manufacturer, original[i].manufacturer);
+        EXPECT_EQ(std::memcmp(&entry.read.fields, &original[i].eeprom, sizeof(FT_PROGRAM_DATA)),
+                  0);
+        // What was written is what the converter now holds.
+        EXPECT_EQ(entry.write.description, bench.Converter(i).description);
+        EXPECT_EQ(entry.write.serialNumber, bench.Converter(i).serialNumber);
+        ASSERT_TRUE(records[i].outcome.has_value());
+        EXPECT_EQ(records[i].outcome->outcome, JournalOutcome::Checked);
+        EXPECT_EQ(run.converters[i].outcome, WriteOutcome::WrittenAndChecked);
+        EXPECT_EQ(run.converters[i].journalEntry, entry.id);
+    }
+    EXPECT_TRUE(view.messageBoxes.empty());
+}
+
+TEST_F(JournaledWriteTest, UnwritableJournalProgramsNothingSaysSoOnceAndStillScans) {
+    journal.store.failAppends = true;
+    const WriteRunResult run = ScanThenRewrite();
+
+    for (std::size_t i = 0; i < bench.ConverterCount(); ++i) {
+        EXPECT_EQ(bench.ProgramCount(i), 0) << i;
+        EXPECT_TRUE(SameConverter(bench.Converter(i), original[i])) << i;
+        EXPECT_EQ(run.converters[i].outcome, WriteOutcome::JournalNotWritable) << i;
+    }
+    EXPECT_TRUE(run.journalFailed);
+    ASSERT_EQ(view.messageBoxes.size(), 1u);
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"C:\\Test\\Pelvaro\\Protokoll"));
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"Testfehler"));
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"FT4X7Q2A"));
+    // The second converter is not even opened; the closing scan runs.
+    EXPECT_EQ(bench.OpenCount(1), 2);
+    EXPECT_EQ(view.deleteAllCount, 2);
+    ExpectConvertersReleased();
+}
+
+struct KeptCase {
+    const char* name;
+    std::set<std::string> kept;
+    std::vector<std::string> differing;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadBack : public JournaledWriteTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(ReadBack, ConverterThatKeepsFieldsIsReportedWithThem) {
+    bench.Converter(0).keptOnProgram = GetParam().kept;
+    const WriteRunResult run = ScanThenRewrite();
+
+    const ConverterWriteResult& result = run.converters[0];
+    EXPECT_EQ(result.outcome, WriteOutcome::ReadBackDiffers);
+    EXPECT_EQ(result.differingFields, GetParam().differing);
+    ASSERT_EQ(view.messageBoxes.size(), 1u);
+    EXPECT_EQ(view.messageBoxes[0].caption, L"FT-Fehler");
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"FT4X7Q2A"));
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"Description"));
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_TRUE(records[0].outcome.has_value());
+    EXPECT_EQ(records[0].outcome->outcome, JournalOutcome::ReadBackDiffers);
+    EXPECT_EQ(records[0].outcome->differingFields, GetParam().differing);
+    // The next converter is written as usual.
+    EXPECT_EQ(run.converters[1].outcome, WriteOutcome::WrittenAndChecked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadBack,
+    ::testing::Values(
+        KeptCase{"KeepsEverything",
+                 {"Manufacturer", "ManufacturerId", "Description", "SerialNumber", "PnP",
+                  "RemoteWakeup", "InvertDTR", "Cbus0", "Cbus1", "Cbus2", "Cbus3", "Cbus4"},
+                 {"Manufacturer", "ManufacturerId", "Description", "SerialNumber", "RemoteWakeup",
+                  "InvertDTR", "Cbus1"}},
+        KeptCase{"KeepsTheDescription", {"Description"}, {"Description"}},
+        KeptCase{"KeepsDescriptionAndOneCbus", {"Description", "Cbus1"}, {"Description", "Cbus1"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(JournaledWriteTest, FailedReadBackIsReportedAndJournaled) {
+    bench.failReadsAfterProgram = true;
+    const WriteRunResult run = ScanThenRewrite();
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::ReadBackFailed);
+    EXPECT_EQ(run.converters[1].outcome, WriteOutcome::ReadBackFailed);
+    ASSERT_GE(view.messageBoxes.size(), 2u);
+    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"zur\u00FCcklesen"));
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].outcome->outcome, JournalOutcome::ReadBackFailed);
+    ExpectConvertersReleased();
+}
+
+TEST_F(JournaledWriteTest, ProbeWritesNothingJournalsNothingAndSaysWhatItWouldWrite) {
+    const WriteRunResult run = ScanThenRewrite(RewriteOptions{{}, true});
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    EXPECT_TRUE(journal.store.text.empty());
+    EXPECT_EQ(view.deleteAllCount, 1);  // no scan after the walk
+    ASSERT_TRUE(run.converters[0].programmed.has_value());
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WouldWrite);
+    EXPECT_EQ(run.converters[0].programmed->description, "Norvalt USB-Stick");
+    EXPECT_EQ(run.converters[0].programmed->serialNumber, "QV4X7Q2A");
+}
+
+TEST_F(JournaledWriteTest, SerialSelectionLeavesTheOthersAlone) {
+    const WriteRunResult run = ScanThenRewrite(RewriteOptions{{L"A7QX4T1N"}, false});
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::LeftAlone);
+    EXPECT_EQ(run.converters[0].leftAlone, LeftAloneReason::NotSelected);
+    EXPECT_EQ(run.converters[1].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), original[0]));
+}
+
+TEST_F(JournaledWriteTest, RestorePutsTheConverterBackByteForByteAndCanBeUndoneInTurn) {
+    ScanThenRewrite();
+    const ConverterState rewritten = bench.Converter(0);
+    const ConverterState otherRewritten = bench.Converter(1);
+    ASSERT_EQ(rewritten.serialNumber, "QV4X7Q2A");
+
+    WriteRunResult run = Restore(L"QV4X7Q2A");
+    ASSERT_EQ(run.converters.size(), 1u);
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), original[0]));
+    EXPECT_TRUE(SameConverter(bench.Converter(1), otherRewritten));
+    std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].entry.action, JournalAction::Restore);
+    EXPECT_EQ(records[2].entry.restores, records[0].entry.id);
+    EXPECT_EQ(records[2].outcome->outcome, JournalOutcome::Checked);
+    // The list after the restore's scan shows the old converter.
+    EXPECT_EQ(view.rows.at(0)[kColumnSerial], L"FT4X7Q2A");
+
+    // The restore is a write like any other: undoing it brings the maker's form back.
+    run = Restore(L"FT4X7Q2A");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), rewritten));
+    ExpectConvertersReleased();
+}
+
+TEST_F(JournaledWriteTest, RestoreRefusesAConverterChangedSinceTheWrite) {
+    ScanThenRewrite();
+    bench.Converter(0).eeprom.Cbus2 = 7;
+    bench.Converter(0).description = "anders";
+    RunDeviceScan(Services());
+    const ConverterState changed = bench.Converter(0);
+    const int programsBefore = bench.ProgramCount(0);
+
+    const WriteRunResult run = Restore(L"QV4X7Q2A");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::ChangedSinceWrite);
+    EXPECT_THAT(run.converters[0].differingFields, ElementsAre("Description", "Cbus2"));
+    EXPECT_EQ(bench.ProgramCount(0), programsBefore);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), changed));
+    ASSERT_FALSE(view.messageBoxes.empty());
+    EXPECT_THAT(view.messageBoxes.back().text, HasSubstr(L"Description, Cbus2"));
+    EXPECT_EQ(journal.Records().size(), 2u);  // nothing journaled either
+    ExpectConvertersReleased();
+}
+
+TEST_F(JournaledWriteTest, RestoreWithoutAJournaledWriteOrListedConverterWritesNothing) {
+    RunDeviceScan(Services());
+    EXPECT_EQ(Restore(L"FT4X7Q2A").converters[0].outcome, WriteOutcome::NoJournaledWrite);
+    ScanThenRewrite();
+    bench.SetConverters({original[1]});
+    RunDeviceScan(Services());
+    EXPECT_EQ(Restore(L"QV4X7Q2A").converters[0].outcome, WriteOutcome::NotListed);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    ExpectConvertersReleased();
+}
+
+}  // namespace
