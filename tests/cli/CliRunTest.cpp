@@ -369,4 +369,105 @@ TEST_F(CliRunTest, InterruptionDuringTheScanListsWhatWasScanned) {
     }
 }
 
+TEST_F(CliRunTest, RewriteJournalsEachWriteAndReportsItsEntry) {
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    const json report = result.Report();
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const json& converter = report["converters"][i];
+        EXPECT_EQ(converter["journalEntry"], records[i].entry.id) << i;
+        EXPECT_EQ(converter["writeOutcome"], "writtenAndChecked") << i;
+        EXPECT_EQ(converter["readBack"]["Description"], converter["written"]["Description"]) << i;
+        EXPECT_EQ(records[i].entry.read.serialNumber, converter["before"]["SerialNumber"]) << i;
+    }
+    EXPECT_EQ(report["converters"][3]["journalEntry"], nullptr);
+}
+
+TEST_F(CliRunTest, ConverterKeepingItsContentsFailsTheRunWithTheFields) {
+    bench.Converter(1).keptOnProgram = {"Description", "Cbus1"};
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    const json& converter = result.Report()["converters"][1];
+    EXPECT_EQ(converter["outcome"], "failed");
+    EXPECT_EQ(converter["failedStep"], "readBack");
+    EXPECT_EQ(converter["differingFields"], json({"Description", "Cbus1"}));
+    EXPECT_NE(result.error.find("A7QX4T1N"), std::string::npos);
+    EXPECT_EQ(journal.Records()[1].outcome->outcome, JournalOutcome::ReadBackDiffers);
+}
+
+TEST_F(CliRunTest, UnwritableJournalWritesNothingAndEndsWithOne) {
+    journal.store.failAppends = true;
+    library.forbidProgramming = true;
+    const RunResult result = Run({L"setzen", L"--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    const json report = result.Report();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(report["converters"][i]["failedStep"], "journal");
+    // Said once, naming the folder.
+    std::size_t said = 0;
+    for (std::size_t at = result.error.find("C:\\Test"); at != std::string::npos;
+         at = result.error.find("C:\\Test", at + 1))
+        ++said;
+    EXPECT_EQ(said, 1u) << result.error;
+}
+
+TEST_F(CliRunTest, RestoreWritesBackTheRecordOfBeforeAndRefusesAChangedConverter) {
+    std::vector<ConverterState> before;
+    for (std::size_t i = 0; i < bench.ConverterCount(); ++i) before.push_back(bench.Converter(i));
+    ASSERT_EQ(Run({L"setzen"}).exitCode, 0);
+
+    library.forbidProgramming = true;
+    RunResult result = Run({L"wiederherstellen", L"--serial", L"QV5K2M8A", L"--probe", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.Report()["converters"][0]["outcome"], "wouldWrite");
+    EXPECT_EQ(result.Report()["converters"][0]["written"]["SerialNumber"], "FT5K2M8A");
+    library.forbidProgramming = false;
+
+    result = Run({L"wiederherstellen", L"--serial", L"QV5K2M8A", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.Report()["command"], "wiederherstellen");
+    EXPECT_EQ(result.Report()["converters"][0]["outcome"], "written");
+    const ConverterState& restored = bench.Converter(0);
+    EXPECT_EQ(restored.serialNumber, before[0].serialNumber);
+    EXPECT_EQ(restored.description, before[0].description);
+    EXPECT_EQ(restored.manufacturer, before[0].manufacturer);
+    EXPECT_EQ(std::memcmp(&restored.eeprom, &before[0].eeprom, sizeof(FT_PROGRAM_DATA)), 0);
+
+    bench.Converter(1).eeprom.Cbus3 = 9;
+    library.forbidProgramming = true;
+    result = Run({L"wiederherstellen", L"--serial", L"QVQX4T1N", L"--json"});
+    EXPECT_EQ(result.exitCode, 1);
+    const json& refused = result.Report()["converters"][0];
+    EXPECT_EQ(refused["failedStep"], "changed");
+    EXPECT_EQ(refused["differingFields"], json({"Cbus3"}));
+}
+
+TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
+    ASSERT_EQ(Run({L"setzen", L"--serial", L"FT5K2M8A"}).exitCode, 0);
+    // A write cut short: its entry has no outcome.
+    JournalEntry cut;
+    cut.deviceKind = "handUnit";
+    cut.read.serialNumber = "A7QX4T1N";
+    cut.write.serialNumber = "QVQX4T1N";
+    std::wstring problem;
+    ASSERT_TRUE(journal.journal.Append(cut, problem));
+
+    library.forbidProgramming = true;
+    RunResult result = Run({L"protokoll", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    const json entries = result.Report()["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["serialBefore"], "FT5K2M8A");
+    EXPECT_EQ(entries[0]["serialAfter"], "QV5K2M8A");
+    EXPECT_EQ(entries[0]["outcome"], "checked");
+    EXPECT_EQ(entries[0]["unfinished"], false);
+    EXPECT_EQ(entries[1]["unfinished"], true);
+    EXPECT_EQ(entries[1]["outcome"], nullptr);
+
+    result = Run({L"protokoll", L"--serial", L"QVQX4T1N"});
+    EXPECT_NE(result.output.find("unvollendet"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("QV5K2M8A"), std::string::npos) << result.output;
+}
+
 }  // namespace

@@ -18,6 +18,10 @@ struct AcceptedCase {
 };
 
 TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
+    const CliParseResult entry =
+        ParseCommandLine({L"wiederherstellen", L"--serial", L"QV1", L"--eintrag", L"20261217-1"});
+    ASSERT_TRUE(entry.options.has_value());
+    EXPECT_EQ(entry.options->entryId, L"20261217-1");
     const AcceptedCase cases[] = {
         {{L"liste"}, CliCommand::List, false, false, {}, L""},
         {{L"liste", L"--json"}, CliCommand::List, false, true, {}, L""},
@@ -30,6 +34,18 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
          {L"A1", L"B2"},
          L""},
         {{L"liste", L"--trace", L"C:\\t.txt"}, CliCommand::List, false, false, {}, L"C:\\t.txt"},
+        {{L"wiederherstellen", L"--serial", L"QV1", L"--probe"},
+         CliCommand::Restore,
+         true,
+         false,
+         {L"QV1"},
+         L""},
+        {{L"protokoll", L"--serial", L"QV1", L"--json"},
+         CliCommand::Journal,
+         false,
+         true,
+         {L"QV1"},
+         L""},
         {{L"/?"}, CliCommand::Help, false, false, {}, L""},
         {{L"-h"}, CliCommand::Help, false, false, {}, L""},
         {{L"setzen", L"--help"}, CliCommand::Help, false, false, {}, L""},
@@ -55,6 +71,11 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"liste", L"--trace"}, L"--trace braucht einen Dateinamen"},
         {{L"liste", L"--trace", L"a", L"--trace", L"b"}, L"nur einmal"},
         {{L"liste", L"--jsn"}, L"Unbekannte Angabe \"--jsn\""},
+        {{L"wiederherstellen"}, L"genau eine Seriennummer"},
+        {{L"wiederherstellen", L"--serial", L"A", L"--serial", L"B"}, L"genau eine Seriennummer"},
+        {{L"setzen", L"--eintrag", L"x"}, L"--eintrag gibt es nur bei"},
+        {{L"wiederherstellen", L"--serial", L"A", L"--eintrag"}, L"--eintrag braucht"},
+        {{L"protokoll", L"--probe"}, L"--probe gibt es nur bei"},
     };
     for (const auto& [arguments, reason] : cases) {
         const CliParseResult result = ParseCommandLine(arguments);
@@ -66,7 +87,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
 
 TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
     const std::wstring help = CliHelpText();
-    for (const wchar_t* part : {L"liste", L"setzen", L"--probe", L"--serial", L"--json", L"--trace",
+    for (const wchar_t* part : {L"liste", L"setzen", L"wiederherstellen", L"protokoll",
+                                L"--eintrag", L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace",
                                 L"Rückgabewerte", L"  0", L"  1", L"  2", L"  3", L"  4"})
         EXPECT_NE(help.find(part), std::wstring::npos);
 }
