@@ -27,6 +27,20 @@ bool ReloadBench() {
     return true;
 }
 
+// For a test that ends the program in the middle of a programming call: with
+// PELVARO_STUB_HOLD_PROGRAM naming a file, the call creates that file (so the test knows the call
+// has begun) and then waits to be killed; after two minutes it goes on as usual.
+void HoldProgrammingIfAsked() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"PELVARO_STUB_HOLD_PROGRAM", path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    const HANDLE signal = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (signal == INVALID_HANDLE_VALUE) return;
+    ::CloseHandle(signal);
+    ::Sleep(120000);
+}
+
 // Writes converter `index` as `bench` now holds it into the file, keeping everything else the
 // file holds at this moment. Empty on success.
 std::string PersistConverter(std::size_t index) {
@@ -85,6 +99,7 @@ ULONG WINAPI FT_EE_Read(FtHandle handle, FT_PROGRAM_DATA* data) {
 }
 
 ULONG WINAPI FT_EE_Program(FtHandle handle, FT_PROGRAM_DATA* data) {
+    HoldProgrammingIfAsked();
     try {
         const std::lock_guard lock(benchMutex);
         const std::optional<std::size_t> index = bench.IndexOfHandle(handle);
