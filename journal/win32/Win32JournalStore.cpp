@@ -81,9 +81,10 @@ bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem
     }
     if (!EnsureFolder(m_folder, problem)) return false;
     const std::wstring path = m_folder + L"\\" + kJournalFileName;
-    // Others may read the journal while we append; nobody else may write into it meanwhile.
+    // Others may read the journal, or append to it, while we append: each line is one write to
+    // the end of the file.
     win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                                         FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());

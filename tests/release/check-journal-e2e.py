@@ -33,7 +33,9 @@ def converter_view(converter):
                for name, (key, default) in STRINGS.items()}
     fields = dict(FACTORY)
     fields.update(converter.get("eeprom", {}))
-    return strings, fields
+    # A field the file leaves out holds its factory value (0 unless FACTORY says otherwise); the
+    # stand-ins write a changed field out even when it is back at that value.
+    return strings, {name: value for name, value in fields.items() if value != 0}
 
 
 def entries(before_path, after_path, journal_path):

@@ -131,14 +131,16 @@ rm -f "$work/transcript.jsonl" "$work/holding"
 serve "$work/bench.json"
 PELVARO_STUB_HOLD_PROGRAM="$(winepath -w "$work")\\holding" wine "$cli" setzen --json \
     >"$work/killed.json" 2>&1 &
+killed=$!
 held=0
 for _ in $(seq 1 1200); do
     if [ -f "$work/holding" ]; then held=1; break; fi
     sleep 0.05
 done
 [ "$held" = 1 ] || fail "the programming call was not reached"
-pkill -9 -f 'pelvaro-cli.exe' || true
-wait || true
+# Its Wine process, as a power loss or the task manager would end it.
+pkill -9 -f 'pelvaro-cli\.exe' || true
+wait "$killed" || true
 pelvaro_stop_devsim "$work/transcript.jsonl"
 wine "$cli" protokoll --json >"$work/protokoll.json"
 python3 "$here/check-journal-e2e.py" unfinished "$work/protokoll.json" "$first_serial"
