@@ -64,9 +64,8 @@ bool IsConverterOfRow(Walk& walk, int row, const FtProgramStrings& strings,
 }
 
 bool IsSelected(const RewriteOptions& options, const std::wstring& serial) {
-    return options.serials.empty() ||
-           std::find(options.serials.begin(), options.serials.end(), serial) !=
-               options.serials.end();
+    return options.serials.empty() || std::find(options.serials.begin(), options.serials.end(),
+                                                serial) != options.serials.end();
 }
 
 JournalEntry RewriteEntry(IDeviceView& view, int row, const EepromRecord& read,
@@ -84,8 +83,8 @@ JournalEntry RewriteEntry(IDeviceView& view, int row, const EepromRecord& read,
 
 // Open, read, check, write and close the converter of one row; `result.outcome` is set unless
 // everything went well up to the close.
-void RewriteOpenConverter(Walk& walk, int row, FtHandle handle,
-                          const std::string& description, ConverterWriteResult& result) {
+void RewriteOpenConverter(Walk& walk, int row, FtHandle handle, const std::string& description,
+                          ConverterWriteResult& result) {
     IDeviceView& view = walk.services.view;
     IConverterLibrary& library = *walk.services.library;
     FT_PROGRAM_DATA record;

@@ -95,10 +95,10 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
     outcome.differingFields = result.differingFields;
     outcome.readBack = result.readBack;
     if (!step.journal.AppendOutcome(outcome, problem)) {
-        ShowAndKeep(step.view, result, step.caption,
-                    JournalOutcomeNotWritableText(step.journal.Folder(), problem,
-                                                  result.listedSerial),
-                    kErrorBoxStyle);
+        ShowAndKeep(
+            step.view, result, step.caption,
+            JournalOutcomeNotWritableText(step.journal.Folder(), problem, result.listedSerial),
+            kErrorBoxStyle);
         return false;
     }
     return true;

@@ -35,8 +35,8 @@ void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& jou
         return;
     }
     result.read = CaptureEepromRecord(record, strings);
-    const std::wstring present = DecodeEepromText(services.codec, strings.SerialNumber,
-                                                  FtProgramStrings::kSerialNumberSize);
+    const std::wstring present =
+        DecodeEepromText(services.codec, strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
     if (present != request.serial) {
         result.outcome = WriteOutcome::Guard;
         Show(view, result, DevicesChangedText(result.row, request.serial, present),

@@ -10,8 +10,8 @@
 #include "EepromRecord.h"
 
 enum class WriteOutcome {
-    LeftAlone,               // see LeftAloneReason; nothing opened
-    NotReached,              // the walk was stopped before this converter
+    LeftAlone,   // see LeftAloneReason; nothing opened
+    NotReached,  // the walk was stopped before this converter
     OpenFailed,
     ReadFailed,
     Guard,                   // another converter sits at the row's index now
@@ -30,9 +30,9 @@ enum class WriteOutcome {
 
 enum class LeftAloneReason {
     None,
-    NoDeviceKnown,        // no required description
-    AlreadyRequired,      // the description is already the required one
-    NotSelected,          // its serial number was not asked for
+    NoDeviceKnown,    // no required description
+    AlreadyRequired,  // the description is already the required one
+    NotSelected,      // its serial number was not asked for
 };
 
 struct ShownMessage {
@@ -57,8 +57,8 @@ struct ConverterWriteResult {
 
 struct WriteRunResult {
     std::vector<ConverterWriteResult> converters;  // one per row walked, in row order
-    bool stopped = false;          // a stop was asked for before every row was walked
-    bool journalFailed = false;    // the journal could not be written; nothing more programmed
+    bool stopped = false;        // a stop was asked for before every row was walked
+    bool journalFailed = false;  // the journal could not be written; nothing more programmed
     std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
 };
 

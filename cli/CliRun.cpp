@@ -73,7 +73,8 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
     }
     records = FilterJournal(records, serials);
     if (options.json) {
-        environment.writeOutput(JournalJson(records, environment.codec, environment.journal.Folder()));
+        environment.writeOutput(
+            JournalJson(records, environment.codec, environment.journal.Folder()));
     } else {
         environment.writeOutput(
             ToUtf8(JournalTable(records, environment.codec, environment.journal.Folder())));
@@ -140,9 +141,9 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         }
     }
 
-    const RunReport report = MakeReport(record, options, selection.rows,
-                                        environment.interrupted.load(),
-                                        written ? &*written : nullptr, &environment.codec);
+    const RunReport report =
+        MakeReport(record, options, selection.rows, environment.interrupted.load(),
+                   written ? &*written : nullptr, &environment.codec);
     WriteReport(options, environment, report);
     return report.exitCode;
 }

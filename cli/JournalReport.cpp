@@ -72,7 +72,8 @@ std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsi
             widths[column] = std::max(widths[column], row[column].size());
     for (const Row& row : rows) {
         for (std::size_t column = 0; column < row.size(); ++column)
-            text += column + 1 == row.size() ? row[column] : Padded(row[column], widths[column]) + L"  ";
+            text += column + 1 == row.size() ? row[column]
+                                             : Padded(row[column], widths[column]) + L"  ";
         text += L"\n";
     }
     return text;
@@ -93,7 +94,8 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["program"] = entry.program;
         item["version"] = entry.version;
         item["action"] = entry.action == JournalAction::Restore ? "restore" : "rewrite";
-        item["restores"] = entry.restores.empty() ? ordered_json(nullptr) : ordered_json(entry.restores);
+        item["restores"] =
+            entry.restores.empty() ? ordered_json(nullptr) : ordered_json(entry.restores);
         item["converterIndex"] = entry.converterIndex;
         item["comPort"] = entry.comPort ? ordered_json(*entry.comPort) : ordered_json(nullptr);
         item["deviceKind"] = entry.deviceKind;
@@ -102,12 +104,12 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["descriptionBefore"] = ToUtf8(codec.Decode(entry.read.description));
         item["descriptionAfter"] = ToUtf8(codec.Decode(entry.write.description));
         item["unfinished"] = !record.outcome.has_value();
-        item["outcome"] = record.outcome
-                              ? ordered_json(JournalOutcomeName(record.outcome->outcome))
-                              : ordered_json(nullptr);
+        item["outcome"] = record.outcome ? ordered_json(JournalOutcomeName(record.outcome->outcome))
+                                         : ordered_json(nullptr);
         ordered_json fields = ordered_json::array();
         if (record.outcome)
-            for (const std::string& field : record.outcome->differingFields) fields.push_back(field);
+            for (const std::string& field : record.outcome->differingFields)
+                fields.push_back(field);
         item["differingFields"] = fields;
         entries.push_back(item);
     }

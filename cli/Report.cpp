@@ -68,7 +68,8 @@ void TakeWriteResult(const ConverterWriteResult& result, const IAnsiCodec& codec
     converter.journalEntry = result.journalEntry;
     converter.writeOutcome = WriteOutcomeName(result.outcome);
     for (const ShownMessage& message : result.messages)
-        converter.messages.push_back({RunPhase::Rewrite, result.row, message.caption, message.text});
+        converter.messages.push_back(
+            {RunPhase::Rewrite, result.row, message.caption, message.text});
     JudgeWrite(result.outcome, converter);
 }
 

@@ -29,10 +29,10 @@ struct ConverterReport {
     std::optional<ListRow> listedAfter;  // after the scan that follows the rewrite
     std::optional<std::int32_t> comPort;
     std::optional<std::uint32_t> typeCode;
-    std::optional<EepromSnapshot> before;   // read by the first scan
-    std::optional<EepromSnapshot> written;  // handed over for programming (or would have been)
-    std::optional<EepromSnapshot> after;    // read by the scan after the rewrite
-    std::optional<EepromSnapshot> readBack;  // read right after programming
+    std::optional<EepromSnapshot> before;      // read by the first scan
+    std::optional<EepromSnapshot> written;     // handed over for programming (or would have been)
+    std::optional<EepromSnapshot> after;       // read by the scan after the rewrite
+    std::optional<EepromSnapshot> readBack;    // read right after programming
     std::vector<std::string> differingFields;  // read back, or since the undone write
     std::string journalEntry;                  // the journal entry of the write
     std::string writeOutcome;                  // the workflow's own outcome (WriteOutcomeName)

@@ -88,8 +88,9 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
         ordered_json differing = ordered_json::array();
         for (const std::string& field : converter.differingFields) differing.push_back(field);
         json["differingFields"] = differing;
-        json["journalEntry"] = converter.journalEntry.empty() ? ordered_json(nullptr)
-                                                              : ordered_json(converter.journalEntry);
+        json["journalEntry"] = converter.journalEntry.empty()
+                                   ? ordered_json(nullptr)
+                                   : ordered_json(converter.journalEntry);
         json["writeOutcome"] = converter.writeOutcome.empty()
                                    ? ordered_json(nullptr)
                                    : ordered_json(converter.writeOutcome);

@@ -14,8 +14,9 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     // `program` and `version` go into every entry; `clock` gives the entries' times (UTC).
-    CFileJournal(IJournalStore& store, std::string program, std::string version,
-                 Clock clock = [] { return std::chrono::system_clock::now(); });
+    CFileJournal(
+        IJournalStore& store, std::string program, std::string version,
+        Clock clock = [] { return std::chrono::system_clock::now(); });
 
     bool Append(JournalEntry& entry, std::wstring& problem) override;
     bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) override;

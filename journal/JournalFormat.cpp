@@ -96,8 +96,7 @@ std::optional<EepromRecord> RecordFromJson(const json& value) {
     for (const StringSlot& slot : kStringSlots) {
         const auto found = strings.find(slot.name);
         if (found == strings.end() || !found->is_string()) return std::nullopt;
-        const std::optional<std::string> bytes =
-            FromHex(found->get<std::string>(), slot.maximum);
+        const std::optional<std::string> bytes = FromHex(found->get<std::string>(), slot.maximum);
         if (!bytes) return std::nullopt;
         record.*slot.member = *bytes;
     }

@@ -47,8 +47,7 @@ bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
     return true;
 }
 
-std::vector<std::string> DifferingFields(const EepromRecord& expected,
-                                         const EepromRecord& actual) {
+std::vector<std::string> DifferingFields(const EepromRecord& expected, const EepromRecord& actual) {
     std::vector<std::string> differing;
     const auto compare = [&differing](const char* name, const std::string& a,
                                       const std::string& b) {

@@ -204,11 +204,11 @@ FT_PROGRAM_DATA Ft232rDefaultRecord() {
 std::span<const FtScalarField* const> Ft232rFields() {
     static const std::vector<const FtScalarField*> fields = [] {
         constexpr std::string_view kNames[] = {
-            "VendorId",  "ProductId", "MaxPower",  "PnP",       "SelfPowered",     "RemoteWakeup",
-            "UseExtOsc", "HighDriveIOs", "EndpointSize", "PullDownEnableR", "SerNumEnableR",
-            "InvertTXD", "InvertRXD", "InvertRTS", "InvertCTS", "InvertDTR", "InvertDSR",
-            "InvertDCD", "InvertRI",  "Cbus0",     "Cbus1",     "Cbus2",     "Cbus3",
-            "Cbus4",     "RIsD2XX"};
+            "VendorId",      "ProductId", "MaxPower",     "PnP",          "SelfPowered",
+            "RemoteWakeup",  "UseExtOsc", "HighDriveIOs", "EndpointSize", "PullDownEnableR",
+            "SerNumEnableR", "InvertTXD", "InvertRXD",    "InvertRTS",    "InvertCTS",
+            "InvertDTR",     "InvertDSR", "InvertDCD",    "InvertRI",     "Cbus0",
+            "Cbus1",         "Cbus2",     "Cbus3",        "Cbus4",        "RIsD2XX"};
         std::vector<const FtScalarField*> found;
         for (const std::string_view name : kNames) found.push_back(FindFtScalarField(name));
         return found;

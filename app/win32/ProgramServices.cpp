@@ -33,7 +33,8 @@ std::string ProgramFileName() {
     wchar_t path[MAX_PATH];
     const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return "pelvaro";
-    const std::wstring name = std::filesystem::path(std::wstring(path, length)).filename().wstring();
+    const std::wstring name =
+        std::filesystem::path(std::wstring(path, length)).filename().wstring();
     std::string ascii;
     for (const wchar_t character : name)
         ascii.push_back(character < 0x80 ? static_cast<char>(character) : '?');

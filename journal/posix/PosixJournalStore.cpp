@@ -14,8 +14,8 @@
 namespace {
 
 std::wstring SystemError(const char* step, int error) {
-    const std::string text = std::string(step) + ": errno " + std::to_string(error) + " (" +
-                             std::strerror(error) + ")";
+    const std::string text =
+        std::string(step) + ": errno " + std::to_string(error) + " (" + std::strerror(error) + ")";
     return std::wstring(text.begin(), text.end());
 }
 

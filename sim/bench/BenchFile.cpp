@@ -118,7 +118,8 @@ std::set<std::string> ReadKeptOnProgram(const Json& converter, std::size_t index
         const std::vector<std::string> names = KeepableFieldNames();
         return {names.begin(), names.end()};
     }
-    if (!found->is_array()) Fail(ConverterPath(index, "programKeeps"), "\"all\" oder Liste erwartet");
+    if (!found->is_array())
+        Fail(ConverterPath(index, "programKeeps"), "\"all\" oder Liste erwartet");
     for (std::size_t i = 0; i < found->size(); ++i) {
         const Json& entry = (*found)[i];
         if (!entry.is_string() || !IsKeepableFieldName(entry.get_ref<const std::string&>())) {

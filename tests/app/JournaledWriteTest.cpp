@@ -67,7 +67,8 @@ protected:
         return RunDescriptorRewrite(Services(), journal.journal, options);
     }
     WriteRunResult Restore(std::wstring serial) {
-        return RunRecordRestore(Services(), journal.journal, RestoreRequest{std::move(serial), {}, false});
+        return RunRecordRestore(Services(), journal.journal,
+                                RestoreRequest{std::move(serial), {}, false});
     }
     void ExpectConvertersReleased() const {
         EXPECT_EQ(bench.OpenHandles(), 0u);
@@ -106,8 +107,7 @@ TEST_F(JournaledWriteTest, EntryIsInTheJournalBeforeTheProgrammingCall) {
         EXPECT_EQ(entry.read.serialNumber, original[i].serialNumber);
         EXPECT_EQ(entry.read.description, original[i].description);
         EXPECT_EQ(entry.read.manufacturer, original[i].manufacturer);
-        EXPECT_EQ(std::memcmp(&entry.read.fields, &original[i].eeprom, sizeof(FT_PROGRAM_DATA)),
-                  0);
+        EXPECT_EQ(std::memcmp(&entry.read.fields, &original[i].eeprom, sizeof(FT_PROGRAM_DATA)), 0);
         // What was written is what the converter now holds.
         EXPECT_EQ(entry.write.description, bench.Converter(i).description);
         EXPECT_EQ(entry.write.serialNumber, bench.Converter(i).serialNumber);

@@ -87,9 +87,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
 
 TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
     const std::wstring help = CliHelpText();
-    for (const wchar_t* part : {L"liste", L"setzen", L"wiederherstellen", L"protokoll",
-                                L"--eintrag", L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace",
-                                L"Rückgabewerte", L"  0", L"  1", L"  2", L"  3", L"  4"})
+    for (const wchar_t* part :
+         {L"liste", L"setzen", L"wiederherstellen", L"protokoll", L"--eintrag",
+          L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace", L"Rückgabewerte",
+          L"  0", L"  1", L"  2", L"  3", L"  4"})
         EXPECT_NE(help.find(part), std::wstring::npos);
 }
 

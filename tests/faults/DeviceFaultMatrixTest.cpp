@@ -18,8 +18,8 @@
 #include "DevsimProcess.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
-#include "MemoryJournal.h"
 #include "KeptLinkIdentifiers.h"
+#include "MemoryJournal.h"
 #include "PosixPortDriver.h"
 #include "RecordingView.h"
 

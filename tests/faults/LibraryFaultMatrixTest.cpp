@@ -14,9 +14,9 @@
 #include "DeviceScan.h"
 #include "FaultCheck.h"
 #include "InMemoryConverterBench.h"
-#include "MemoryJournal.h"
 #include "KeptLinkIdentifiers.h"
 #include "LinkFixture.h"
+#include "MemoryJournal.h"
 #include "RecordingView.h"
 
 using ::testing::ElementsAreArray;

@@ -133,11 +133,13 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         {"later format", laterFormat},
         {"string longer than its buffer", tooLong},
         {"field out of range", fieldOutOfRange},
-        {"outcome of no entry", "{\"format\":1,\"type\":\"outcome\",\"entry\":\"x\",\"outcome\":\"checked\"}\n"},
+        {"outcome of no entry",
+         "{\"format\":1,\"type\":\"outcome\",\"entry\":\"x\",\"outcome\":\"checked\"}\n"},
         {"empty line", "\n"},
     };
     for (const auto& c : cases) {
-        const std::vector<JournalRecord> records = ReadJournalText(c.text + good + good.substr(0, 40));
+        const std::vector<JournalRecord> records =
+            ReadJournalText(c.text + good + good.substr(0, 40));
         ASSERT_EQ(records.size(), 1u) << c.name;
         EXPECT_EQ(records[0].entry.id, "good") << c.name;
     }
