@@ -55,6 +55,15 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
             if (!hasValue || arguments[at + 1].empty())
                 return UsageError(L"--eintrag braucht die Kennung eines Protokolleintrags.");
             options.entryId = arguments[++at];
+        } else if (argument == L"--wait") {
+            constexpr std::uint32_t kLongestWait = 86400;
+            const std::wstring value = hasValue ? arguments[at + 1] : L"";
+            const bool number = !value.empty() && value.size() <= 5 &&
+                                value.find_first_not_of(L"0123456789") == std::wstring::npos;
+            if (!number || std::stoul(value) > kLongestWait)
+                return UsageError(L"--wait braucht eine Zahl von Sekunden (0 bis 86400).");
+            options.waitSeconds = static_cast<std::uint32_t>(std::stoul(value));
+            ++at;
         } else if (argument == L"--trace") {
             if (!hasValue || arguments[at + 1].empty())
                 return UsageError(L"--trace braucht einen Dateinamen.");
@@ -74,10 +83,10 @@ std::wstring CliHelpText() {
     return LR"(pelvaro-cli – USB-Seriell-Wandler prüfen und setzen, ohne Dialog
 
 Aufruf:
-  pelvaro-cli liste  [--serial S]... [--json] [--trace DATEI]
-  pelvaro-cli setzen [--probe] [--serial S]... [--json] [--trace DATEI]
+  pelvaro-cli liste  [--serial S]... [--json] [--trace DATEI] [--wait SEKUNDEN]
+  pelvaro-cli setzen [--probe] [--serial S]... [--json] [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli wiederherstellen --serial S [--eintrag KENNUNG] [--probe] [--json]
-              [--trace DATEI]
+              [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli protokoll [--serial S]... [--json]
   pelvaro-cli /? | -h | --help
 
@@ -108,6 +117,9 @@ Angaben:
   --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle.
   --trace DATEI  schreibt jeden Aufruf an COM-Ports und Wandler-Bibliotheken in DATEI
                  (für den Support).
+  --wait SEK     arbeitet gerade ein anderes Pelvaro-Programm (der Dialog oder ein
+                 zweites pelvaro-cli), bis zu SEK Sekunden warten, bis es endet;
+                 ohne --wait endet pelvaro-cli dann sofort mit 5.
 
 Meldungen, die der Dialog in Fenstern zeigt, stehen auf der Standardfehlerausgabe und im
 Bericht.
@@ -123,5 +135,6 @@ Rückgabewerte:
   3  die Wandler-Bibliotheken (FTD2XX.dll, FTChipID.dll) fehlen oder passen nicht
   4  abgebrochen (Strg+C oder Konsole geschlossen); der Wandler in Arbeit wurde fertig
      bearbeitet und geschlossen
+  5  ein anderes Pelvaro-Programm arbeitet gerade; nichts wurde geladen oder geöffnet
 )";
 }

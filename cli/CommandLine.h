@@ -1,6 +1,7 @@
 #pragma once
 // The console program's command line: a command (liste, setzen, wiederherstellen, protokoll),
 // its options, or help.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct CliOptions {
     std::vector<std::wstring> serials;  // empty: every converter
     std::wstring entryId;               // wiederherstellen: the journal entry to undo
     std::wstring tracePath;             // empty: no trace asked for on the command line
+    // How long to wait for another running Pelvaro to end; 0: not at all.
+    std::uint32_t waitSeconds = 0;
 };
 
 struct CliParseResult {

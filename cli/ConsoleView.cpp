@@ -1,5 +1,8 @@
 #include "ConsoleView.h"
 
+#include <chrono>
+#include <thread>
+
 #include "DeviceScan.h"
 
 namespace {
@@ -56,6 +59,10 @@ void CConsoleView::ShowMessage(const std::wstring& text, const std::wstring& cap
         m_record.AddMessage(caption, text);
     }
     if (m_sink) m_sink(caption, text);
+}
+
+void CConsoleView::Sleep(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 bool CConsoleView::CloseRequested() {

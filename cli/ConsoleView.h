@@ -26,7 +26,9 @@ public:
     void SetDevicePos(int) override {}
     void ShowMessage(const std::wstring& text, const std::wstring& caption,
                      std::uint32_t style) override;
-    void Sleep(std::uint32_t) override {}
+    // The scan's pause before each converter, as the dialog makes it: the libraries see the
+    // same traffic from both programs.
+    void Sleep(std::uint32_t milliseconds) override;
     bool CloseRequested() override;
 
 private:

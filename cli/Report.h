@@ -56,6 +56,7 @@ inline constexpr int kExitConverterFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLibraryMissing = 3;
 inline constexpr int kExitInterrupted = 4;
+inline constexpr int kExitOtherRunning = 5;
 
 // `selected`: the indices to report (all listed ones when every converter is meant). `written`:
 // what the rewrite or the restore did, when one ran.

@@ -9,10 +9,31 @@
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
 #include "DeviceIdentifierFactory.h"
+#include "ProgramLock.h"
 #include "ProgramServices.h"
 #include "Report.h"
 #include "Utf8.h"
 #include "Win32AnsiCodec.h"
+
+namespace {
+
+constexpr const wchar_t* kWaitInterruptedText =
+    L"Abgebrochen, w\u00E4hrend auf das andere Pelvaro-Programm gewartet wurde; nichts wurde "
+    L"geladen oder ge\u00F6ffnet.";
+
+std::wstring OtherRunningText(bool dialog, std::uint32_t waitedSeconds) {
+    std::wstring text = dialog ? L"Der Pelvaro-Dialog (pelvaro.exe)"
+                               : L"Ein anderes pelvaro-cli";
+    text += L" arbeitet gerade mit den Wandlern";
+    if (waitedSeconds > 0)
+        text += L" und ist nach " + std::to_wstring(waitedSeconds) + L" Sekunden noch nicht fertig";
+    text += L". Zwei Pelvaro-Programme zugleich w\u00FCrden sich die Wandler und COM-Ports "
+            L"streitig machen; es wurde nichts geladen oder ge\u00F6ffnet. Mit --wait SEKUNDEN "
+            L"wartet pelvaro-cli, bis das andere endet.";
+    return text;
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const CConsoleOutput output(STD_OUTPUT_HANDLE);
@@ -25,6 +46,26 @@ int wmain(int argc, wchar_t** argv) {
         return kExitUsage;
     }
     const CliOptions& options = *parsed.options;
+    CConsoleInterrupt interrupt;
+
+    // Help and the journal touch no converter; everything else waits its turn.
+    CProgramLock lock;
+    bool abandoned = false;
+    if (options.command != CliCommand::Help && options.command != CliCommand::Journal) {
+        const LockResult locked = lock.Acquire(options.waitSeconds * 1000u,
+                                               [&interrupt] { return interrupt.Flag().load(); });
+        if (locked == LockResult::Interrupted) {
+            error.Write(ToUtf8(std::wstring(kWaitInterruptedText) + L"\n"));
+            return kExitInterrupted;
+        }
+        if (locked == LockResult::HeldByDialog || locked == LockResult::HeldByConsole) {
+            error.Write(ToUtf8(OtherRunningText(locked == LockResult::HeldByDialog,
+                                                options.waitSeconds) +
+                               L"\n"));
+            return kExitOtherRunning;
+        }
+        if (locked == LockResult::AcquiredAbandoned) abandoned = true;
+    }
 
     if (!options.tracePath.empty()) {
         // The program's trace seam reads its file from the environment when it is first used.
@@ -36,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    CConsoleInterrupt interrupt;
+    if (abandoned) ProgramTraceNote("instance.Lock", "", "abandoned by a program that was ended");
     CDeviceIdentifierFactory identifiers(ProgramPorts());
     const CWin32AnsiCodec codec;
     const CliEnvironment environment{

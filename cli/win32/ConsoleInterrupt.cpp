@@ -1,5 +1,7 @@
 #include "ConsoleInterrupt.h"
 
+#include "Report.h"
+
 namespace {
 
 // One per process: the handler is a plain function the system calls on a thread of its own.
@@ -15,10 +17,11 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            // Returning lets Windows end the process: wait for the report (Windows gives up
-            // waiting after its own time-out).
+            // Returning would let Windows end the process with a code of its own, racing the
+            // main thread's return: wait for the report, then end it ourselves with "interrupted"
+            // (Windows gives up waiting after its own time-out).
             if (g_finished != nullptr) ::WaitForSingleObject(g_finished, INFINITE);
-            return TRUE;
+            ::ExitProcess(kExitInterrupted);
         default:
             return FALSE;
     }

@@ -1,5 +1,6 @@
 #include "ConsoleOutput.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -29,11 +30,18 @@ void CConsoleOutput::Write(std::string_view utf8) const {
     if (length <= 0) return;
     std::wstring text(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8Size, text.data(), length);
+    // Windows 7's console refuses a single call above about 64 KB; pieces of 8192 characters
+    // (16 KB) stay well below it. A piece never ends between the two halves of a surrogate pair.
+    constexpr std::size_t kPiece = 8192;
     std::size_t done = 0;
     while (done < text.size()) {
+        std::size_t size = std::min(kPiece, text.size() - done);
+        if (done + size < text.size() && IS_HIGH_SURROGATE(text[done + size - 1]) && size > 1)
+            --size;
         DWORD written = 0;
-        const DWORD size = static_cast<DWORD>(text.size() - done);
-        if (!::WriteConsoleW(m_handle, text.data() + done, size, &written, nullptr) || written == 0)
+        if (!::WriteConsoleW(m_handle, text.data() + done, static_cast<DWORD>(size), &written,
+                             nullptr) ||
+            written == 0)
             return;
         done += written;
     }

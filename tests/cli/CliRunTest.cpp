@@ -389,7 +389,8 @@ TEST_F(CliRunTest, ConverterKeepingItsContentsFailsTheRunWithTheFields) {
     bench.Converter(1).keptOnProgram = {"Description", "Cbus1"};
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 1);
-    const json& converter = result.Report()["converters"][1];
+    const json report = result.Report();
+    const json& converter = report["converters"][1];
     EXPECT_EQ(converter["outcome"], "failed");
     EXPECT_EQ(converter["failedStep"], "readBack");
     EXPECT_EQ(converter["differingFields"], json({"Description", "Cbus1"}));
@@ -438,7 +439,8 @@ TEST_F(CliRunTest, RestoreWritesBackTheRecordOfBeforeAndRefusesAChangedConverter
     library.forbidProgramming = true;
     result = Run({L"wiederherstellen", L"--serial", L"QVQX4T1N", L"--json"});
     EXPECT_EQ(result.exitCode, 1);
-    const json& refused = result.Report()["converters"][0];
+    const json report = result.Report();
+    const json& refused = report["converters"][0];
     EXPECT_EQ(refused["failedStep"], "changed");
     EXPECT_EQ(refused["differingFields"], json({"Cbus3"}));
 }

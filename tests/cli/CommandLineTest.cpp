@@ -22,6 +22,10 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
         ParseCommandLine({L"wiederherstellen", L"--serial", L"QV1", L"--eintrag", L"20261217-1"});
     ASSERT_TRUE(entry.options.has_value());
     EXPECT_EQ(entry.options->entryId, L"20261217-1");
+    const CliParseResult waiting = ParseCommandLine({L"setzen", L"--wait", L"30"});
+    ASSERT_TRUE(waiting.options.has_value());
+    EXPECT_EQ(waiting.options->waitSeconds, 30u);
+    EXPECT_EQ(ParseCommandLine({L"liste"}).options->waitSeconds, 0u);
     const AcceptedCase cases[] = {
         {{L"liste"}, CliCommand::List, false, false, {}, L""},
         {{L"liste", L"--json"}, CliCommand::List, false, true, {}, L""},
@@ -76,6 +80,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"setzen", L"--eintrag", L"x"}, L"--eintrag gibt es nur bei"},
         {{L"wiederherstellen", L"--serial", L"A", L"--eintrag"}, L"--eintrag braucht"},
         {{L"protokoll", L"--probe"}, L"--probe gibt es nur bei"},
+        {{L"liste", L"--wait"}, L"--wait braucht eine Zahl"},
+        {{L"liste", L"--wait", L"-1"}, L"--wait braucht eine Zahl"},
+        {{L"liste", L"--wait", L"86401"}, L"--wait braucht eine Zahl"},
+        {{L"liste", L"--wait", L"9999999999"}, L"--wait braucht eine Zahl"},
     };
     for (const auto& [arguments, reason] : cases) {
         const CliParseResult result = ParseCommandLine(arguments);
