@@ -95,12 +95,25 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
     std::size_t outstanding = 0;  // started, result not yet taken
     bool stopped = false;
 
+    // Asked on the calling thread only: stops every identification, the one in hand too.
+    const auto stopIfRequested = [&](IDeviceIdentifier* identifyingHere) {
+        if (stopped || !listener.StopRequested()) return;
+        stopped = true;
+        if (identifyingHere != nullptr) identifyingHere->Abort();
+        running.AbortAll();
+    };
+
     const auto startNextPort = [&] {
         const std::size_t portIndex = nextPort++;
         const std::int32_t portNumber = portNumbers[portIndex];
+        // Set only for a port identified on the calling thread, before it starts there.
+        auto here = std::make_shared<IDeviceIdentifier*>(nullptr);
         std::unique_ptr<IDeviceIdentifier> identifier =
-            identifiers.MakeIdentifier([&events, portIndex] {
+            identifiers.MakeIdentifier([&events, &stopIfRequested, portIndex, here] {
                 events.Push({IdentificationEvent::Kind::AttemptEnded, portIndex, {}});
+                // Nothing else runs on the calling thread meanwhile: the stop is asked after
+                // each attempt, and aborts this identification as it would abort a thread's.
+                if (*here != nullptr) stopIfRequested(*here);
             });
         IDeviceIdentifier& link = *identifier;
         const auto identify = [&events, &link, portIndex, portNumber] {
@@ -115,17 +128,17 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
             running.Add({portIndex, std::move(identifier), std::move(thread)});
         } catch (const std::system_error&) {
             // No thread to be had: this port is identified here, the others go on meanwhile.
+            *here = &link;
             identify();
         }
     };
 
     for (;;) {
-        if (!stopped && listener.StopRequested()) {
-            stopped = true;
-            running.AbortAll();
-        }
+        stopIfRequested(nullptr);
         while (!stopped && running.Count() < maxConcurrent && nextPort < portNumbers.size()) {
             startNextPort();
+            // A port identified here may have taken long: ask before the next one.
+            stopIfRequested(nullptr);
         }
         if (outstanding == 0 && (stopped || nextPort == portNumbers.size())) break;
 

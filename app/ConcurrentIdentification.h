@@ -42,7 +42,8 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 // Identifies every port of `portNumbers` (distinct numbers, 0 or above). Returns false when it
 // was stopped: then no further port is started, every running one is aborted, and results that
 // come in after the stop are not handed on. A port whose thread cannot be started is identified
-// on the calling thread. Every thread is joined before it returns.
+// on the calling thread, where the stop is asked after each of its attempts (and aborts it) and
+// again before the next port is begun. Every thread is joined before it returns.
 bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
                                const std::vector<std::int32_t>& portNumbers,
                                IIdentificationListener& listener,

@@ -140,6 +140,26 @@ TEST(ConcurrentIdentification, PortWithoutAThreadIsIdentifiedOnTheCallingThread)
     }
 }
 
+TEST(ConcurrentIdentification, StopWithoutThreadsAbortsThePortInHandAndOpensNoOther) {
+    ScriptedIdentifiers identifiers;
+    identifiers.attemptsReported = 4;
+    RecordingListener listener;
+    // The user closes while the first port is being identified, before its first attempt ends.
+    identifiers.onIdentify = [&listener](std::int32_t) { listener.stop = true; };
+    const ThreadStarter neverAThread = [](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+
+    EXPECT_FALSE(IdentifyPortsConcurrently(identifiers, PortsFrom(1, 5), listener, {}, neverAThread));
+
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(1));
+    EXPECT_EQ(identifiers.AbortCalls(), 1);
+    // Aborted after its first attempt, not run through all four.
+    EXPECT_TRUE(listener.attempts.empty());
+    EXPECT_TRUE(listener.done.empty());
+    EXPECT_EQ(listener.callsFromOtherThreads, 0);
+}
+
 TEST(ConcurrentIdentification, StopAbortsEveryRunningIdentificationAndStartsNoMore) {
     ScriptedIdentifiers identifiers;
     identifiers.waitForAbortOn = {1, 2, 3};

@@ -37,6 +37,12 @@ public:
     // Ports whose identification answers only once it is aborted (within a generous bound).
     std::set<std::int32_t> waitForAbortOn;
 
+    // Abort calls on any of its identifiers.
+    int AbortCalls() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_abortCalls;
+    }
+
     // Identifications that were waiting and were ended by their abort.
     int AbortedWhileWaiting() const {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -62,7 +68,11 @@ private:
                 }
                 return E_FAIL;
             }
-            for (int i = 0; i < m_script.attemptsReported && m_attemptEnded; ++i) m_attemptEnded();
+            for (int i = 0; i < m_script.attemptsReported && m_attemptEnded; ++i) {
+                // A real identification gives up at its next step once aborted.
+                if (Aborted()) return E_FAIL;
+                m_attemptEnded();
+            }
             const auto found = m_script.typesByPort.find(portNumber);
             if (found == m_script.typesByPort.end()) return E_FAIL;
             type = found->second;
@@ -72,11 +82,17 @@ private:
             {
                 std::lock_guard<std::mutex> hold(m_script.m_mutex);
                 m_aborted = true;
+                ++m_script.m_abortCalls;
             }
             m_script.m_abortArrived.notify_all();
         }
 
     private:
+        bool Aborted() const {
+            std::lock_guard<std::mutex> hold(m_script.m_mutex);
+            return m_aborted;
+        }
+
         ScriptedIdentifiers& m_script;
         AttemptNotice m_attemptEnded;
         bool m_aborted = false;  // guarded by the script's mutex
@@ -86,4 +102,5 @@ private:
     std::condition_variable m_abortArrived;
     std::vector<std::int32_t> m_asked;
     int m_abortedWhileWaiting = 0;
+    int m_abortCalls = 0;
 };
