@@ -13,10 +13,16 @@ include(GoogleTest)
 
 # One test executable per folder of tests; Windows test programs run under Wine, so their
 # test lists are read at test time (Wine's first start would slow every build otherwise).
+# RESOURCE_LOCK <name>: its tests never run beside another test holding that lock.
 function(pelvaro_add_test_executable name)
-    add_executable(${name} ${ARGN})
+    cmake_parse_arguments(PARSE_ARGV 1 test "" "RESOURCE_LOCK" "")
+    add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
     pelvaro_warnings(${name})
+    set(properties TIMEOUT 300)
+    if(test_RESOURCE_LOCK)
+        list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES ${properties})
 endfunction()

@@ -29,9 +29,6 @@ std::uint32_t FtFieldMaximum(const FtScalarField& field);
 // Copies every scalar field; header and string pointers of `to` stay as they are.
 void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to);
 
-// An FT232R as it leaves the factory (strings aside): FTDI's ids, 90 mA, plug and play, the
-// usual CBUS functions. String pointers and header are zero.
-FT_PROGRAM_DATA Ft232rDefaultRecord();
 
 // The fields an FT232R's EEPROM holds (the common ones and the FT232R block), in record order:
 // what a read-back can check and what the reports show. The other chips' blocks are not stored

@@ -64,6 +64,9 @@ public:
     }
     IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
     bool Traced() const { return m_trace != nullptr; }
+    void Note(std::string_view call, std::string_view arguments, std::string_view result) {
+        if (m_trace) m_trace->Write(call, arguments, result);
+    }
     IRewriteJournal& Journal() { return m_journal; }
 
 private:
@@ -98,4 +101,8 @@ IRewriteJournal& ProgramJournal() {
 
 bool ProgramTraceActive() {
     return Services().Traced();
+}
+
+void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result) {
+    Services().Note(call, arguments, result);
 }

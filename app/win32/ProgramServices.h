@@ -3,6 +3,8 @@
 // converter libraries and the system's COM ports. When the environment variable PELVARO_TRACE
 // names a file that can be written, both are traced to it (for support); otherwise, or when the
 // file cannot be opened, the program runs untraced.
+#include <string_view>
+
 #include "ConverterLibrarySource.h"
 #include "Journal.h"
 #include "PortDriver.h"
@@ -13,3 +15,5 @@ IPortDriver& ProgramPorts();
 IRewriteJournal& ProgramJournal();
 // True when calls are being traced to the file PELVARO_TRACE names.
 bool ProgramTraceActive();
+// A line of the program's own in the trace (nothing when it is not traced).
+void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result);

@@ -21,9 +21,17 @@ constexpr const wchar_t* kWaitInterruptedText =
     L"Abgebrochen, w\u00E4hrend auf das andere Pelvaro-Programm gewartet wurde; nichts wurde "
     L"geladen oder ge\u00F6ffnet.";
 
+std::wstring OtherProgram(bool dialog) {
+    return dialog ? L"Der Pelvaro-Dialog (pelvaro.exe)" : L"Ein anderes pelvaro-cli";
+}
+
+std::wstring WaitingText(bool dialog, std::uint32_t seconds) {
+    return OtherProgram(dialog) + L" arbeitet gerade mit den Wandlern; pelvaro-cli wartet bis zu " +
+           std::to_wstring(seconds) + L" Sekunden, bis es endet (Strg+C bricht ab).";
+}
+
 std::wstring OtherRunningText(bool dialog, std::uint32_t waitedSeconds) {
-    std::wstring text = dialog ? L"Der Pelvaro-Dialog (pelvaro.exe)"
-                               : L"Ein anderes pelvaro-cli";
+    std::wstring text = OtherProgram(dialog);
     text += L" arbeitet gerade mit den Wandlern";
     if (waitedSeconds > 0)
         text += L" und ist nach " + std::to_wstring(waitedSeconds) + L" Sekunden noch nicht fertig";
@@ -52,8 +60,15 @@ int wmain(int argc, wchar_t** argv) {
     CProgramLock lock;
     bool abandoned = false;
     if (options.command != CliCommand::Help && options.command != CliCommand::Journal) {
-        const LockResult locked = lock.Acquire(options.waitSeconds * 1000u,
-                                               [&interrupt] { return interrupt.Flag().load(); });
+        LockResult locked = lock.Acquire(0);
+        const bool held = locked == LockResult::HeldByDialog || locked == LockResult::HeldByConsole;
+        if (held && options.waitSeconds > 0) {
+            error.Write(ToUtf8(WaitingText(locked == LockResult::HeldByDialog,
+                                           options.waitSeconds) +
+                               L"\n"));
+            locked = lock.Acquire(options.waitSeconds * 1000u,
+                                  [&interrupt] { return interrupt.Flag().load(); });
+        }
         if (locked == LockResult::Interrupted) {
             error.Write(ToUtf8(std::wstring(kWaitInterruptedText) + L"\n"));
             return kExitInterrupted;

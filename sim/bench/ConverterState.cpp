@@ -62,3 +62,21 @@ void KeepFieldsOnProgram(const ConverterState& before, ConverterState& state) {
         if (before.keptOnProgram.count(std::string(field.name)) != 0)
             WriteFtField(state.eeprom, field, ReadFtField(before.eeprom, field));
 }
+
+FT_PROGRAM_DATA Ft232rDefaultRecord() {
+    FT_PROGRAM_DATA record{};
+    record.VendorId = 0x0403;
+    record.ProductId = 0x6001;
+    record.MaxPower = 90;
+    record.PnP = 1;
+    record.USBVersion = 0x0200;
+    record.SerNumEnableR = 1;
+    record.EndpointSize = 64;
+    // Factory CBUS functions: TX LED, RX LED, TX enable, power-on, sleep.
+    record.Cbus0 = 3;
+    record.Cbus1 = 2;
+    record.Cbus2 = 0;
+    record.Cbus3 = 1;
+    record.Cbus4 = 5;
+    return record;
+}

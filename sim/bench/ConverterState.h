@@ -10,6 +10,10 @@
 #include "FtProgramData.h"
 #include "FtScalarFields.h"
 
+// An FT232R as it leaves the factory (strings aside): FTDI's ids, 90 mA, plug and play, the
+// usual CBUS functions. String pointers and header are zero.
+FT_PROGRAM_DATA Ft232rDefaultRecord();
+
 // The library operations a test can make fail for one converter.
 enum class ConverterOperation { Open, Read, Program, Close, ComPort };
 

@@ -27,9 +27,10 @@ bool ReloadBench() {
     return true;
 }
 
-// For a test that ends the program in the middle of a programming call: with
+// For a test that needs the program in the middle of a programming call: with
 // PELVARO_STUB_HOLD_PROGRAM naming a file, the call creates that file (so the test knows the call
-// has begun) and then waits to be killed; after two minutes it goes on as usual.
+// has begun) and then waits until the test deletes it (or kills the program); after two minutes
+// it goes on regardless.
 void HoldProgrammingIfAsked() {
     wchar_t path[MAX_PATH];
     const DWORD length = ::GetEnvironmentVariableW(L"PELVARO_STUB_HOLD_PROGRAM", path, MAX_PATH);
@@ -38,7 +39,10 @@ void HoldProgrammingIfAsked() {
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (signal == INVALID_HANDLE_VALUE) return;
     ::CloseHandle(signal);
-    ::Sleep(120000);
+    for (int waited = 0; waited < 120000; waited += 20) {
+        if (::GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
+        ::Sleep(20);
+    }
 }
 
 // Writes converter `index` as `bench` now holds it into the file, keeping everything else the

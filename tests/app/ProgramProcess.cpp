@@ -11,9 +11,14 @@ std::wstring FolderOfThisProgram() {
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-ProgramProcess::ProgramProcess(const std::wstring& folder, const std::wstring& benchPath) {
+ProgramProcess::ProgramProcess(const std::wstring& folder, const std::wstring& benchPath)
+    : ProgramProcess(folder, L"pelvaro.exe", L"", benchPath) {}
+
+ProgramProcess::ProgramProcess(const std::wstring& folder, const std::wstring& program,
+                               const std::wstring& arguments, const std::wstring& benchPath) {
     if (!benchPath.empty()) ::SetEnvironmentVariableW(L"PELVARO_BENCH", benchPath.c_str());
-    std::wstring commandLine = L"\"" + folder + L"pelvaro.exe\"";
+    std::wstring commandLine = L"\"" + folder + program + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};

@@ -19,6 +19,9 @@ public:
     // Starts <folder>pelvaro.exe in that folder. A non-empty `benchPath` is put into
     // PELVARO_BENCH first; otherwise the program inherits the variable as it stands.
     explicit ProgramProcess(const std::wstring& folder, const std::wstring& benchPath = {});
+    // Starts <folder><program> with `arguments` (may be empty) in that folder.
+    ProgramProcess(const std::wstring& folder, const std::wstring& program,
+                   const std::wstring& arguments, const std::wstring& benchPath);
     // Ends the program by force only if it is still running.
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "ConverterState.h"
 #include "FtScalarFields.h"
 
 namespace {

@@ -1,0 +1,56 @@
+#pragma once
+// One Pelvaro at a time on a PC: both programs hold one named mutex from before their first
+// library load or port open until they end, since two of them would fight over the same
+// converters and COM ports. The dialog program also holds a second name, so a second start can
+// tell whether the dialog or the console program is working.
+//
+// Names: "Global\Pelvaro-Wandler" and "Global\Pelvaro-Dialog", machine-wide since the converters
+// belong to the PC, not to one user session; where the Global namespace is refused, the same
+// names in "Local\" (this session).
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "UniqueWinResource.h"
+
+inline constexpr const wchar_t* kProgramLockName = L"Pelvaro-Wandler";
+inline constexpr const wchar_t* kDialogMarkName = L"Pelvaro-Dialog";
+
+// The window message a second pelvaro.exe posts to the running dialog: come to the front.
+inline constexpr const wchar_t* kBringToFrontMessage = L"Pelvaro.InDenVordergrund";
+// The window property that marks the running dialog, so a second start finds it.
+inline constexpr const wchar_t* kMainWindowProperty = L"Pelvaro.Hauptfenster";
+
+enum class LockResult {
+    Acquired,
+    AcquiredAbandoned,  // its holder was killed: the lock is ours all the same
+    HeldByDialog,
+    HeldByConsole,
+    Interrupted,
+    Failed,
+};
+
+class CProgramLock {
+public:
+    CProgramLock();
+    ~CProgramLock();
+    CProgramLock(const CProgramLock&) = delete;
+    CProgramLock& operator=(const CProgramLock&) = delete;
+
+    // Waits up to `milliseconds` (0: only tries) for the lock; `stop` is asked every 50 ms and
+    // ends the wait with Interrupted when it says so.
+    LockResult Acquire(std::uint32_t milliseconds, const std::function<bool()>& stop = {});
+    // The dialog program marks itself once it holds the lock.
+    void MarkAsDialog();
+
+private:
+    win::UniqueHandle m_mutex;
+    win::UniqueHandle m_dialogMark;
+    bool m_owned = false;
+};
+
+// The running dialog of another pelvaro.exe, or null.
+HWND FindRunningDialog();
+// Asks the running dialog to come to the front (restored if minimised) and allows it to.
+void BringRunningDialogToFront();
