@@ -96,3 +96,38 @@ std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstri
     return L"Das Protokoll im Ordner " + Quoted(folder) + L" l\u00E4sst sich nicht lesen (" +
            cause + L"). Es wird nichts zur\u00FCckgeschrieben.";
 }
+
+namespace {
+
+// The journal's times are ASCII; every byte stands for itself.
+std::wstring Widened(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// "2026-12-17T12:25:30.123Z" as "17.12.2026 um 12:25:30 UTC"; a time in another form is shown
+// as the journal has it, so the user still sees it.
+std::wstring WriteTimeText(const std::string& utc) {
+    // Digits where "YYYY-MM-DDTHH:MM:SS" has its digits, and its separators in between.
+    constexpr const char* kPattern = "0000-00-00T00:00:00";
+    bool matches = utc.size() >= 19;
+    for (std::size_t i = 0; matches && i < 19; ++i) {
+        matches = kPattern[i] == '0' ? (utc[i] >= '0' && utc[i] <= '9') : utc[i] == kPattern[i];
+    }
+    if (!matches) return Quoted(Widened(utc)) + L" (UTC)";
+    return Widened(utc.substr(8, 2) + "." + utc.substr(5, 2) + "." + utc.substr(0, 4)) + L" um " +
+           Widened(utc.substr(11, 8)) + L" UTC";
+}
+
+}  // namespace
+
+std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStringsText& restored,
+                                 const std::string& writeTimeUtc) {
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" bekommt die Werte zur\u00FCck, die er vor dem Schreiben durch Pelvaro am " +
+           WriteTimeText(writeTimeUtc) + L" hatte:\n\nHersteller: " +
+           Quoted(restored.manufacturer) + L"\nHersteller-ID: " + Quoted(restored.manufacturerId) +
+           L"\nBezeichnung: " + Quoted(restored.description) + L"\nSeriennummer: " +
+           Quoted(restored.serialNumber) +
+           L"\n\nAuch alle \u00FCbrigen EEPROM-Werte von damals werden zur\u00FCckgeschrieben."
+           L"\n\nJetzt zur\u00FCckschreiben?";
+}

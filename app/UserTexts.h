@@ -39,3 +39,15 @@ std::wstring RestoreChangedText(const std::wstring& serial, const std::wstring& 
 std::wstring RestoreNoEntryText(const std::wstring& serial);
 std::wstring RestoreOpenFailedText(const std::wstring& serial);
 std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause);
+
+// The question before a restore from the dialog (caption kTextRestoreCaption, Ja/Nein): the
+// serial number the converter has now, the strings it gets back (decoded for display) and when
+// the write that is undone was made, as the journal keeps it (UTC, ISO 8601).
+struct RestoredStringsText {
+    std::wstring manufacturer;
+    std::wstring manufacturerId;
+    std::wstring description;
+    std::wstring serialNumber;
+};
+std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStringsText& restored,
+                                 const std::string& writeTimeUtc);

@@ -1,6 +1,7 @@
 #include "PelvaroDlg.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -8,8 +9,10 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "Dpi.h"
+#include "ProgramLock.h"
 #include "ProgramServices.h"
 #include "ResourceString.h"
+#include "UserTexts.h"
 #include "WinApp.h"
 #include "WorkerMessages.h"
 #include "resource.h"
@@ -29,6 +32,26 @@ constexpr ListColumn kListColumns[] = {{L"Port", 60},
                                        {L"Zukünftige Bezeichnung", 260},
                                        {L"Serial", 70}};
 
+// The row menu's one command; TrackPopupMenu returns 0 when nothing was chosen.
+constexpr UINT kRestoreCommand = 1;
+constexpr const wchar_t* kRestoreMenuText = L"Urspr\u00FCngliche Werte zur\u00FCckschreiben\u2026";
+
+struct MenuTraits {
+    using Handle = HMENU;
+    static bool IsValid(HMENU menu) { return menu != nullptr; }
+    static void Release(HMENU menu) { ::DestroyMenu(menu); }
+};
+
+// The row under a right-click anywhere on it: without full-row selection the list need not name
+// the row when the click is beside column 0.
+int ClickedRow(const CListCtrl& list, const NMITEMACTIVATE& click) {
+    if (click.iItem >= 0) return click.iItem;
+    LVHITTESTINFO hit{};
+    hit.pt = click.ptAction;
+    return static_cast<int>(
+        list.SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+}
+
 HICON LoadProgramIcon(int size) {
     return static_cast<HICON>(::LoadImageW(GetResourceInstance(), MAKEINTRESOURCEW(IDI_PELVARO),
                                            IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
@@ -46,6 +69,7 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_identifiers(ports),
       m_converters(converters),
       m_journal(journal),
+      m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
 
 CPelvaroDlg::~CPelvaroDlg() = default;
@@ -68,6 +92,10 @@ BOOL CPelvaroDlg::OnInitDialog() {
             ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText.c_str());
         }
     }
+
+    // A second pelvaro.exe finds this window by it and asks it to the front.
+    if (ThisProcessIsTheMarkedDialog())
+        ::SetPropW(m_hWnd, kMainWindowProperty, reinterpret_cast<HANDLE>(1));
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_largeIcon.Get()));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon.Get()));
@@ -142,13 +170,23 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             return true;
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header != nullptr && header->idFrom == IDC_DEVICE_LIST &&
-                header->code == LVN_ITEMCHANGED) {
+            if (header == nullptr || header->idFrom != IDC_DEVICE_LIST) return false;
+            if (header->code == LVN_ITEMCHANGED) {
                 *result = 0;
+                return true;
+            }
+            if (header->code == NM_RCLICK) {
+                OnDeviceListRightClick(
+                    ClickedRow(m_deviceList, *reinterpret_cast<const NMITEMACTIVATE*>(lParam)));
+                // Handled: the list sends no WM_CONTEXTMENU after it.
+                *result = 1;
                 return true;
             }
             return false;
         }
+        case WM_DESTROY:
+            ::RemovePropW(m_hWnd, kMainWindowProperty);
+            return false;
         case WM_SCAN_BEGIN:
         case WM_WRITE_BEGIN:
             OnWorkerBegin();
@@ -158,6 +196,11 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
             OnWorkerEnd();
             return false;
         default:
+            if (message == m_bringToFrontMessage && m_bringToFrontMessage != 0) {
+                BringToFront();
+                *result = 0;
+                return true;
+            }
             return CDialog::OnWndMsg(message, wParam, lParam, result);
     }
 }
@@ -187,6 +230,51 @@ void CPelvaroDlg::OnSearchClicked() {
 
 void CPelvaroDlg::OnSetClicked() {
     StartWorker(&WriteThreadProc);
+}
+
+bool CPelvaroDlg::CanOfferRestore() const {
+    // A running worker may be appending to the journal and changing the list; a closing dialog
+    // starts nothing new.
+    return !IsWorkerRunning() && !m_closeRequested.load() && !IsEnding();
+}
+
+void CPelvaroDlg::OnDeviceListRightClick(int row) {
+    if (!CanOfferRestore() || row < 0 || row >= m_deviceList.GetItemCount()) return;
+    const std::wstring serial = m_deviceList.GetItemText(row, kColumnSerial);
+    if (serial.empty()) return;
+    const std::optional<JournalRecord> undone = FindRestoreEntry(m_journal, m_codec, serial);
+    if (!undone) return;
+
+    const win::UniqueWinResource<MenuTraits> menu(::CreatePopupMenu());
+    if (!menu || !::AppendMenuW(menu.Get(), MF_STRING, kRestoreCommand, kRestoreMenuText)) return;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    const auto chosen = static_cast<UINT>(::TrackPopupMenu(
+        menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr));
+    // The menu's loop served other messages meanwhile: a close or a worker may have come.
+    if (chosen != kRestoreCommand || !CanOfferRestore()) return;
+
+    const EepromRecord& restored = undone->entry.read;
+    const std::wstring question = RestoreQuestionText(
+        serial,
+        {m_codec.Decode(restored.manufacturer), m_codec.Decode(restored.manufacturerId),
+         m_codec.Decode(restored.description), m_codec.Decode(restored.serialNumber)},
+        undone->entry.time);
+    if (MessageBox(question.c_str(), kTextRestoreCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        return;
+    }
+    // The question's loop, too, served other messages. With no worker running none can start
+    // before StartWorker, so the request is not read while it is written.
+    if (!CanOfferRestore()) return;
+    // The entry asked about is the one written back, even if the journal grew meanwhile.
+    m_restoreRequest = RestoreRequest{serial, undone->entry.id, false};
+    StartWorker(&RestoreThreadProc);
+}
+
+void CPelvaroDlg::BringToFront() {
+    // A second start of the program asked for us and allowed us the foreground.
+    if (IsIconic()) ::ShowWindow(m_hWnd, SW_RESTORE);
+    ::SetForegroundWindow(m_hWnd);
 }
 
 void CPelvaroDlg::OnWorkerBegin() {
@@ -246,6 +334,13 @@ void CPelvaroDlg::WriteDescriptors() {
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
     RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
                          m_journal);
+}
+
+void CPelvaroDlg::RestoreDescriptors() {
+    std::wstring libraryProblem;
+    IConverterLibrary* library = m_converters.Acquire(libraryProblem);
+    RunRecordRestore({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
+                     m_journal, m_restoreRequest);
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {

@@ -1,7 +1,8 @@
 #pragma once
-// The main dialog: device list, two progress bars, "QV suchen" and "QV setzen". All device work
-// runs on one worker thread at a time; the dialog switches between idle and busy on the
-// workers' begin and end messages.
+// The main dialog: device list, two progress bars, "QV suchen" and "QV setzen", and a row's
+// right-click menu that writes back what Pelvaro's last write to that converter replaced. All
+// device work runs on one worker thread at a time; the dialog switches between idle and busy on
+// the workers' begin and end messages.
 #include <windows.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "ListCtrl.h"
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
+#include "RecordRestore.h"
 #include "ThreadContext.h"
 #include "UniqueWinResource.h"
 #include "Win32AnsiCodec.h"
@@ -34,6 +36,8 @@ public:
     // The workflows; called on worker threads only.
     void ScanDevices();
     void WriteDescriptors();
+    // Writes back the record of the restore the user confirmed last (m_restoreRequest).
+    void RestoreDescriptors();
     // The identification point for one port, answered by an identifier with a link of its own.
     HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type);
 
@@ -51,6 +55,13 @@ private:
     bool OnPaint();
     void OnSearchClicked();
     void OnSetClicked();
+    // A right-click on row `row` of the device list (-1: none): offers the restore when the
+    // journal holds a write to that row's converter, asks, and starts it.
+    void OnDeviceListRightClick(int row);
+    // True while a restore may be offered: no worker runs and the dialog is not closing.
+    bool CanOfferRestore() const;
+    // Restored if minimised, and to the front: a second start of the program asked for it.
+    void BringToFront();
     void OnWorkerBegin();
     void OnWorkerEnd();
     // Close button, system close key, Alt+F4: ends the dialog at once when no worker runs,
@@ -75,9 +86,14 @@ private:
 
     IConverterLibrarySource& m_converters;
     IRewriteJournal& m_journal;
+    // The message a second pelvaro.exe posts to bring this dialog to the front.
+    UINT m_bringToFrontMessage;
     CWin32AnsiCodec m_codec;
     std::atomic<int> m_runningWorkers{0};
     std::atomic<bool> m_closeRequested{false};
+    // Set on the interface thread while no worker runs, before the restore's worker starts;
+    // read by that worker only.
+    RestoreRequest m_restoreRequest;
     CDialogDeviceView m_view;
 };
 
@@ -85,3 +101,6 @@ private:
 DWORD WINAPI ScanThreadProc(void* parameter);
 // Rewrite worker ("QV setzen"): the same codes, 0 after the rewrite and the scan that follows.
 DWORD WINAPI WriteThreadProc(void* parameter);
+// Restore worker (right-click, "Ursprüngliche Werte zurückschreiben…"): the same codes, 0 after
+// the restore and the scan that follows.
+DWORD WINAPI RestoreThreadProc(void* parameter);

@@ -1,16 +1,19 @@
 #include "ProgramLock.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+std::atomic<bool> g_markedAsDialog{false};
 
 // Tries the Global namespace first; a session that may not create objects there (older
 // Windows without the right, or a locked-down terminal server) falls back to its own.
 HANDLE CreateNamedMutex(const wchar_t* name, bool initiallyOwned) {
     for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
         const std::wstring fullName = std::wstring(space) + name;
-        const HANDLE mutex = ::CreateMutexW(nullptr, initiallyOwned ? TRUE : FALSE,
-                                            fullName.c_str());
+        const HANDLE mutex =
+            ::CreateMutexW(nullptr, initiallyOwned ? TRUE : FALSE, fullName.c_str());
         if (mutex != nullptr) return mutex;
         if (::GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
     }
@@ -32,7 +35,8 @@ bool DialogIsRunning() {
 BOOL CALLBACK FindMarkedWindow(HWND window, LPARAM found) {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
-    if (processId != ::GetCurrentProcessId() && ::GetPropW(window, kMainWindowProperty) != nullptr) {
+    if (processId != ::GetCurrentProcessId() &&
+        ::GetPropW(window, kMainWindowProperty) != nullptr) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }
@@ -64,13 +68,19 @@ LockResult CProgramLock::Acquire(std::uint32_t milliseconds, const std::function
             default:
                 return LockResult::Failed;
         }
-        if (slice == 0) return DialogIsRunning() ? LockResult::HeldByDialog : LockResult::HeldByConsole;
+        if (slice == 0)
+            return DialogIsRunning() ? LockResult::HeldByDialog : LockResult::HeldByConsole;
         if (stop && stop()) return LockResult::Interrupted;
     }
 }
 
 void CProgramLock::MarkAsDialog() {
     m_dialogMark.Reset(CreateNamedMutex(kDialogMarkName, false));
+    g_markedAsDialog.store(true);
+}
+
+bool ThisProcessIsTheMarkedDialog() {
+    return g_markedAsDialog.load();
 }
 
 HWND FindRunningDialog() {

@@ -50,6 +50,10 @@ private:
     bool m_owned = false;
 };
 
+// True once this process has marked itself as the dialog program: only then does its dialog
+// carry the window property a second start looks for (dialogs of tests do not).
+bool ThisProcessIsTheMarkedDialog();
+
 // The running dialog of another pelvaro.exe, or null.
 HWND FindRunningDialog();
 // Asks the running dialog to come to the front (restored if minimised) and allows it to.

@@ -150,7 +150,8 @@ TEST(ConcurrentIdentification, StopWithoutThreadsAbortsThePortInHandAndOpensNoOt
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
 
-    EXPECT_FALSE(IdentifyPortsConcurrently(identifiers, PortsFrom(1, 5), listener, {}, neverAThread));
+    EXPECT_FALSE(
+        IdentifyPortsConcurrently(identifiers, PortsFrom(1, 5), listener, {}, neverAThread));
 
     EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(1));
     EXPECT_EQ(identifiers.AbortCalls(), 1);

@@ -221,4 +221,63 @@ SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds 
     return rescanned ? SetClickOutcome::Rescanned : SetClickOutcome::TimedOut;
 }
 
+bool PostRightClickOnRow(HWND list, int row) {
+    RECT label{};
+    label.left = LVIR_LABEL;
+    if (!::SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                        reinterpret_cast<LPARAM>(&label))) {
+        return false;
+    }
+    POINT point{(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+    // The cursor goes where the click is: the list follows the mouse between the button's down
+    // and up before it counts a click, and a menu opens at the cursor.
+    POINT screen = point;
+    ::ClientToScreen(list, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    const LPARAM where = MAKELPARAM(point.x, point.y);
+    return ::PostMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, where) &&
+           ::PostMessageW(list, WM_RBUTTONUP, 0, where);
+}
+
+HWND ShownPopupMenu(DWORD threadId) {
+    for (HWND menu : TopLevelWindows(::GetCurrentProcessId(), L"#32768")) {
+        if (::GetWindowThreadProcessId(menu, nullptr) == threadId) return menu;
+    }
+    return nullptr;
+}
+
+std::vector<std::wstring> PopupMenuItemTexts(HWND menuWindow) {
+    std::vector<std::wstring> texts;
+    const auto menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    if (menu == nullptr) return texts;
+    const int count = ::GetMenuItemCount(menu);
+    for (int item = 0; item < count; ++item) {
+        wchar_t text[256] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(item), text, 256, MF_BYPOSITION);
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+bool ChooseFirstMenuItem(HWND menuWindow, std::chrono::milliseconds deadline) {
+    const auto menu = reinterpret_cast<HMENU>(::SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+    RECT item{};
+    if (menu == nullptr || !::GetMenuItemRect(nullptr, menu, 0, &item)) return false;
+    // The menu follows the mouse. Where it opened, the cursor is on its border, and a mouse move
+    // it has not seen yet (they arrive late under load) would take the highlight off the item;
+    // on the item, a move highlights the item instead.
+    ::SetCursorPos((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    // Down puts the highlight on the first item (on the only item it stays there); Enter takes
+    // the highlighted item and always ends the menu, with or without a choice.
+    ::PostMessageW(menuWindow, WM_KEYDOWN, VK_DOWN, 0);
+    ::PostMessageW(menuWindow, WM_KEYDOWN, VK_RETURN, 0);
+    return WaitUntil(
+        [menuWindow] { return !::IsWindow(menuWindow) || !::IsWindowVisible(menuWindow); },
+        deadline);
+}
+
+void PostCancelMenu(HWND menuWindow) {
+    ::PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
 }  // namespace testsupport

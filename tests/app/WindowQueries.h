@@ -98,4 +98,23 @@ enum class SetClickOutcome {
 SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline,
                                          const std::function<void()>& eachLook = {});
 
+// A right-click on row `row` of a list view of this process, as the mouse makes it: the cursor is
+// put on the row's first column and the right button's down and up messages are posted to the
+// list. Posted, so the caller goes on while the list's thread handles the click (it may open a
+// menu there). False when the row has no rectangle.
+bool PostRightClickOnRow(HWND list, int row);
+
+// The popup menu (class "#32768") that thread `threadId` of this process shows now, or null.
+HWND ShownPopupMenu(DWORD threadId);
+// The item texts of a shown popup menu of this process (through MN_GETHMENU).
+std::vector<std::wstring> PopupMenuItemTexts(HWND menuWindow);
+// Chooses the first item of a shown popup menu of this process by keys posted to it, which the
+// menu's loop takes as typed keys: Down, then Enter, with the cursor put on the item first. True
+// once the menu has gone. Whether the item was taken shows in what follows: a mouse move of
+// another program on the shared display can take the highlight off the item between the keys.
+bool ChooseFirstMenuItem(HWND menuWindow,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(60));
+// Escape: the menu closes without a choice.
+void PostCancelMenu(HWND menuWindow);
+
 }  // namespace testsupport

@@ -77,11 +77,12 @@ TEST(OnePelvaro, SecondDialogBringsTheFirstToTheFrontAndTouchesNothing) {
     {
         const ScopedVariable traced(L"PELVARO_TRACE", trace);
         const Program second(Folder());
+        // It ends without a window of its own.
         EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
     }
     EXPECT_TRUE(WaitUntil([dialog] { return ::IsIconic(dialog) == FALSE; }))
         << "the running dialog was not restored";
-    EXPECT_EQ(testsupport::TopLevelWindowsOfAnyProcess(L"#32770", L"Pelvaro").size(), 1u);
+    EXPECT_EQ(testsupport::TopLevelWindows(first.ProcessId(), L"#32770", L"Pelvaro").size(), 1u);
     EXPECT_EQ(DeviceCallsIn(trace), 0);
     EXPECT_TRUE(testsupport::ScanFinished(dialog)) << "the first dialog scanned again";
 
@@ -124,8 +125,8 @@ TEST(OnePelvaro, DialogAsksWhileTheConsoleWritesAndScansOnlyAfterRetry) {
     const Program dialogProgram(Folder());
     const HWND box = dialogProgram.WaitForBox(L"Pelvaro \u2013 Wandler belegt");
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(testsupport::TopLevelWindows(dialogProgram.ProcessId(), L"#32770", L"Pelvaro")
-                    .empty());
+    EXPECT_TRUE(
+        testsupport::TopLevelWindows(dialogProgram.ProcessId(), L"#32770", L"Pelvaro").empty());
     EXPECT_EQ(DeviceCallsIn(trace), 0);
 
     ::DeleteFileW(holding.c_str());

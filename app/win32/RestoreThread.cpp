@@ -1,0 +1,17 @@
+#include "PelvaroDlg.h"
+#include "ThreadContext.h"
+#include "WorkerMessages.h"
+
+DWORD WINAPI RestoreThreadProc(void* parameter) {
+    auto* context = static_cast<ThreadContext*>(parameter);
+    if (context == nullptr) return 1;
+    if (context->pDialog == nullptr) return 2;
+
+    // A restore is a write: the same begin and end messages, so the busy state, the bars and
+    // the close while busy behave as for "QV setzen".
+    context->pDialog->PostMessage(WM_WRITE_BEGIN, 0, 0);
+    context->pDialog->RestoreDescriptors();
+    // As with the scan: nothing of the dialog is used after the end message.
+    context->pDialog->PostMessage(WM_WRITE_END, 0, 0);
+    return 0;
+}
