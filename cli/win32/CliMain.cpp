@@ -35,9 +35,10 @@ std::wstring OtherRunningText(bool dialog, std::uint32_t waitedSeconds) {
     text += L" arbeitet gerade mit den Wandlern";
     if (waitedSeconds > 0)
         text += L" und ist nach " + std::to_wstring(waitedSeconds) + L" Sekunden noch nicht fertig";
-    text += L". Zwei Pelvaro-Programme zugleich w\u00FCrden sich die Wandler und COM-Ports "
-            L"streitig machen; es wurde nichts geladen oder ge\u00F6ffnet. Mit --wait SEKUNDEN "
-            L"wartet pelvaro-cli, bis das andere endet.";
+    text +=
+        L". Zwei Pelvaro-Programme zugleich w\u00FCrden sich die Wandler und COM-Ports "
+        L"streitig machen; es wurde nichts geladen oder ge\u00F6ffnet. Mit --wait SEKUNDEN "
+        L"wartet pelvaro-cli, bis das andere endet.";
     return text;
 }
 
@@ -63,9 +64,8 @@ int wmain(int argc, wchar_t** argv) {
         LockResult locked = lock.Acquire(0);
         const bool held = locked == LockResult::HeldByDialog || locked == LockResult::HeldByConsole;
         if (held && options.waitSeconds > 0) {
-            error.Write(ToUtf8(WaitingText(locked == LockResult::HeldByDialog,
-                                           options.waitSeconds) +
-                               L"\n"));
+            error.Write(ToUtf8(
+                WaitingText(locked == LockResult::HeldByDialog, options.waitSeconds) + L"\n"));
             locked = lock.Acquire(options.waitSeconds * 1000u,
                                   [&interrupt] { return interrupt.Flag().load(); });
         }
@@ -74,9 +74,8 @@ int wmain(int argc, wchar_t** argv) {
             return kExitInterrupted;
         }
         if (locked == LockResult::HeldByDialog || locked == LockResult::HeldByConsole) {
-            error.Write(ToUtf8(OtherRunningText(locked == LockResult::HeldByDialog,
-                                                options.waitSeconds) +
-                               L"\n"));
+            error.Write(ToUtf8(
+                OtherRunningText(locked == LockResult::HeldByDialog, options.waitSeconds) + L"\n"));
             return kExitOtherRunning;
         }
         if (locked == LockResult::AcquiredAbandoned) abandoned = true;
