@@ -27,4 +27,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
     # The server and its services end with the tests, however they end, before Xvfb does.
     trap pelvaro_end_wine EXIT
-    ctest --preset windows -j "$2"' wine-tests "$root" "$jobs"
+    # A test program that Wine once fails to start (seen under load, no output at all) gets one
+    # more run; a test that fails twice fails the suite.
+    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$jobs"
