@@ -6,21 +6,33 @@ cd "$root"
 
 scripts/install-deps.sh
 jobs="$(nproc)"
+# Each step says how long it took, so a slow CI run shows where its time went.
+step_start=$SECONDS
+step() {
+    local now=$SECONDS
+    [ -n "${step_name:-}" ] && echo "== took $((now - step_start)) s: $step_name"
+    step_name=$1
+    step_start=$now
+    [ -n "$step_name" ] && echo "== $step_name =="
+    return 0
+}
 
-echo "== Native build (sanitizers on) =="
+step "Native build (sanitizers on)"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs"
+step "Native tests"
 ctest --preset linux -j "$jobs"
 
-echo "== Fuzz targets of the serial link (clang, libFuzzer), 10 s each =="
+step "Fuzz targets of the serial link (clang, libFuzzer), 10 s each"
 scripts/fuzz.sh 10
 
-echo "== Release zip (from the committed tree), tested as delivered with the Windows tests =="
+step "Release zip (from the committed tree), tested as delivered with the Windows tests"
 scripts/release.sh
 
-echo "== Windows build (mingw-w64), tests under Wine =="
+step "Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+step "Windows tests under Wine"
 # Everything Wine runs, its background services included, gets the virtual display of the
 # dialog tests: services started without a display would leave later windows without one.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
@@ -30,3 +42,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     # A test program that Wine once fails to start (seen under load, no output at all) gets one
     # more run; a test that fails twice fails the suite.
     ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$jobs"
+step ""
+echo "== test command took $SECONDS s"
