@@ -1,12 +1,12 @@
 #include "ConcurrentIdentification.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "HandoverQueue.h"
 
 namespace {
 
@@ -17,28 +17,7 @@ struct IdentificationEvent {
 };
 
 // What the identifying threads hand to the calling thread.
-class EventQueue {
-public:
-    void Push(const IdentificationEvent& event) {
-        {
-            std::lock_guard<std::mutex> hold(m_mutex);
-            m_events.push_back(event);
-        }
-        m_arrived.notify_one();
-    }
-
-    // Everything queued, after waiting at most `timeout` for the first event.
-    std::deque<IdentificationEvent> TakeAll(std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> hold(m_mutex);
-        m_arrived.wait_for(hold, timeout, [this] { return !m_events.empty(); });
-        return std::exchange(m_events, {});
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<IdentificationEvent> m_events;
-};
+using EventQueue = CHandoverQueue<IdentificationEvent>;
 
 struct RunningIdentification {
     std::size_t portIndex;

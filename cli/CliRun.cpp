@@ -12,6 +12,7 @@
 #include "Report.h"
 #include "ReportJson.h"
 #include "ReportTable.h"
+#include "StationCommand.h"
 #include "Utf8.h"
 
 namespace {
@@ -90,6 +91,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         return kExitDone;
     }
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
+    if (options.command == CliCommand::Station) return RunStationCommand(options, environment);
 
     CRunRecord record;
     CConsoleView view(record, environment.interrupted,

@@ -18,7 +18,7 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
     if (std::any_of(arguments.begin(), arguments.end(), IsHelpSwitch)) return {CliOptions{}, L""};
     if (arguments.empty())
         return UsageError(
-            L"Kein Befehl angegeben (liste, setzen, wiederherstellen oder protokoll).");
+            L"Kein Befehl angegeben (liste, setzen, wiederherstellen, protokoll oder station).");
 
     CliOptions options;
     if (arguments.front() == L"liste") {
@@ -29,9 +29,12 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
         options.command = CliCommand::Restore;
     } else if (arguments.front() == L"protokoll") {
         options.command = CliCommand::Journal;
+    } else if (arguments.front() == L"station") {
+        options.command = CliCommand::Station;
     } else {
-        return UsageError(L"Unbekannter Befehl \"" + arguments.front() +
-                          L"\" (erwartet: liste, setzen, wiederherstellen oder protokoll).");
+        return UsageError(
+            L"Unbekannter Befehl \"" + arguments.front() +
+            L"\" (erwartet: liste, setzen, wiederherstellen, protokoll oder station).");
     }
     const bool writes =
         options.command == CliCommand::Rewrite || options.command == CliCommand::Restore;
@@ -46,6 +49,11 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
                 return UsageError(L"--probe gibt es nur bei \"setzen\" und \"wiederherstellen\".");
             options.probe = true;
         } else if (argument == L"--serial") {
+            // The station takes every converter plugged in; a choice would leave some unprepared.
+            if (options.command == CliCommand::Station)
+                return UsageError(
+                    L"--serial gibt es bei \"station\" nicht: die Station nimmt "
+                    L"jeden angesteckten Wandler.");
             if (!hasValue || arguments[at + 1].empty())
                 return UsageError(L"--serial braucht eine Seriennummer.");
             options.serials.push_back(arguments[++at]);
@@ -88,6 +96,7 @@ Aufruf:
   pelvaro-cli wiederherstellen --serial S [--eintrag KENNUNG] [--probe] [--json]
               [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli protokoll [--serial S]... [--json]
+  pelvaro-cli station [--json] [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli /? | -h | --help
 
 Befehle:
@@ -104,6 +113,11 @@ Befehle:
   protokoll
            Zeigt das Protokoll: Zeit, Seriennummer vorher und nachher, Gerät, Ergebnis;
            "unvollendet", wo das Programm während des Schreibens beendet wurde.
+  station  Läuft, bis Strg+C gedrückt wird: Jeder Wandler, der angesteckt wird (und jeder,
+           der beim Start steckt), wird gelesen, sein Gerät erkannt und, wo seine
+           Bezeichnung nicht die seines Geräts ist, umgeschrieben, vorher im Protokoll und
+           danach zurückgelesen. Je Wandler eine Zeile: Zeit, COM-Port, Seriennummer vorher
+           und nachher, Gerät, Ergebnis. Am Ende die Zahl je Ergebnis.
 
 Angaben:
   --probe        (setzen, wiederherstellen) zeigt Feld für Feld, was auf welchen Wandler
@@ -114,7 +128,8 @@ Angaben:
                  (vorher oder nachher).
   --eintrag K    (wiederherstellen) statt des letzten Schreibens das Schreiben mit der
                  Kennung K aus dem Protokoll rückgängig machen.
-  --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle.
+  --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle;
+                 bei station ein JSON-Objekt je Zeile (JSON Lines).
   --trace DATEI  schreibt jeden Aufruf an COM-Ports und Wandler-Bibliotheken in DATEI
                  (für den Support).
   --wait SEK     arbeitet gerade ein anderes Pelvaro-Programm (der Dialog oder ein
@@ -134,7 +149,9 @@ Rückgabewerte:
   2  falscher Aufruf (auch: unbekannte Seriennummer, Trace-Datei nicht beschreibbar)
   3  die Wandler-Bibliotheken (FTD2XX.dll, FTChipID.dll) fehlen oder passen nicht
   4  abgebrochen (Strg+C oder Konsole geschlossen); der Wandler in Arbeit wurde fertig
-     bearbeitet und geschlossen
+     bearbeitet und geschlossen. station: 0, wenn jeder Wandler gut endete, 1, wenn einer
+     fehlschlug oder während der Arbeit abgezogen wurde, 4 nur, wenn Strg+C eine Erkennung
+     abbrach
   5  ein anderes Pelvaro-Programm arbeitet gerade; nichts wurde geladen oder geöffnet
 )";
 }

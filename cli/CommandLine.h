@@ -1,12 +1,13 @@
 #pragma once
-// The console program's command line: a command (liste, setzen, wiederherstellen, protokoll),
+// The console program's command line: a command (liste, setzen, wiederherstellen, protokoll,
+// station),
 // its options, or help.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class CliCommand { Help, List, Rewrite, Restore, Journal };
+enum class CliCommand { Help, List, Rewrite, Restore, Journal, Station };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;

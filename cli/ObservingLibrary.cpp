@@ -53,6 +53,11 @@ FtStatus CObservingLibrary::GetDeviceCount(std::uint32_t* count) {
     return m_library.GetDeviceCount(count);
 }
 
+FtStatus CObservingLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
+                                                  std::uint32_t size) {
+    return m_library.GetDeviceSerialNumber(index, buffer, size);
+}
+
 FtStatus CObservingLibrary::Open(std::int32_t index, FtHandle* handle) {
     const FtStatus status = m_library.Open(index, handle);
     std::lock_guard lock(m_record.Lock());

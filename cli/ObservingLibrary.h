@@ -14,6 +14,7 @@ public:
         : m_library(library), m_codec(codec), m_record(record) {}
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;

@@ -14,6 +14,11 @@ public:
     virtual ~IConverterLibrary() = default;
     // chip-id library, ordinal 1: number of attached converters
     virtual FtStatus GetDeviceCount(std::uint32_t* count) = 0;
+    // chip-id library, ordinal 2: the serial number of converter `index` (0-based, numbered as
+    // for the count) as a zero-terminated 8-bit text in `buffer`, without opening the converter;
+    // what the station watches. Not every library version has it: a failure then.
+    virtual FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer,
+                                           std::uint32_t size) = 0;
     // D2XX ordinal 1: open converter by 0-based index
     virtual FtStatus Open(std::int32_t index, FtHandle* handle) = 0;
     // D2XX ordinal 2

@@ -183,7 +183,6 @@ void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to) {
     for (const FtScalarField& field : kFields) WriteFtField(to, field, ReadFtField(from, field));
 }
 
-
 std::span<const FtScalarField* const> Ft232rFields() {
     static const std::vector<const FtScalarField*> fields = [] {
         constexpr std::string_view kNames[] = {

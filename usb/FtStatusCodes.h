@@ -11,5 +11,6 @@ inline constexpr FtStatus kIoError = 4;
 inline constexpr FtStatus kInvalidParameter = 6;
 inline constexpr FtStatus kEepromReadFailed = 11;
 inline constexpr FtStatus kEepromWriteFailed = 12;
+inline constexpr FtStatus kNotSupported = 17;
 inline constexpr FtStatus kOtherError = 18;
 }  // namespace ft_status

@@ -54,6 +54,15 @@ FtStatus CTracingConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     return status;
 }
 
+FtStatus CTracingConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
+                                                         std::uint32_t size) {
+    const FtStatus status = m_inner.GetDeviceSerialNumber(index, buffer, size);
+    m_trace.Write("library.GetDeviceSerialNumber", "index=" + std::to_string(index),
+                  StatusText(status) +
+                      (status == FT_OK ? " serial=" + BufferText(buffer, size) : std::string()));
+    return status;
+}
+
 FtStatus CTracingConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
     const FtStatus status = m_inner.Open(index, handle);
     m_trace.Write("library.Open", "index=" + std::to_string(index),

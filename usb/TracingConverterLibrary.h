@@ -11,6 +11,7 @@ public:
         : m_inner(inner), m_trace(trace) {}
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;

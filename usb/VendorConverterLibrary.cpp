@@ -88,6 +88,7 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
     if (!TakeByOrdinal(library->m_chipId, kChipIdDeviceCountOrdinal, library->m_deviceCount)) {
         return fail(ConverterLibraryProblem::ChipIdFunctionMissing, kChipIdDeviceCountOrdinal);
     }
+    TakeByOrdinal(library->m_chipId, kChipIdSerialNumberOrdinal, library->m_serialNumber);
     const struct {
         int ordinal;
         bool found;
@@ -115,6 +116,13 @@ FtStatus VendorConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     const FtStatus status = m_deviceCount(&value);
     *count = static_cast<std::uint32_t>(value);
     return status;
+}
+
+FtStatus VendorConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
+                                                       std::uint32_t size) {
+    if (buffer == nullptr || size == 0) return ft_status::kInvalidParameter;
+    if (m_serialNumber == nullptr) return ft_status::kNotSupported;
+    return m_serialNumber(index, buffer, size);
 }
 
 FtStatus VendorConverterLibrary::Open(std::int32_t index, FtHandle* handle) {

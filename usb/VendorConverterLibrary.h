@@ -14,6 +14,8 @@ class VendorConverterLibrary final : public IConverterLibrary {
 public:
     // Ordinals of the exports we call.
     static constexpr int kChipIdDeviceCountOrdinal = 1;
+    // Optional: only the station needs it, so a library without it still loads.
+    static constexpr int kChipIdSerialNumberOrdinal = 2;
     static constexpr int kOpenOrdinal = 1;
     static constexpr int kCloseOrdinal = 2;
     static constexpr int kProgramOrdinal = 37;
@@ -29,6 +31,7 @@ public:
     static LoadResult Load();
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
@@ -38,6 +41,7 @@ public:
 private:
     // The vendor's calling convention and argument types (ULONG status, LONG port number).
     using DeviceCountFunction = ULONG(WINAPI*)(ULONG* count);
+    using SerialNumberFunction = ULONG(WINAPI*)(ULONG index, char* buffer, ULONG size);
     using OpenFunction = ULONG(WINAPI*)(int index, FtHandle* handle);
     using CloseFunction = ULONG(WINAPI*)(FtHandle handle);
     using EepromFunction = ULONG(WINAPI*)(FtHandle handle, FT_PROGRAM_DATA* data);
@@ -48,6 +52,7 @@ private:
     win::UniqueModule m_d2xx;
     win::UniqueModule m_chipId;
     DeviceCountFunction m_deviceCount = nullptr;
+    SerialNumberFunction m_serialNumber = nullptr;  // null: the library has none
     OpenFunction m_open = nullptr;
     CloseFunction m_close = nullptr;
     EepromFunction m_program = nullptr;

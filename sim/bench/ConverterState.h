@@ -46,6 +46,10 @@ struct ConverterState {
     }
 };
 
+// The converter's serial number into a caller's buffer of `size` bytes, with its zero, as the
+// chip-id library hands it out; a buffer too small for it is refused.
+std::uint32_t CopySerialNumber(const ConverterState& state, char* buffer, std::uint32_t size);
+
 // After a programming call took `programmed` into `state`: the fields `before` keeps on
 // programming go back to what they were.
 void KeepFieldsOnProgram(const ConverterState& before, ConverterState& state);

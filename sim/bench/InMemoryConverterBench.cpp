@@ -61,6 +61,12 @@ FtStatus InMemoryConverterBench::GetDeviceCount(std::uint32_t* count) {
     return FT_OK;
 }
 
+FtStatus InMemoryConverterBench::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
+                                                       std::uint32_t size) {
+    if (index >= m_converters.size()) return ft_status::kDeviceNotFound;
+    return CopySerialNumber(m_converters[index].state, buffer, size);
+}
+
 FtStatus InMemoryConverterBench::Open(std::int32_t index, FtHandle* handle) {
     if (handle == nullptr) return ft_status::kInvalidParameter;
     if (index < 0 || static_cast<std::size_t>(index) >= m_converters.size()) {

@@ -3,9 +3,11 @@
 // "setzen" leaves the converters exactly as the dialog's workflows do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -54,6 +56,9 @@ class HookedLibrary final : public IConverterLibrary {
 public:
     explicit HookedLibrary(IConverterLibrary& inner) : m_inner(inner) {}
     FtStatus GetDeviceCount(std::uint32_t* count) override { return m_inner.GetDeviceCount(count); }
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
+        return m_inner.GetDeviceSerialNumber(index, buffer, size);
+    }
     FtStatus Open(std::int32_t index, FtHandle* handle) override {
         return m_inner.Open(index, handle);
     }
@@ -470,6 +475,64 @@ TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
     result = Run({L"protokoll", L"--serial", L"QVQX4T1N"});
     EXPECT_NE(result.output.find("unvollendet"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("QV5K2M8A"), std::string::npos) << result.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The station through the console program: JSON lines as the converters are done, then the
+// tally; Ctrl+C (here: once every converter has its line) ends it.
+TEST_F(CliRunTest, StationWritesAJsonLinePerConverterThenTheTally) {
+    std::string output;
+    std::string error;
+    FixedLibrarySource source(&library);
+    const CliEnvironment environment{
+        source,
+        identifiers,
+        codec,
+        journal.journal,
+        interrupted,
+        [&](std::string_view text) {
+            output += text;
+            if (std::count(output.begin(), output.end(), '\n') == 6) interrupted = true;
+        },
+        [&](std::string_view text) { error += text; },
+    };
+    const int exitCode = RunCli(*ParseCommandLine({L"station", L"--json"}).options, environment);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(error.find("Station l\xC3\xA4uft"), std::string::npos) << error;
+
+    std::vector<json> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(json::parse(output.substr(start, end - start)));
+    ASSERT_EQ(lines.size(), 7u) << output;
+    std::map<std::string, std::string> outcomes;
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(lines[i]["type"], "converter");
+        outcomes[lines[i]["serialBefore"]] = lines[i]["outcome"];
+    }
+    EXPECT_EQ(outcomes, (std::map<std::string, std::string>{
+                            {"FT5K2M8A", "writtenAndChecked"},
+                            {"A7QX4T1N", "writtenAndChecked"},
+                            {"FTB8D3LW", "writtenAndChecked"},
+                            {"FTS6R0VE", "noDeviceKnown"},
+                            {"AL9C4H2P", "noDeviceKnown"},
+                            {"QV3N7F5J", "alreadyRequired"},
+                        }));
+    EXPECT_EQ(lines[6]["type"], "summary");
+    EXPECT_EQ(lines[6]["counts"]["writtenAndChecked"], 3);
+    EXPECT_EQ(lines[6]["exitCode"], 0);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
+}
+
+TEST_F(CliRunTest, StationWithoutTheLibrariesEndsAtOnceWithTheirProblem) {
+    library.forbidProgramming = true;
+    const RunResult result = Run({L"station"}, nullptr);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_TRUE(result.output.empty());
+    EXPECT_NE(result.error.find("FTD2XX.dll"), std::string::npos) << result.error;
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
          true,
          {L"QV1"},
          L""},
+        {{L"station", L"--json"}, CliCommand::Station, false, true, {}, L""},
         {{L"/?"}, CliCommand::Help, false, false, {}, L""},
         {{L"-h"}, CliCommand::Help, false, false, {}, L""},
         {{L"setzen", L"--help"}, CliCommand::Help, false, false, {}, L""},
@@ -80,6 +81,8 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"setzen", L"--eintrag", L"x"}, L"--eintrag gibt es nur bei"},
         {{L"wiederherstellen", L"--serial", L"A", L"--eintrag"}, L"--eintrag braucht"},
         {{L"protokoll", L"--probe"}, L"--probe gibt es nur bei"},
+        {{L"station", L"--probe"}, L"--probe gibt es nur bei"},
+        {{L"station", L"--serial", L"A1"}, L"--serial gibt es bei \"station\" nicht"},
         {{L"liste", L"--wait"}, L"--wait braucht eine Zahl"},
         {{L"liste", L"--wait", L"-1"}, L"--wait braucht eine Zahl"},
         {{L"liste", L"--wait", L"86401"}, L"--wait braucht eine Zahl"},
@@ -96,7 +99,7 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
 TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
     const std::wstring help = CliHelpText();
     for (const wchar_t* part :
-         {L"liste", L"setzen", L"wiederherstellen", L"protokoll", L"--eintrag",
+         {L"liste", L"setzen", L"wiederherstellen", L"protokoll", L"station", L"--eintrag",
           L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace", L"Rückgabewerte",
           L"  0", L"  1", L"  2", L"  3", L"  4"})
         EXPECT_NE(help.find(part), std::wstring::npos);

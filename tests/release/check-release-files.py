@@ -129,7 +129,8 @@ def check_readme(path, version):
         failures.append("LIESMICH.txt: not UTF-8")
         return
     for expected in (f"Pelvaro {version}", "Bedienung", "FTD2XX.dll", "FTChipID.dll",
-                     "Fehler bei FT_EE_Read", "für 32 Bit (x86)", "System32"):
+                     "Fehler bei FT_EE_Read", "für 32 Bit (x86)", "System32",
+                     "pelvaro-cli station"):
         check(expected in text, f"LIESMICH.txt: says nothing of {expected!r}")
     check("@" not in text, "LIESMICH.txt: a placeholder is left")
 

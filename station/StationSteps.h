@@ -1,0 +1,34 @@
+#pragma once
+// The station's work on one converter through the library, on the station's thread: reading it
+// when it appears, and writing the maker's form once its device is known.
+#include <cstdint>
+#include <optional>
+
+#include "AnsiCodec.h"
+#include "ConverterLibrary.h"
+#include "EepromRecord.h"
+#include "Journal.h"
+#include "StationResult.h"
+
+struct ConverterAsRead {
+    EepromRecord record;
+    std::optional<std::int32_t> comPort;  // none: the converter has no COM port
+};
+
+// Opens converter `index`, reads its record and COM port and closes it again. Nothing (and
+// `line` set to the failure at StationStep::Read) when the library refuses, or when the
+// converter read is not the one listed with `serial` (it changed places meanwhile).
+std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
+                                                const std::string& serial, StationConverter& line);
+
+struct StationWriteContext {
+    IConverterLibrary& library;
+    const IAnsiCodec& codec;
+    IRewriteJournal& journal;
+};
+
+// Writes the maker's form for device `line.deviceType` into converter `index`, but only while
+// it still holds exactly `asRead` (anything else is another converter, or one changed since):
+// journaled first, read back after. Sets `line`'s outcome, step and what it wrote.
+void WriteMakerForm(const StationWriteContext& context, std::uint32_t index,
+                    const ConverterAsRead& asRead, StationConverter& line);

@@ -1,0 +1,125 @@
+#pragma once
+// The station against the in-memory bench: the test changes the bench from hooks that run on
+// the station's own thread (before each count, on programming), as converters are plugged in
+// and pulled out, and ends the station once the lines it waits for are out.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AnsiCodec.h"
+#include "InMemoryConverterBench.h"
+#include "MemoryJournal.h"
+#include "ScriptedIdentifier.h"
+#include "Station.h"
+
+inline ConverterState StationConverterState(std::string serial, std::string description,
+                                            std::optional<std::int32_t> comPort) {
+    ConverterState state;
+    state.serialNumber = std::move(serial);
+    state.description = std::move(description);
+    state.comPort = comPort;
+    return state;
+}
+
+// The bench behind hooks on counting and programming.
+class HookedStationBench final : public IConverterLibrary {
+public:
+    explicit HookedStationBench(InMemoryConverterBench& inner) : m_inner(inner) {}
+    FtStatus GetDeviceCount(std::uint32_t* count) override {
+        if (onCount) onCount();
+        return m_inner.GetDeviceCount(count);
+    }
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
+        return m_inner.GetDeviceSerialNumber(index, buffer, size);
+    }
+    FtStatus Open(std::int32_t index, FtHandle* handle) override {
+        return m_inner.Open(index, handle);
+    }
+    FtStatus Close(FtHandle handle) override { return m_inner.Close(handle); }
+    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        return m_inner.ReadEeprom(handle, data);
+    }
+    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        ++programCalls;
+        if (onProgram) onProgram();
+        return m_inner.ProgramEeprom(handle, data);
+    }
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* port) override {
+        return m_inner.GetComPortNumber(handle, port);
+    }
+
+    std::function<void()> onCount;
+    std::function<void()> onProgram;
+    int programCalls = 0;
+
+private:
+    InMemoryConverterBench& m_inner;
+};
+
+class StationHarness : public ::testing::Test {
+protected:
+    StationHarness() {
+        identifiers.typesByPort = {{51, kDeviceTypeRadioStick},
+                                   {52, kDeviceTypeHandUnit},
+                                   {53, kDeviceTypeConfigTool},
+                                   {55, kDeviceTypeRadioStick}};
+    }
+
+    // Runs the station until `lines` lines are out and then `roundsAfter` more rounds of its
+    // watch (then it is stopped as by Ctrl+C), or, as a bound for a station that never gets
+    // there, for a great many rounds.
+    StationRun RunUntilLines(std::size_t lines, int roundsAfter = 0) {
+        constexpr int kMostRounds = 20000;
+        library.onCount = [this, lines, roundsAfter] {
+            if (onRound) onRound();
+            if (seen.size() >= lines && ++m_roundsAfter > roundsAfter) interrupted = true;
+            if (++m_counts > kMostRounds && !interrupted) {
+                ADD_FAILURE() << "the station did not get to its lines";
+                interrupted = true;
+            }
+        };
+        StationServices services{library,
+                                 codec,
+                                 identifiers,
+                                 journal.journal,
+                                 interrupted,
+                                 [this, lines, roundsAfter](const StationConverter& line) {
+                                     seen.push_back(line);
+                                     if (onLine) onLine(line);
+                                     if (seen.size() >= lines && roundsAfter == 0)
+                                         interrupted = true;
+                                 },
+                                 std::chrono::milliseconds(1),
+                                 startThread};
+        StationRun run = RunStation(services);
+        EXPECT_EQ(bench.OpenHandles(), 0u);
+        return run;
+    }
+
+    // The line of the converter first listed as `serial`.
+    const StationConverter* LineOf(const StationRun& run, const std::string& serial) const {
+        for (const StationConverter& line : run.converters)
+            if (line.serialBefore == serial) return &line;
+        return nullptr;
+    }
+
+    InMemoryConverterBench bench;
+    HookedStationBench library{bench};
+    ScriptedIdentifiers identifiers;
+    CLatin1Codec codec;
+    MemoryJournal journal;
+    std::atomic<bool> interrupted{false};
+    ThreadStarter startThread;
+    std::vector<StationConverter> seen;
+    // On the station's thread: before each count, and after each line.
+    std::function<void()> onRound;
+    std::function<void(const StationConverter&)> onLine;
+
+private:
+    int m_counts = 0;
+    int m_roundsAfter = 0;
+};
