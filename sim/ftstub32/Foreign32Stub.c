@@ -28,3 +28,9 @@ unsigned long FTID_GetNumDevices(unsigned long* count) {
     (void)count;
     return 1;
 }
+unsigned long FTID_GetDeviceSerialNumber(unsigned long index, char* buffer, unsigned long size) {
+    (void)index;
+    (void)buffer;
+    (void)size;
+    return 1;
+}
