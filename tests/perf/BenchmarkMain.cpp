@@ -29,6 +29,7 @@
 #include "InMemoryConverterBench.h"
 #include "PosixPortDriver.h"
 #include "SerialPort.h"
+#include "StationTiming.h"
 
 namespace perf {
 namespace {
@@ -481,6 +482,12 @@ int Run(const Options& options) {
 
     PrintTables(rows);
     PrintScanTable(scanRows);
+
+    // The station, on the program's own identifiers and the same devices.
+    std::vector<StationKind> stationKinds;
+    for (const KindRow& kind : kKindRows)
+        stationKinds.push_back({kind.name, kind.comPort, IdentificationFloorMs(kind.behind)});
+    if (!RunStationTiming(kindPorts, stationKinds, options.runs)) allCorrect = false;
     return allCorrect ? 0 : 1;
 }
 

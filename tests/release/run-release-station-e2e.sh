@@ -43,7 +43,8 @@ pelvaro_serve_bench "$devsim" "$work/served.json" "$work/served.json" "$work"
 python3 "$here/station-e2e.py" "$cli" "$bench" "$work/station.json" "$work/transcript.jsonl" \
     "$journal" "${PELVARO_STATION_TIMES:-}" || fail "the station run (standard error: $(cat "$work/station.json.err"))"
 pelvaro_stop_devsim "$work/transcript.jsonl"
-python3 "$here/station-e2e.py" expected "$bench" "$work/transcript.jsonl" "$work/expected.json"
+python3 "$here/station-e2e.py" expected "$bench" "$work/transcript.jsonl" "$work/station.json" \
+    "$work/expected.json"
 python3 "$root/tests/e2e/check-program-e2e.py" "$work/expected.json" "$work/station.json" \
     "$work/transcript.jsonl" || fail "bench file or transcript"
 

@@ -2,7 +2,7 @@
 """Drives "pelvaro-cli station" under Wine as a technician would (run-release-station-e2e.sh).
 
   station-e2e.py CLI BENCH STATION_BENCH TRANSCRIPT JOURNAL [TIMES]
-  station-e2e.py expected BENCH TRANSCRIPT OUT
+  station-e2e.py expected BENCH TRANSCRIPT STATION_BENCH OUT
 
 BENCH holds every converter the simulator serves and, in its "expect" block, the steps: each
 plugs converters in (appends them, taken from BENCH, to STATION_BENCH, the file the stand-in
@@ -14,7 +14,8 @@ converter, the summary and the exit code, and a journal entry for each converter
 "expected" writes the bench as check-program-e2e.py is to compare the file with at the end:
 the converters of BENCH but the one pulled out, in their order, and the port of the one pulled
 out expected as often opened as the transcript shows (each open must still end with its
-farewell).
+farewell). STATION_BENCH gets that same "expect" block, since the checker compares every key
+beside the converters.
 TIMES, when given, receives for each converter the seconds from its plugging to its line.
 Prints one line per finding and exits 1 if there is any.
 """
@@ -103,7 +104,7 @@ def wine_process_of_station():
     return pids[-1] if pids else None
 
 
-def write_expected(bench_path, transcript, out_path):
+def write_expected(bench_path, transcript, station_path, out_path):
     with open(bench_path, encoding="utf-8") as file:
         bench = json.load(file)
     expect = bench["expect"]
@@ -120,20 +121,24 @@ def write_expected(bench_path, transcript, out_path):
             1 for event in events if event.get("event") == "open" and event.get("port") == port)
     with open(out_path, "w", encoding="utf-8") as file:
         json.dump(bench, file, ensure_ascii=False, indent=2)
+    with open(station_path, encoding="utf-8") as file:
+        station = json.load(file)
+    station["expect"] = expect
+    write_atomically(station_path, station)
     return 0
 
 
 def main():
     if sys.argv[1] == "expected":
-        return write_expected(*sys.argv[2:5])
+        return write_expected(*sys.argv[2:6])
     cli, bench_path, station_path, transcript, journal = sys.argv[1:6]
     times_path = sys.argv[6] if len(sys.argv) > 6 else None
     with open(bench_path, encoding="utf-8") as file:
         bench = json.load(file)
     expect = bench["expect"]
     served = {converter["serialNumber"]: converter for converter in bench["converters"]}
-    write_atomically(station_path, {k: v for k, v in bench.items() if k != "expect"} | {
-        "converters": []})
+    # Everything of the bench but its converters, which come as they are plugged in.
+    write_atomically(station_path, bench | {"converters": []})
 
     with open(station_path + ".err", "wb") as errors:
         station = subprocess.Popen(["wine", cli, "station", "--json"], stdout=subprocess.PIPE,
@@ -158,7 +163,9 @@ def main():
                 if output.converter_lines(pulled):
                     finding(f"{pulled} was done before it could be pulled out: "
                             f"{output.converter_lines(pulled)}")
-                change_bench(station_path, lambda converters: converters.remove(served[pulled]))
+                # By serial number: the stand-ins write the file back in their own form.
+                change_bench(station_path, lambda converters: converters.__setitem__(
+                    slice(None), [c for c in converters if c.get("serialNumber") != pulled]))
             serials = list(step["lines"])
             if not output.wait_for(lambda: all(output.converter_lines(s) for s in serials),
                                    LINE_WAIT_S):
