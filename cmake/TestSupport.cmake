@@ -26,3 +26,15 @@ function(pelvaro_add_test_executable name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ${properties})
 endfunction()
+
+# Wine tests that open no window (the console program, the link) run in a Wine prefix of their
+# own, each starting and ending its own Wine session there: they go side by side with the tests
+# that drive the dialog in the test command's prefix, and neither sees the other's COM-port links
+# or programs (the one-at-a-time lock is per Wine server). They never share an X display's focus
+# with a dialog, since they show nothing.
+function(pelvaro_console_wine_test name)
+    set_tests_properties(${name} PROPERTIES
+        RESOURCE_LOCK wine_console_prefix
+        ENVIRONMENT "PELVARO_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-console"
+        ENVIRONMENT_MODIFICATION "WINEPREFIX=unset:")
+endfunction()

@@ -20,11 +20,19 @@ step() {
 step "Native build (sanitizers on)"
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$jobs"
-step "Native tests"
-ctest --preset linux -j "$jobs"
-
-step "Fuzz targets of the serial link (clang, libFuzzer), 10 s each"
-scripts/fuzz.sh 10
+step "Native tests, and beside them the fuzz targets of the serial link (clang, libFuzzer, 10 s each)"
+# The native tests mostly wait on the simulator's real-time pauses (all of them together use
+# about an eighth of the two cores), so twice as many run at once as there are cores, and the
+# fuzz preset is built and run meanwhile; its log follows the tests'.
+mkdir -p build
+scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
+fuzz=$!
+native_status=0
+ctest --preset linux -j "$((jobs * 2))" || native_status=$?
+fuzz_status=0
+wait "$fuzz" || fuzz_status=$?
+cat build/fuzz-step.log
+[ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] || exit 1
 
 step "Release zip (from the committed tree), tested as delivered with the Windows tests"
 scripts/release.sh
@@ -40,7 +48,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     # The server and its services end with the tests, however they end, before Xvfb does.
     trap pelvaro_end_wine EXIT
     # A test program that Wine once fails to start (seen under load, no output at all) gets one
-    # more run; a test that fails twice fails the suite.
-    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$jobs"
+    # more run; a test that fails twice fails the suite. One test more than there are cores:
+    # the two chains of end-to-end tests (dialog prefix, console prefix) mostly wait.
+    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$((jobs + 1))"
 step ""
 echo "== test command took $SECONDS s"
