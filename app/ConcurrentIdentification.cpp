@@ -87,8 +87,8 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
         const std::int32_t portNumber = portNumbers[portIndex];
         // Set only for a port identified on the calling thread, before it starts there.
         auto here = std::make_shared<IDeviceIdentifier*>(nullptr);
-        std::unique_ptr<IDeviceIdentifier> identifier =
-            identifiers.MakeIdentifier([&events, &stopIfRequested, portIndex, here] {
+        std::unique_ptr<IDeviceIdentifier> identifier = identifiers.MakeIdentifier(
+            [&events, &stopIfRequested, portIndex, here](const IdentificationAttempt&) {
                 events.Push({IdentificationEvent::Kind::AttemptEnded, portIndex, {}});
                 // Nothing else runs on the calling thread meanwhile: the stop is asked after
                 // each attempt, and aborts this identification as it would abort a thread's.

@@ -34,8 +34,10 @@ HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::ui
     static_assert(std::size(kAttempts) == kIdentificationAttempts);
     for (const Attempt& attempt : kAttempts) {
         const bool answered = !FAILED((link.*attempt.connect)(portNumber));
+        // Taken before the farewell, which is no part of the attempt's answer.
+        const IdentificationAttempt ended{portNumber, attempt.type, link.LastOpening()};
         if (answered) link.Disconnect();
-        if (attemptEnded) attemptEnded();
+        if (attemptEnded) attemptEnded(ended);
         if (answered) {
             type = attempt.type;
             return S_OK;

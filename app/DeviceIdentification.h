@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "OpeningOutcome.h"
 #include "Result.h"
 
 class CSerialPort;
@@ -18,6 +19,13 @@ inline constexpr std::uint32_t kDeviceTypeConfigTool = 4;
 
 // Connection attempts per port: the stick twice, the hand-held unit, the configuration tool.
 inline constexpr int kIdentificationAttempts = 4;
+
+// One connection attempt of an identification, and how it ended.
+struct IdentificationAttempt {
+    std::int32_t portNumber = -1;
+    std::uint32_t typeCode = kDeviceTypeNone;  // the kind it asked for
+    OpeningOutcome outcome;
+};
 
 class IDeviceIdentifier {
 public:
@@ -35,7 +43,7 @@ public:
 class IIdentifierFactory {
 public:
     // Called on the identifying thread after each connection attempt has ended.
-    using AttemptNotice = std::function<void()>;
+    using AttemptNotice = std::function<void(const IdentificationAttempt&)>;
 
     virtual ~IIdentifierFactory() = default;
     virtual std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) = 0;
@@ -47,7 +55,7 @@ std::string_view RequiredDescription(std::uint32_t type);
 // Asks the device behind COM port `portNumber` through `link`: as a radio stick (twice, since a
 // stick may miss the first opening), then as a hand-held unit, then as a configuration tool. The
 // first kind that answers wins; the port is left closed in every case. `attemptEnded`, when
-// given, is told after each attempt (a successful one after its farewell).
+// given, is told after each attempt how it ended (a successful one after its farewell).
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded = {});
 

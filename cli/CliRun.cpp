@@ -7,6 +7,7 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "JournalReport.h"
+#include "ObservingIdentifiers.h"
 #include "ObservingLibrary.h"
 #include "RecordRestore.h"
 #include "Report.h"
@@ -102,8 +103,9 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     IConverterLibrary* library = environment.libraries.Acquire(libraryProblem);
     std::optional<CObservingLibrary> observed;
     if (library != nullptr) observed.emplace(*library, environment.codec, record);
+    CObservingIdentifiers identifiers(environment.identifiers, record);
     const WorkflowServices services{view, observed ? &*observed : nullptr, environment.codec,
-                                    environment.identifiers, libraryProblem};
+                                    identifiers, libraryProblem};
 
     record.SetPhase(RunPhase::Scan);
     RunDeviceScan(services);

@@ -115,6 +115,64 @@ std::wstring OutcomeName(ConverterOutcome outcome) {
     return L"failed";
 }
 
+std::string AttemptEndName(OpeningEnd end) {
+    switch (end) {
+        case OpeningEnd::Answered:
+            return "answered";
+        case OpeningEnd::PortNotOpened:
+            return "portNotOpened";
+        case OpeningEnd::LineRefused:
+            return "lineRefused";
+        case OpeningEnd::TransferFailed:
+            return "transferFailed";
+        case OpeningEnd::NoAnswer:
+            return "noAnswer";
+        case OpeningEnd::AnswerNotUnderstood:
+            return "answerNotUnderstood";
+        case OpeningEnd::Aborted:
+            return "aborted";
+        case OpeningEnd::Excluded:
+            return "excluded";
+    }
+    return "noAnswer";
+}
+
+std::wstring AttemptEndText(const OpeningOutcome& outcome) {
+    std::wstring text;
+    switch (outcome.end) {
+        case OpeningEnd::Answered:
+            text = L"erkannt";
+            break;
+        case OpeningEnd::PortNotOpened:
+            text = L"Port l\u00E4sst sich nicht \u00F6ffnen";
+            break;
+        case OpeningEnd::LineRefused:
+            text = L"Leitungseinstellungen abgelehnt";
+            break;
+        case OpeningEnd::TransferFailed:
+            text = L"Lesen oder Schreiben gescheitert";
+            break;
+        case OpeningEnd::NoAnswer:
+            text = L"keine Antwort";
+            break;
+        case OpeningEnd::AnswerNotUnderstood:
+            text = L"Antwort nicht verstanden";
+            break;
+        case OpeningEnd::Aborted:
+            text = L"abgebrochen";
+            break;
+        case OpeningEnd::Excluded:
+            text = L"Port ausgenommen";
+            break;
+    }
+    if (outcome.systemError) {
+        text += L" (Systemfehler " + std::to_wstring(*outcome.systemError);
+        if (!outcome.systemErrorText.empty()) text += L": " + outcome.systemErrorText;
+        text += L")";
+    }
+    return text;
+}
+
 RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
                      const std::vector<int>& selected, bool interrupted,
                      const WriteRunResult* written, const IAnsiCodec* codec) {
@@ -146,6 +204,8 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
             if (scan->comPort && *scan->comPort >= 0) converter.comPort = scan->comPort;
             converter.before = scan->readRecord;
         }
+        if (converter.comPort)
+            converter.attempts = record.Attempts(RunPhase::Scan, *converter.comPort);
         std::wstring step;
         const bool scanFailed = ScanFailed(scan, step);
         if (options.command == CliCommand::List) {
@@ -154,8 +214,12 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
         } else {
             if (static_cast<std::size_t>(index) < listedAfter.size())
                 converter.listedAfter = listedAfter[static_cast<std::size_t>(index)];
-            if (const auto closing = record.FindCalls(RunPhase::ClosingScan, index))
+            if (const auto closing = record.FindCalls(RunPhase::ClosingScan, index)) {
                 converter.after = closing->readRecord;
+                if (closing->comPort && *closing->comPort >= 0)
+                    converter.attemptsAfter =
+                        record.Attempts(RunPhase::ClosingScan, *closing->comPort);
+            }
             const ConverterWriteResult* result = ResultOfRow(written, index);
             if (result != nullptr && codec != nullptr) {
                 TakeWriteResult(*result, *codec, converter);

@@ -9,6 +9,7 @@
 
 #include "AnsiCodec.h"
 #include "CommandLine.h"
+#include "DeviceIdentification.h"
 #include "RewriteResult.h"
 #include "RunRecord.h"
 
@@ -36,6 +37,10 @@ struct ConverterReport {
     std::vector<std::string> differingFields;  // read back, or since the undone write
     std::string journalEntry;                  // the journal entry of the write
     std::string writeOutcome;                  // the workflow's own outcome (WriteOutcomeName)
+    // The identification attempts on its COM port, in the order they ended: by the first scan,
+    // and by the scan after the rewrite. Empty without a port.
+    std::vector<IdentificationAttempt> attempts;
+    std::vector<IdentificationAttempt> attemptsAfter;
     ConverterOutcome outcome = ConverterOutcome::Listed;
     std::wstring failedStep;
     std::vector<RunMessage> messages;
@@ -70,3 +75,9 @@ EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& rec
 // "stick", "handUnit", "configTool" or "none" (unknown codes too).
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode);
 std::wstring OutcomeName(ConverterOutcome outcome);
+// How an identification attempt ended, as the JSON report names it: "answered",
+// "portNotOpened", "lineRefused", "transferFailed", "noAnswer", "answerNotUnderstood", "aborted",
+// "excluded".
+std::string AttemptEndName(OpeningEnd end);
+// The same in German words for the table, with the system's error number and words if any.
+std::wstring AttemptEndText(const OpeningOutcome& outcome);

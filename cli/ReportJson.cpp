@@ -44,6 +44,21 @@ ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
     return json;
 }
 
+ordered_json AttemptsJson(const std::vector<IdentificationAttempt>& attempts) {
+    ordered_json json = ordered_json::array();
+    for (const IdentificationAttempt& attempt : attempts) {
+        const OpeningOutcome& outcome = attempt.outcome;
+        json.push_back(
+            {{"kind", DeviceKindName(attempt.typeCode)},
+             {"outcome", AttemptEndName(outcome.end)},
+             {"systemError",
+              outcome.systemError ? ordered_json(*outcome.systemError) : ordered_json(nullptr)},
+             {"systemErrorText", outcome.systemError ? ordered_json(ToUtf8(outcome.systemErrorText))
+                                                     : ordered_json(nullptr)}});
+    }
+    return json;
+}
+
 template <typename T>
 ordered_json Optional(const std::optional<T>& value) {
     return value ? ordered_json(*value) : ordered_json(nullptr);
@@ -55,6 +70,7 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
     json["comPort"] = Optional(converter.comPort);
     json["typeCode"] = Optional(converter.typeCode);
     json["deviceKind"] = ToUtf8(DeviceKindName(converter.typeCode));
+    json["attempts"] = AttemptsJson(converter.attempts);
     json["description"] = ToUtf8(converter.listed[kColumnDescription]);
     json["requiredDescription"] = ToUtf8(converter.listed[kColumnRequiredDescription]);
     json["serialNumber"] = ToUtf8(converter.listed[kColumnSerial]);
@@ -73,6 +89,7 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
                 columnsAfter.push_back(ToUtf8(cell));
         }
         json["columnsAfter"] = columnsAfter;
+        json["attemptsAfter"] = AttemptsJson(converter.attemptsAfter);
         json["before"] = EepromJson(converter.before);
         json["written"] = EepromJson(converter.written);
         json["after"] = EepromJson(converter.after);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "DeviceIdentification.h"
 #include "DeviceScan.h"
 #include "EepromFields.h"
 
@@ -53,6 +54,29 @@ std::wstring OutcomeText(const ConverterReport& converter) {
     return L"fehlgeschlagen (" + converter.failedStep + L")";
 }
 
+// "stick: keine Antwort; handUnit: erkannt", the attempts in the order they ended.
+std::wstring AttemptsText(const std::vector<IdentificationAttempt>& attempts) {
+    std::wstring text;
+    for (const IdentificationAttempt& attempt : attempts) {
+        const std::string kind = DeviceKindName(attempt.typeCode);
+        text += (text.empty() ? L"" : L"; ") + std::wstring(kind.begin(), kind.end()) + L": " +
+                AttemptEndText(attempt.outcome);
+    }
+    return text;
+}
+
+// Below the list: per converter with a port, how each identification attempt ended.
+std::wstring AttemptsBlock(const std::vector<ConverterReport>& converters) {
+    std::wstring text;
+    for (const ConverterReport& converter : converters) {
+        if (converter.attempts.empty()) continue;
+        text += L"  Wandler " + std::to_wstring(converter.index) + L", COM" +
+                std::to_wstring(converter.comPort.value_or(0)) + L": " +
+                AttemptsText(converter.attempts) + L"\n";
+    }
+    return text.empty() ? text : L"\nErkennung:\n" + text;
+}
+
 std::wstring StringsLine(const EepromSnapshot& snapshot) {
     return L"\"" + snapshot.description + L"\", Serial \"" + snapshot.serialNumber +
            L"\", Hersteller \"" + snapshot.manufacturer + L"\" (" + snapshot.manufacturerId + L")";
@@ -62,6 +86,8 @@ std::wstring RewriteBlock(const RunReport& report, const ConverterReport& conver
     const ListRow& row = converter.listed;
     std::wstring text = L"Wandler " + std::to_wstring(converter.index) + L": " + row[kColumnPort] +
                         L", Typ " + row[kColumnType] + L"\n";
+    if (!converter.attempts.empty())
+        text += L"  Erkennung:     " + AttemptsText(converter.attempts) + L"\n";
     if (converter.before) text += L"  gelesen:       " + StringsLine(*converter.before) + L"\n";
     if (converter.written) {
         text += (report.probe ? L"  zu schreiben:  " : L"  geschrieben:   ") +
@@ -96,7 +122,7 @@ std::wstring ReportTable(const RunReport& report) {
     if (report.command == CliCommand::List) {
         std::vector<ListRow> rows;
         for (const ConverterReport& converter : report.converters) rows.push_back(converter.listed);
-        text = TableOf(rows);
+        text = TableOf(rows) + AttemptsBlock(report.converters);
     } else {
         for (const ConverterReport& converter : report.converters)
             text += RewriteBlock(report, converter) + L"\n";

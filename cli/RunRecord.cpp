@@ -42,3 +42,14 @@ std::optional<ConverterCalls> CRunRecord::FindCalls(RunPhase phase, std::int32_t
     if (found == m_calls.end()) return std::nullopt;
     return found->second;
 }
+
+void CRunRecord::AddAttempt(const IdentificationAttempt& attempt) {
+    m_attempts[{m_phase, attempt.portNumber}].push_back(attempt);
+}
+
+std::vector<IdentificationAttempt> CRunRecord::Attempts(RunPhase phase,
+                                                        std::int32_t portNumber) const {
+    const auto found = m_attempts.find({phase, portNumber});
+    if (found == m_attempts.end()) return {};
+    return found->second;
+}

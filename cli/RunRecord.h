@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConverterLibrary.h"
+#include "DeviceIdentification.h"
 
 // The run's stages: the first scan, the rewrite walk, and the scan that follows the walk.
 enum class RunPhase { Scan, Rewrite, ClosingScan };
@@ -66,7 +67,13 @@ public:
     ConverterCalls& Calls(RunPhase phase, std::int32_t index);
     std::optional<ConverterCalls> FindCalls(RunPhase phase, std::int32_t index) const;
 
-    // Both callers run on one thread at a time; the lock keeps it so if that ever changes.
+    // An identification attempt of the current phase, noted under its port.
+    void AddAttempt(const IdentificationAttempt& attempt);
+    // The attempts on COM port `portNumber` in `phase`, in the order they ended.
+    std::vector<IdentificationAttempt> Attempts(RunPhase phase, std::int32_t portNumber) const;
+
+    // Taken by every caller that changes the record: the view and the library are called on one
+    // thread at a time, identification attempts come from several at once.
     std::mutex& Lock() const { return m_lock; }
 
 private:
@@ -77,4 +84,5 @@ private:
     std::vector<ListRow> m_closingList;
     std::vector<RunMessage> m_messages;
     std::map<std::pair<RunPhase, std::int32_t>, ConverterCalls> m_calls;
+    std::map<std::pair<RunPhase, std::int32_t>, std::vector<IdentificationAttempt>> m_attempts;
 };

@@ -11,11 +11,15 @@ HRESULT CSerialPort::WriteAll(const std::uint8_t* bytes, std::uint32_t size, boo
     for (;;) {
         if (Aborted() && !force) return E_FAIL;
         std::uint32_t moved = 0;
-        const bool ok = m_pDriver->Write(m_hPort, bytes + written, size - written, moved);
+        const PortStatus status = m_pDriver->Write(m_hPort, bytes + written, size - written, moved);
         // A driver that claims more than it was given cannot push the count past the frame.
         moved = std::min(moved, size - written);
-        if (ok && moved == size - written) return S_OK;
-        if (++retries > kWriteRetries) return E_FAIL;
+        if (status.Ok() && moved == size - written) return S_OK;
+        if (++retries > kWriteRetries) {
+            // The last call's error, if it failed; a write that timed out every time has none.
+            NoteFailure(OpeningEnd::TransferFailed, status);
+            return E_FAIL;
+        }
         m_pDriver->Sleep(kPauseBeforeRetryMs);
         written += moved;
     }
@@ -39,13 +43,17 @@ HRESULT CSerialPort::ReceiveFrame(FrameSizeRule frameSize, std::uint8_t* buffer,
     int idle = 0;
     for (;;) {
         std::uint32_t got = 0;
-        if (!m_pDriver->Read(m_hPort, buffer + received, expected - received, got)) {
+        const PortStatus status =
+            m_pDriver->Read(m_hPort, buffer + received, expected - received, got);
+        if (!status) {
+            NoteFailure(OpeningEnd::TransferFailed, status);
             *ioError = 1;
             return E_FAIL;
         }
         // Never trust the driver beyond what was asked for.
         got = std::min(got, expected - received);
         if (got > 0) {
+            m_openingSoFar.bytesReceived = true;
             received += got;
             expected = std::max(expected, frameSize(buffer, received));
             if (expected > capacity) {  // each kind's buffer holds its largest frame; stay inside

@@ -6,9 +6,17 @@
 HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
                                        const Handshake& handshake) {
     Disconnect();
-    if (deviceName == nullptr || deviceName[0] == L'\0') return E_FAIL;
-    const PortHandle port = m_pDriver->Open(deviceName);
-    if (port == nullptr) return E_FAIL;
+    m_openingSoFar = {};
+    if (deviceName == nullptr || deviceName[0] == L'\0') {
+        m_lastOpening = OpeningOutcome{OpeningEnd::PortNotOpened};
+        return E_FAIL;
+    }
+    PortHandle port = nullptr;
+    const PortStatus opened = m_pDriver->Open(deviceName, port);
+    if (!opened.Ok() || port == nullptr) {
+        m_lastOpening = OutcomeOf(OpeningEnd::PortNotOpened, opened);
+        return E_FAIL;
+    }
 
     CLockHold hold(m_Lock);
     FoundSettings found;
@@ -21,18 +29,51 @@ HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoi
         result = handshake();
     }
     if (result != S_OK) {
+        // Told before putting back, whose own failures are not its cause.
+        const OpeningOutcome outcome = FailedOpening();
         // Leave the port as it was found, then say goodbye on it with its own settings.
         PutBack(port, found);
         Disconnect();
+        m_lastOpening = outcome;
         return E_FAIL;
     }
     m_hPort = port;
+    m_lastOpening = OpeningOutcome{OpeningEnd::Answered};
     return S_OK;
 }
 
+void CSerialPort::NoteFailure(OpeningEnd end, const PortStatus& status) {
+    if (m_openingSoFar.failure) return;
+    m_openingSoFar.failure = end;
+    m_openingSoFar.failedCall = status;
+}
+
+OpeningOutcome CSerialPort::FailedOpening() const {
+    if (Aborted()) return OpeningOutcome{OpeningEnd::Aborted};
+    if (m_openingSoFar.failure)
+        return OutcomeOf(*m_openingSoFar.failure, m_openingSoFar.failedCall);
+    // Bytes that came but made no answer: another device, another protocol or a damaged frame.
+    return OpeningOutcome{m_openingSoFar.bytesReceived ? OpeningEnd::AnswerNotUnderstood
+                                                       : OpeningEnd::NoAnswer};
+}
+
+OpeningOutcome CSerialPort::OutcomeOf(OpeningEnd end, const PortStatus& status) const {
+    OpeningOutcome outcome{end};
+    if (!status.Ok()) {
+        outcome.systemError = status.SystemError();
+        outcome.systemErrorText = m_pDriver->ErrorText(status.SystemError());
+    }
+    return outcome;
+}
+
 HRESULT CSerialPort::ConfigurePort(PortHandle port, const LineChoice& line, FoundSettings& found) {
-    found.haveTimeouts = m_pDriver->GetTimeouts(port, found.timeouts);
-    if (!found.haveTimeouts) return E_FAIL;
+    const auto refused = [this](const PortStatus& status) {
+        NoteFailure(OpeningEnd::LineRefused, status);
+        return E_FAIL;
+    };
+    const PortStatus gotTimeouts = m_pDriver->GetTimeouts(port, found.timeouts);
+    found.haveTimeouts = gotTimeouts.Ok();
+    if (!found.haveTimeouts) return refused(gotTimeouts);
     CommTimeouts timeouts = found.timeouts;
     // Reads return at once with what has arrived; a write gives up after 500 ms.
     timeouts.ReadIntervalTimeout = kMaxDword;
@@ -40,32 +81,39 @@ HRESULT CSerialPort::ConfigurePort(PortHandle port, const LineChoice& line, Foun
     timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
-    if (!m_pDriver->SetTimeouts(port, timeouts)) return E_FAIL;
+    if (const PortStatus set = m_pDriver->SetTimeouts(port, timeouts); !set) return refused(set);
 
-    found.haveLine = m_pDriver->GetLineSettings(port, found.line);
-    if (!found.haveLine) return E_FAIL;
+    const PortStatus gotLine = m_pDriver->GetLineSettings(port, found.line);
+    found.haveLine = gotLine.Ok();
+    if (!found.haveLine) return refused(gotLine);
     LineSettings chosen = found.line;
     chosen.BaudRate = line.baudRate;
     chosen.ByteSize = line.byteSize;
     chosen.Parity = line.parity;
     chosen.StopBits = line.stopBits;
-    return m_pDriver->SetLineSettings(port, chosen) ? S_OK : E_FAIL;
+    if (const PortStatus set = m_pDriver->SetLineSettings(port, chosen); !set) return refused(set);
+    return S_OK;
 }
 
 void CSerialPort::PutBack(PortHandle port, const FoundSettings& found) {
     // Best effort: the opening has failed already, and the farewell goes out either way.
-    if (found.haveTimeouts) m_pDriver->SetTimeouts(port, found.timeouts);
-    if (found.haveLine) m_pDriver->SetLineSettings(port, found.line);
+    if (found.haveTimeouts) static_cast<void>(m_pDriver->SetTimeouts(port, found.timeouts));
+    if (found.haveLine) static_cast<void>(m_pDriver->SetLineSettings(port, found.line));
 }
 
 HRESULT CSerialPort::ApplyLine(const LineChoice& line) {
     LineSettings settings;
-    if (!m_pDriver->GetLineSettings(m_hPort, settings)) return E_FAIL;
-    settings.BaudRate = line.baudRate;
-    settings.ByteSize = line.byteSize;
-    settings.Parity = line.parity;
-    settings.StopBits = line.stopBits;
-    return m_pDriver->SetLineSettings(m_hPort, settings) ? S_OK : E_FAIL;
+    PortStatus status = m_pDriver->GetLineSettings(m_hPort, settings);
+    if (status.Ok()) {
+        settings.BaudRate = line.baudRate;
+        settings.ByteSize = line.byteSize;
+        settings.Parity = line.parity;
+        settings.StopBits = line.stopBits;
+        status = m_pDriver->SetLineSettings(m_hPort, settings);
+    }
+    if (status.Ok()) return S_OK;
+    NoteFailure(OpeningEnd::LineRefused, status);
+    return E_FAIL;
 }
 
 void CSerialPort::Disconnect() {

@@ -60,6 +60,20 @@ std::uint32_t BaudOf(speed_t code) {
     return 0;
 }
 
+// The failure errno names; read at once after the failing call, before anything can change it.
+PortStatus Failed(int error) {
+    return PortStatus::Failure(static_cast<std::uint32_t>(error));
+}
+
+// strerror_r comes in two forms: the XSI one fills the buffer and returns 0, the GNU one returns
+// the text (which may be a static string rather than the buffer).
+[[maybe_unused]] const char* TextOf(int result, const char* buffer) {
+    return result == 0 ? buffer : "";
+}
+[[maybe_unused]] const char* TextOf(const char* result, const char*) {
+    return result != nullptr ? result : "";
+}
+
 bool CodeOf(std::uint32_t baud, speed_t& code) {
     for (const SpeedCode& s : kSpeeds)
         if (s.baud == baud) {
@@ -94,40 +108,44 @@ std::string CPosixPortDriver::PathFor(const std::wstring& deviceName) const {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
-PortHandle CPosixPortDriver::Open(const std::wstring& deviceName) {
+PortStatus CPosixPortDriver::Open(const std::wstring& deviceName, PortHandle& handle) {
+    handle = nullptr;
     const std::string path = PathFor(deviceName);
-    if (path.empty()) return nullptr;
+    if (path.empty()) return Failed(ENOENT);
     auto port = std::make_unique<PosixPort>(
         ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     const int fd = port->fd.Get();
-    if (!port->fd.IsOpen() || !isatty(fd) || tcgetattr(fd, &port->found) != 0) return nullptr;
+    if (!port->fd.IsOpen()) return Failed(errno);
+    if (!isatty(fd) || tcgetattr(fd, &port->found) != 0) return Failed(errno);
     // Exclusive like a Windows COM port; a port another program holds stays closed to us.
     port->foundExclusive = IsExclusive(fd);
-    if (ioctl(fd, TIOCEXCL) != 0) return nullptr;
+    if (ioctl(fd, TIOCEXCL) != 0) return Failed(errno);
     // Windows ports carry bytes untouched; a terminal must be made raw to do the same.
     termios raw = port->found;
     cfmakeraw(&raw);
     raw.c_cflag |= CLOCAL | CREAD;
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        const int error = errno;
         if (!port->foundExclusive) ioctl(fd, TIOCNXCL);
-        return nullptr;
+        return Failed(error);
     }
-    return port.release();  // owned by the handle until Close
+    handle = port.release();  // owned by the handle until Close
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CPosixPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
     timeouts = PortOf(port).timeouts;
-    return true;
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CPosixPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
     PortOf(port).timeouts = timeouts;
-    return true;
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+PortStatus CPosixPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
     termios tio{};
-    if (tcgetattr(DescriptorOf(port), &tio) != 0) return false;
+    if (tcgetattr(DescriptorOf(port), &tio) != 0) return Failed(errno);
     settings = LineSettings{};
     std::memcpy(settings.platform.data(), &tio, sizeof(tio));
     settings.BaudRate = BaudOf(cfgetospeed(&tio));
@@ -147,14 +165,14 @@ bool CPosixPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) 
     }
     settings.Parity = (tio.c_cflag & PARENB) == 0 ? 0 : ((tio.c_cflag & PARODD) != 0 ? 1 : 2);
     settings.StopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
-    return true;
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+PortStatus CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
     termios tio{};
     std::memcpy(&tio, settings.platform.data(), sizeof(tio));
     speed_t code{};
-    if (!CodeOf(settings.BaudRate, code)) return false;
+    if (!CodeOf(settings.BaudRate, code)) return Failed(EINVAL);
     cfsetispeed(&tio, code);
     cfsetospeed(&tio, code);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
@@ -180,23 +198,28 @@ bool CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings& sett
     } else {
         tio.c_cflag |= CSTOPB;
     }
-    return tcsetattr(DescriptorOf(port), TCSANOW, &tio) == 0;
+    if (tcsetattr(DescriptorOf(port), TCSANOW, &tio) != 0) return Failed(errno);
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
-                            std::uint32_t& bytesRead) {
+PortStatus CPosixPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                                  std::uint32_t& bytesRead) {
     // The link's read time-outs ask for "return at once with what has arrived"; the descriptor
     // is non-blocking, which gives exactly that.
     bytesRead = 0;
-    if (size == 0) return true;
+    if (size == 0) return PortStatus::Success();
     const ssize_t got = ::read(DescriptorOf(port), buffer, size);
-    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (got < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) return PortStatus::Success();
+        return Failed(error);
+    }
     bytesRead = static_cast<std::uint32_t>(got);
-    return true;
+    return PortStatus::Success();
 }
 
-bool CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
-                             std::uint32_t& bytesWritten) {
+PortStatus CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                                   std::uint32_t& bytesWritten) {
     bytesWritten = 0;
     CommTimeouts timeouts;
     GetTimeouts(port, timeouts);
@@ -211,14 +234,16 @@ bool CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::ui
             bytesWritten += static_cast<std::uint32_t>(put);
             continue;
         }
-        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return Failed(errno);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;  // timed out: a short write, as on Windows
+        // Timed out: a short write, as on Windows.
+        if (left.count() <= 0) return PortStatus::Success();
         pollfd waitFor{fd, POLLOUT, 0};
         poll(&waitFor, 1, static_cast<int>(left.count()));
     }
-    return true;
+    return PortStatus::Success();
 }
 
 void CPosixPortDriver::Close(PortHandle handle) {
@@ -232,6 +257,17 @@ void CPosixPortDriver::Close(PortHandle handle) {
 
 void CPosixPortDriver::Sleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::wstring CPosixPortDriver::ErrorText(std::uint32_t systemError) const {
+    char buffer[256] = {};
+    const std::string words =
+        TextOf(strerror_r(static_cast<int>(systemError), buffer, sizeof(buffer)), buffer);
+    // The program sets no locale, so the C library speaks ASCII; a byte beyond it is shown as the
+    // character of that number rather than dropped.
+    std::wstring text;
+    for (const char c : words) text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::unique_ptr<IPortDriver> CreatePlatformPortDriver() {

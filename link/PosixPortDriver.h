@@ -13,17 +13,22 @@ public:
     // The path a device name maps to; empty when the name is not of the form \\.\COMn.
     std::string PathFor(const std::wstring& deviceName) const;
 
-    PortHandle Open(const std::wstring& deviceName) override;
-    bool GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
-    bool SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;
-    bool GetLineSettings(PortHandle port, LineSettings& settings) override;
-    bool SetLineSettings(PortHandle port, const LineSettings& settings) override;
-    bool Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
-              std::uint32_t& bytesRead) override;
-    bool Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
-               std::uint32_t& bytesWritten) override;
+    // A port another program holds exclusively fails with EBUSY; a name not of the form
+    // \\.\COMn with ENOENT, like a path that does not exist.
+    PortStatus Open(const std::wstring& deviceName, PortHandle& port) override;
+    PortStatus GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
+    PortStatus SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;
+    PortStatus GetLineSettings(PortHandle port, LineSettings& settings) override;
+    // A speed no terminal code stands for fails with EINVAL.
+    PortStatus SetLineSettings(PortHandle port, const LineSettings& settings) override;
+    PortStatus Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                    std::uint32_t& bytesRead) override;
+    PortStatus Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                     std::uint32_t& bytesWritten) override;
     void Close(PortHandle port) override;
     void Sleep(std::uint32_t milliseconds) override;
+    // strerror's words (the C library's language).
+    std::wstring ErrorText(std::uint32_t systemError) const override;
 
 private:
     std::string m_comDirectory;

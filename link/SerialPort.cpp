@@ -33,13 +33,18 @@ HRESULT CSerialPort::SearchPorts(std::int32_t portNumber, Opener opener) {
         // Stops on reaching the last number rather than past it, so a range that ends at the
         // largest number cannot wrap around and run for ever.
         for (std::uint32_t port = first;; ++port) {
-            if (Aborted()) return E_FAIL;
+            if (Aborted()) {
+                m_lastOpening = OpeningOutcome{OpeningEnd::Aborted};
+                return E_FAIL;
+            }
             m_bBusy = 1;
             if (m_pOwner != nullptr) m_pOwner->PostPortTry(port);
             wchar_t deviceName[32];
             std::swprintf(deviceName, sizeof(deviceName) / sizeof(deviceName[0]), L"\\\\.\\COM%u",
                           port);
-            if (!IsPortExcluded(port) && (this->*opener)(deviceName) == S_OK) {
+            if (IsPortExcluded(port)) {
+                m_lastOpening = OpeningOutcome{OpeningEnd::Excluded};
+            } else if ((this->*opener)(deviceName) == S_OK) {
                 m_nCurrentPort = static_cast<std::int32_t>(port);
                 return S_OK;
             }

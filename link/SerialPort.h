@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MsgBasic.h"
+#include "OpeningOutcome.h"
 #include "PortDriver.h"
 #include "PortOwner.h"
 #include "RecursiveLock.h"
@@ -72,6 +74,10 @@ public:
     // How deep m_Lock is held right now (0 when free); for checks that every take is released.
     int LockDepth() const { return m_Lock.Depth(); }
 
+    // How the last port opening ended (an Open...Port call, or the last port a Connect... search
+    // tried): for support, on the thread that uses the link.
+    const OpeningOutcome& LastOpening() const { return m_lastOpening; }
+
     // The record, in this order.
     IPortOwner* m_pOwner = nullptr;
     std::int32_t m_nMode = 2;
@@ -109,6 +115,13 @@ private:
         // Requests that get no answer are written without waiting for one.
         bool (*isUnanswered)(Record&);
     };
+    // What the opening under way has met so far, to tell why it failed.
+    struct OpeningSoFar {
+        bool bytesReceived = false;
+        // The first driver failure that ended a step, and its status.
+        std::optional<OpeningEnd> failure;
+        PortStatus failedCall = PortStatus::Success();
+    };
     // Time-outs and line settings as the opening found them, to be put back when it fails.
     struct FoundSettings {
         bool haveTimeouts = false;
@@ -138,7 +151,15 @@ private:
     HRESULT ReceiveFrame(FrameSizeRule frameSize, std::uint8_t* buffer, std::uint32_t capacity,
                          std::uint32_t* ioError);
     bool Aborted() const { return m_bAbort.load(std::memory_order_relaxed) != 0; }
+    // Keeps the first failure of the opening under way; later ones follow from it.
+    void NoteFailure(OpeningEnd end, const PortStatus& status);
+    // Why the opening under way failed, from the abort flag and what it has met so far.
+    OpeningOutcome FailedOpening() const;
+    // An outcome with the driver's error number and words when the call failed.
+    OpeningOutcome OutcomeOf(OpeningEnd end, const PortStatus& status) const;
 
     std::unique_ptr<IPortDriver> m_ownedDriver;
     IPortDriver* m_pDriver;
+    OpeningSoFar m_openingSoFar;
+    OpeningOutcome m_lastOpening;
 };

@@ -7,10 +7,6 @@
 
 namespace {
 
-const char* OkText(bool ok) {
-    return ok ? "ok" : "failed";
-}
-
 std::string TimeoutsText(const CommTimeouts& t) {
     return "interval=" + std::to_string(t.ReadIntervalTimeout) +
            " readMultiplier=" + std::to_string(t.ReadTotalTimeoutMultiplier) +
@@ -30,55 +26,67 @@ std::string PortText(PortHandle port) {
 
 }  // namespace
 
-PortHandle CTracingPortDriver::Open(const std::wstring& deviceName) {
-    const PortHandle port = m_inner.Open(deviceName);
-    m_trace.Write("port.Open", "name=" + QuotedText(deviceName), PointerText(port));
-    return port;
+std::string CTracingPortDriver::StatusText(const PortStatus& status) const {
+    if (status.Ok()) return "ok";
+    // The number is what support looks up; the words are the system's, in the user's language.
+    std::string text = "failed: " + std::to_string(status.SystemError());
+    const std::wstring words = m_inner.ErrorText(status.SystemError());
+    if (!words.empty()) text += " (" + EscapedText(words) + ")";
+    return text;
 }
 
-bool CTracingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
-    const bool ok = m_inner.GetTimeouts(port, timeouts);
+PortStatus CTracingPortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
+    const PortStatus status = m_inner.Open(deviceName, port);
+    m_trace.Write("port.Open", "name=" + QuotedText(deviceName),
+                  status.Ok() ? PointerText(port) : StatusText(status));
+    return status;
+}
+
+PortStatus CTracingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+    const PortStatus status = m_inner.GetTimeouts(port, timeouts);
     m_trace.Write("port.GetTimeouts", PortText(port),
-                  ok ? std::string("ok ") + TimeoutsText(timeouts) : OkText(ok));
-    return ok;
+                  status.Ok() ? "ok " + TimeoutsText(timeouts) : StatusText(status));
+    return status;
 }
 
-bool CTracingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
-    const bool ok = m_inner.SetTimeouts(port, timeouts);
-    m_trace.Write("port.SetTimeouts", PortText(port) + " " + TimeoutsText(timeouts), OkText(ok));
-    return ok;
+PortStatus CTracingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+    const PortStatus status = m_inner.SetTimeouts(port, timeouts);
+    m_trace.Write("port.SetTimeouts", PortText(port) + " " + TimeoutsText(timeouts),
+                  StatusText(status));
+    return status;
 }
 
-bool CTracingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
-    const bool ok = m_inner.GetLineSettings(port, settings);
+PortStatus CTracingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+    const PortStatus status = m_inner.GetLineSettings(port, settings);
     m_trace.Write("port.GetLineSettings", PortText(port),
-                  ok ? std::string("ok ") + LineText(settings) : OkText(ok));
-    return ok;
+                  status.Ok() ? "ok " + LineText(settings) : StatusText(status));
+    return status;
 }
 
-bool CTracingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
-    const bool ok = m_inner.SetLineSettings(port, settings);
-    m_trace.Write("port.SetLineSettings", PortText(port) + " " + LineText(settings), OkText(ok));
-    return ok;
+PortStatus CTracingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+    const PortStatus status = m_inner.SetLineSettings(port, settings);
+    m_trace.Write("port.SetLineSettings", PortText(port) + " " + LineText(settings),
+                  StatusText(status));
+    return status;
 }
 
-bool CTracingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
-                              std::uint32_t& bytesRead) {
-    const bool ok = m_inner.Read(port, buffer, size, bytesRead);
+PortStatus CTracingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                                    std::uint32_t& bytesRead) {
+    const PortStatus status = m_inner.Read(port, buffer, size, bytesRead);
     // A driver may claim more than was asked for; only the buffer is ever shown.
-    const std::uint32_t shown = ok && buffer != nullptr ? std::min(bytesRead, size) : 0;
+    const std::uint32_t shown = status.Ok() && buffer != nullptr ? std::min(bytesRead, size) : 0;
     m_trace.Write("port.Read", PortText(port) + " size=" + std::to_string(size),
-                  std::string(OkText(ok)) + " read=" + std::to_string(bytesRead), buffer, shown);
-    return ok;
+                  StatusText(status) + " read=" + std::to_string(bytesRead), buffer, shown);
+    return status;
 }
 
-bool CTracingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
-                               std::uint32_t& bytesWritten) {
-    const bool ok = m_inner.Write(port, bytes, size, bytesWritten);
+PortStatus CTracingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                                     std::uint32_t& bytesWritten) {
+    const PortStatus status = m_inner.Write(port, bytes, size, bytesWritten);
     m_trace.Write("port.Write", PortText(port) + " size=" + std::to_string(size),
-                  std::string(OkText(ok)) + " written=" + std::to_string(bytesWritten), bytes,
+                  StatusText(status) + " written=" + std::to_string(bytesWritten), bytes,
                   bytes != nullptr ? size : 0);
-    return ok;
+    return status;
 }
 
 void CTracingPortDriver::Close(PortHandle port) {
@@ -89,4 +97,8 @@ void CTracingPortDriver::Close(PortHandle port) {
 void CTracingPortDriver::Sleep(std::uint32_t milliseconds) {
     m_inner.Sleep(milliseconds);
     m_trace.Write("port.Sleep", "ms=" + std::to_string(milliseconds), "done");
+}
+
+std::wstring CTracingPortDriver::ErrorText(std::uint32_t systemError) const {
+    return m_inner.ErrorText(systemError);
 }

@@ -3,53 +3,65 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwctype>
 
 static_assert(sizeof(DCB) == 28, "the line-settings record is 28 bytes");
 static_assert(sizeof(DCB) <= sizeof(LineSettings::platform));
 
-PortHandle CWin32PortDriver::Open(const std::wstring& deviceName) {
-    HANDLE port = CreateFileW(deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (port == nullptr || port == INVALID_HANDLE_VALUE) return nullptr;
-    return port;
+namespace {
+
+// Success, or the calling thread's last error, read at once before anything can change it.
+PortStatus StatusOf(BOOL succeeded) {
+    return succeeded ? PortStatus::Success() : PortStatus::Failure(GetLastError());
 }
 
-bool CWin32PortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+}  // namespace
+
+PortStatus CWin32PortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
+    port = nullptr;
+    HANDLE opened = CreateFileW(deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (opened == nullptr || opened == INVALID_HANDLE_VALUE) return StatusOf(FALSE);
+    port = opened;
+    return PortStatus::Success();
+}
+
+PortStatus CWin32PortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
     COMMTIMEOUTS native{};
-    if (!GetCommTimeouts(port, &native)) return false;
+    if (!GetCommTimeouts(port, &native)) return StatusOf(FALSE);
     timeouts.ReadIntervalTimeout = native.ReadIntervalTimeout;
     timeouts.ReadTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
     timeouts.ReadTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
     timeouts.WriteTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
     timeouts.WriteTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
-    return true;
+    return PortStatus::Success();
 }
 
-bool CWin32PortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CWin32PortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
     COMMTIMEOUTS native{};
     native.ReadIntervalTimeout = timeouts.ReadIntervalTimeout;
     native.ReadTotalTimeoutMultiplier = timeouts.ReadTotalTimeoutMultiplier;
     native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
     native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
     native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
-    return SetCommTimeouts(port, &native) != FALSE;
+    return StatusOf(SetCommTimeouts(port, &native));
 }
 
-bool CWin32PortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+PortStatus CWin32PortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
     DCB dcb;
     std::memset(&dcb, 0, sizeof(dcb));
     dcb.DCBlength = sizeof(DCB);
-    const bool ok = GetCommState(port, &dcb) != FALSE;
+    const PortStatus status = StatusOf(GetCommState(port, &dcb));
     settings = LineSettings{};
     std::memcpy(settings.platform.data(), &dcb, sizeof(dcb));
     settings.BaudRate = dcb.BaudRate;
     settings.ByteSize = dcb.ByteSize;
     settings.Parity = dcb.Parity;
     settings.StopBits = dcb.StopBits;
-    return ok;
+    return status;
 }
 
-bool CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+PortStatus CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
     DCB dcb;
     std::memcpy(&dcb, settings.platform.data(), sizeof(dcb));
     dcb.DCBlength = sizeof(DCB);
@@ -57,23 +69,23 @@ bool CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings& sett
     dcb.ByteSize = settings.ByteSize;
     dcb.Parity = settings.Parity;
     dcb.StopBits = settings.StopBits;
-    return SetCommState(port, &dcb) != FALSE;
+    return StatusOf(SetCommState(port, &dcb));
 }
 
-bool CWin32PortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
-                            std::uint32_t& bytesRead) {
+PortStatus CWin32PortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                                  std::uint32_t& bytesRead) {
     DWORD got = 0;
-    const bool ok = ReadFile(port, buffer, size, &got, nullptr) != FALSE;
+    const PortStatus status = StatusOf(ReadFile(port, buffer, size, &got, nullptr));
     bytesRead = got;
-    return ok;
+    return status;
 }
 
-bool CWin32PortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
-                             std::uint32_t& bytesWritten) {
+PortStatus CWin32PortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                                   std::uint32_t& bytesWritten) {
     DWORD put = 0;
-    const bool ok = WriteFile(port, bytes, size, &put, nullptr) != FALSE;
+    const PortStatus status = StatusOf(WriteFile(port, bytes, size, &put, nullptr));
     bytesWritten = put;
-    return ok;
+    return status;
 }
 
 void CWin32PortDriver::Close(PortHandle port) {
@@ -82,6 +94,19 @@ void CWin32PortDriver::Close(PortHandle port) {
 
 void CWin32PortDriver::Sleep(std::uint32_t milliseconds) {
     ::Sleep(milliseconds);
+}
+
+std::wstring CWin32PortDriver::ErrorText(std::uint32_t systemError) const {
+    wchar_t text[512] = {};
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       systemError, 0, text, sizeof(text) / sizeof(text[0]), nullptr);
+    std::wstring words(text, length < sizeof(text) / sizeof(text[0]) ? length : 0);
+    // Messages end in a line break and a few span lines; a trace line and a report cell want one.
+    for (wchar_t& c : words)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    while (!words.empty() && std::iswspace(words.back())) words.pop_back();
+    return words;
 }
 
 std::unique_ptr<IPortDriver> CreatePlatformPortDriver() {

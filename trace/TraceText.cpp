@@ -48,7 +48,11 @@ std::string QuotedText(std::string_view text) {
 }
 
 std::string QuotedText(std::wstring_view text) {
-    std::string out = "\"";
+    return '"' + EscapedText(text) + '"';
+}
+
+std::string EscapedText(std::wstring_view text) {
+    std::string out;
     for (const wchar_t c : text) AppendEscaped(out, static_cast<std::uint32_t>(c), true);
-    return out + '"';
+    return out;
 }

@@ -13,3 +13,6 @@ std::string PointerText(const void* pointer);
 // (wide characters), quote and backslash escaped.
 std::string QuotedText(std::string_view text);
 std::string QuotedText(std::wstring_view text);
+// The same escapes without the quotes, for a text that ends its line anyway (a system error's
+// words).
+std::string EscapedText(std::wstring_view text);

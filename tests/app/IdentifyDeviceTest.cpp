@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
     // Each attempt is reported once it has ended, a successful one after its farewell.
     std::size_t attemptsEnded = 0;
     bool portOpenAtANotice = false;
-    const auto attemptEnded = [&] {
+    const auto attemptEnded = [&](const IdentificationAttempt&) {
         ++attemptsEnded;
         portOpenAtANotice = portOpenAtANotice || port.open;
     };
@@ -124,6 +126,140 @@ TEST_F(LinkTest, NegativePortFailsAtOnceWithoutTraffic) {
     EXPECT_THAT(owner.posted, IsEmpty());
 }
 
+// How each attempt of an identification ended, and the system error where one caused it.
+struct ExpectedAttempt {
+    std::uint32_t typeCode;
+    OpeningEnd end;
+    std::optional<std::uint32_t> systemError = std::nullopt;
+};
+
+struct ReasonCase {
+    const char* name;
+    // Sets up the port (or leaves it out) before the identification runs.
+    std::function<void(FakePortDriver&, CSerialPort&)> setUp;
+    std::vector<ExpectedAttempt> expected;
+    std::uint32_t portNumber = kPort;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AttemptReasons : public LinkTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+constexpr std::uint32_t kStick = kDeviceTypeRadioStick;
+constexpr std::uint32_t kUnit = kDeviceTypeHandUnit;
+constexpr std::uint32_t kTool = kDeviceTypeConfigTool;
+
+// The same end for all four attempts, stick twice, hand-held unit, configuration tool.
+std::vector<ExpectedAttempt> AllFour(OpeningEnd end, std::optional<std::uint32_t> error = {}) {
+    return {{kStick, end, error}, {kStick, end, error}, {kUnit, end, error}, {kTool, end, error}};
+}
+
+// The first attempt's end, then silence for the other three.
+std::vector<ExpectedAttempt> FirstThenSilence(OpeningEnd end,
+                                              std::optional<std::uint32_t> error = {}) {
+    return {{kStick, end, error},
+            {kStick, OpeningEnd::NoAnswer},
+            {kUnit, OpeningEnd::NoAnswer},
+            {kTool, OpeningEnd::NoAnswer}};
+}
+
+TEST_P(AttemptReasons, EachAttemptEndsWithItsReason) {
+    const ReasonCase& c = GetParam();
+    driver.AddPort(kPort);
+    c.setUp(driver, link);
+    std::vector<IdentificationAttempt> attempts;
+    std::uint32_t type = kUntouched;
+    IdentifyDeviceOnPort(
+        link, static_cast<std::int32_t>(c.portNumber), type,
+        [&attempts](const IdentificationAttempt& attempt) { attempts.push_back(attempt); });
+
+    ASSERT_EQ(attempts.size(), c.expected.size());
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        SCOPED_TRACE("attempt " + std::to_string(i));
+        const ExpectedAttempt& expected = c.expected[i];
+        EXPECT_EQ(attempts[i].portNumber, static_cast<std::int32_t>(c.portNumber));
+        EXPECT_EQ(attempts[i].typeCode, expected.typeCode);
+        EXPECT_EQ(attempts[i].outcome.end, expected.end);
+        EXPECT_EQ(attempts[i].outcome.systemError, expected.systemError);
+        // The driver's own words come with the number, and only with it.
+        EXPECT_EQ(attempts[i].outcome.systemErrorText,
+                  expected.systemError ? driver.ErrorText(*expected.systemError) : L"");
+    }
+    // Whatever the reason, no port is left open.
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Open), driver.Count(FakeEvent::Kind::Close));
+    EXPECT_EQ(link.m_hPort, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, AttemptReasons,
+    ::testing::Values(
+        ReasonCase{"Answered",
+                   [](FakePortDriver& ports, CSerialPort&) {
+                       Respond(ports.Port(kPort), {{kStickProbe, {Chunk(kStickAnswer)}}});
+                   },
+                   {{kStick, OpeningEnd::Answered}}},
+        ReasonCase{"HeldByAnotherProgram",
+                   [](FakePortDriver& ports, CSerialPort&) {
+                       ports.Port(kPort).refusesOpen = true;  // access denied
+                   },
+                   AllFour(OpeningEnd::PortNotOpened, kFakeAccessDenied)},
+        ReasonCase{"NoSuchPort", [](FakePortDriver&, CSerialPort&) {},
+                   AllFour(OpeningEnd::PortNotOpened, kFakeFileNotFound), kPort + 1},
+        ReasonCase{
+            "TimeoutsRefused",
+            [](FakePortDriver& ports, CSerialPort&) {
+                ports.Port(kPort).failing = {{FakeEvent::Kind::SetTimeouts, 0, kFakeGenFailure}};
+            },
+            FirstThenSilence(OpeningEnd::LineRefused, kFakeGenFailure)},
+        ReasonCase{
+            "LineSettingsRefused",
+            [](FakePortDriver& ports, CSerialPort&) {
+                ports.Port(kPort).failing = {{FakeEvent::Kind::SetLine, 0, kFakeAccessDenied}};
+            },
+            FirstThenSilence(OpeningEnd::LineRefused, kFakeAccessDenied)},
+        ReasonCase{"Silent", [](FakePortDriver&, CSerialPort&) {}, AllFour(OpeningEnd::NoAnswer)},
+        ReasonCase{"WrongModeIsNotUnderstood",
+                   [](FakePortDriver& ports, CSerialPort&) {
+                       Respond(ports.Port(kPort), {{kStickProbe, {Chunk(StickFrame(0x81, 1))}}});
+                   },
+                   {{kStick, OpeningEnd::AnswerNotUnderstood},
+                    {kStick, OpeningEnd::AnswerNotUnderstood},
+                    {kUnit, OpeningEnd::NoAnswer},
+                    {kTool, OpeningEnd::NoAnswer}}},
+        ReasonCase{"ReadFails",
+                   [](FakePortDriver& ports, CSerialPort&) {
+                       Respond(
+                           ports.Port(kPort),
+                           {{kTKProbe, {{FakePort::ReadStep::Kind::Fail, {}, kFakeGenFailure}}}});
+                   },
+                   {{kStick, OpeningEnd::NoAnswer},
+                    {kStick, OpeningEnd::NoAnswer},
+                    {kUnit, OpeningEnd::TransferFailed, kFakeGenFailure},
+                    {kTool, OpeningEnd::NoAnswer}}},
+        ReasonCase{"WriteFails",
+                   [](FakePortDriver& ports, CSerialPort&) {
+                       // The probe and all its retries; the farewell then goes out.
+                       for (int i = 0; i <= CSerialPort::kWriteRetries; ++i)
+                           ports.Port(kPort).writes.push_back(
+                               {FakePort::WriteStep::Kind::Fail, 0, kFakeAccessDenied});
+                   },
+                   FirstThenSilence(OpeningEnd::TransferFailed, kFakeAccessDenied)},
+        ReasonCase{
+            "WriteNeverGetsOutWithoutAnError",
+            [](FakePortDriver& ports, CSerialPort&) {
+                for (int i = 0; i <= CSerialPort::kWriteRetries; ++i)
+                    ports.Port(kPort).writes.push_back({FakePort::WriteStep::Kind::Partial, 0});
+            },
+            FirstThenSilence(OpeningEnd::TransferFailed)},
+        ReasonCase{"Aborted",
+                   [](FakePortDriver& ports, CSerialPort& link) {
+                       ports.onSleep = [&link](std::uint32_t) { link.m_bAbort.store(1); };
+                   },
+                   AllFour(OpeningEnd::Aborted)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(LinkTest, PortThatCannotBeOpenedFailsEveryHandshake) {
     driver.AddPort(4).refusesOpen = true;
     std::uint32_t type = kUntouched;
@@ -158,9 +294,10 @@ TEST_F(LinkTest, AbortDuringAnAttemptEndsTheIdentificationWithTheFarewell) {
     };
     std::uint32_t type = kUntouched;
     int attemptsEnded = 0;
-    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type,
-                                   [&attemptsEnded] { ++attemptsEnded; }),
-              E_FAIL);
+    EXPECT_EQ(
+        IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type,
+                             [&attemptsEnded](const IdentificationAttempt&) { ++attemptsEnded; }),
+        E_FAIL);
     EXPECT_EQ(type, kUntouched);
     // No further opening after the abort; the one opened said goodbye and was closed.
     EXPECT_EQ(driver.Count(FakeEvent::Kind::Open), 1u);

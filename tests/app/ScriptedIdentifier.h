@@ -30,8 +30,10 @@ public:
 
     // Set before the scan, read by the identifying threads.
     std::map<std::int32_t, std::uint32_t> typesByPort;
-    // Attempts each identification reports before it answers (the real ones report up to four).
+    // Attempts each identification reports before it answers (the real ones report up to four),
+    // each as ended without an answer; a port with its own attempts reports those instead.
     int attemptsReported = 0;
+    std::map<std::int32_t, std::vector<IdentificationAttempt>> attemptsByPort;
     // Called on the identifying thread before it answers.
     std::function<void(std::int32_t portNumber)> onIdentify;
     // Ports whose identification answers only once it is aborted (within a generous bound).
@@ -68,10 +70,19 @@ private:
                 }
                 return E_FAIL;
             }
-            for (int i = 0; i < m_script.attemptsReported && m_attemptEnded; ++i) {
+            const auto scripted = m_script.attemptsByPort.find(portNumber);
+            std::vector<IdentificationAttempt> attempts;
+            if (scripted != m_script.attemptsByPort.end()) {
+                attempts = scripted->second;
+            } else {
+                attempts.assign(static_cast<std::size_t>(m_script.attemptsReported),
+                                IdentificationAttempt{portNumber, kDeviceTypeNone, {}});
+            }
+            for (const IdentificationAttempt& attempt : attempts) {
+                if (!m_attemptEnded) break;
                 // A real identification gives up at its next step once aborted.
                 if (Aborted()) return E_FAIL;
-                m_attemptEnded();
+                m_attemptEnded(attempt);
             }
             const auto found = m_script.typesByPort.find(portNumber);
             if (found == m_script.typesByPort.end()) return E_FAIL;

@@ -182,6 +182,57 @@ TEST_F(CliRunTest, ListTableHasTheDialogsFiveColumns) {
         EXPECT_NE(result.output.find(part), std::string::npos) << part;
 }
 
+// Attempts as the link reports them: COM54 is held by another program, COM51 answers at once.
+void ScriptAttempts(ScriptedIdentifiers& identifiers) {
+    OpeningOutcome held(OpeningEnd::PortNotOpened);
+    held.systemError = 5;
+    held.systemErrorText = L"Zugriff verweigert";
+    identifiers.attemptsByPort[54] = {{54, kDeviceTypeRadioStick, held},
+                                      {54, kDeviceTypeRadioStick, held},
+                                      {54, kDeviceTypeHandUnit, held},
+                                      {54, kDeviceTypeConfigTool, held}};
+    identifiers.attemptsByPort[51] = {
+        {51, kDeviceTypeRadioStick, OpeningOutcome(OpeningEnd::Answered)}};
+}
+
+TEST_F(CliRunTest, ListReportsEachAttemptWithItsReason) {
+    ScriptAttempts(identifiers);
+    const RunResult listed = Run({L"liste", L"--json"});
+    const json report = listed.Report();
+    const json held = {{"kind", "stick"},
+                       {"outcome", "portNotOpened"},
+                       {"systemError", 5},
+                       {"systemErrorText", "Zugriff verweigert"}};
+    json heldAll = json::array({held, held, held, held});
+    heldAll[2]["kind"] = "handUnit";
+    heldAll[3]["kind"] = "configTool";
+    EXPECT_EQ(report["converters"][3]["attempts"], heldAll);
+    EXPECT_EQ(report["converters"][0]["attempts"], json::array({{{"kind", "stick"},
+                                                                 {"outcome", "answered"},
+                                                                 {"systemError", nullptr},
+                                                                 {"systemErrorText", nullptr}}}));
+    // No port, no attempt.
+    EXPECT_EQ(report["converters"][4]["attempts"], json::array());
+
+    const RunResult table = Run({L"liste"});
+    EXPECT_NE(table.output.find("Wandler 3, COM54: stick: Port l\xc3\xa4sst sich nicht "
+                                "\xc3\xb6"
+                                "ffnen (Systemfehler 5: Zugriff verweigert); stick:"),
+              std::string::npos)
+        << table.output;
+    EXPECT_NE(table.output.find("Wandler 0, COM51: stick: erkannt\n"), std::string::npos);
+}
+
+TEST_F(CliRunTest, RewriteReportsTheAttemptsOfBothScans) {
+    ScriptAttempts(identifiers);
+    const json report = Run({L"setzen", L"--json"}).Report();
+    const json& held = report["converters"][3];
+    ASSERT_EQ(held["attempts"].size(), 4u);
+    EXPECT_EQ(held["attempts"], held["attemptsAfter"]);
+    EXPECT_EQ(held["attempts"][0]["outcome"], "portNotOpened");
+    EXPECT_EQ(report["converters"][0]["attemptsAfter"][0]["outcome"], "answered");
+}
+
 TEST_F(CliRunTest, RewriteLeavesTheConvertersAsTheDialogsWorkflowDoes) {
     InMemoryConverterBench dialogBench;
     FillBench(dialogBench);

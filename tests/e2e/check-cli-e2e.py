@@ -4,7 +4,9 @@
 prepare <case> <bench> <case folder>: writes the case's working copy of the bench.
 check <case> <bench> <case folder>: checks exit code, report, standard error, the bench file
 afterwards, the transcript's farewells and, for the trace case, that the trace holds every frame
-the simulator saw. The expectations of the bench's "expect" block (lists, rewritten converters,
+the simulator saw. The unopenable case gives the converter without a port one for which Wine has
+no device at all: the trace and the report's attempts must name the failed opening with the
+system's error. The expectations of the bench's "expect" block (lists, rewritten converters,
 port openings) are the ones the dialog's end-to-end run meets on the same bench.
 """
 import importlib.util
@@ -34,11 +36,21 @@ def read(path, mode="r"):
         return file.read()
 
 
+# The converter without a port gets this one in the unopenable case; no bench links it, and the
+# runner takes away any link to it.
+PORT_WITHOUT_DEVICE = 240
+UNOPENABLE = 4
+
+
 def prepare(case, bench_path, folder):
     bench = json.loads(read(bench_path))
     if case == "fault":
         bench["converters"][2]["fail"] = ["program"]
-    if case == "fault":
+    if case == "unopenable":
+        bench["converters"][UNOPENABLE]["comPort"] = PORT_WITHOUT_DEVICE
+        with open(os.path.join(folder, "port-without-device.txt"), "w", encoding="utf-8") as file:
+            file.write(f"{PORT_WITHOUT_DEVICE}\n")
+    if case in ("fault", "unopenable"):
         text = json.dumps(bench, indent=2, ensure_ascii=False) + "\n"
         with open(os.path.join(folder, "bench.json"), "w", encoding="utf-8") as file:
             file.write(text)
@@ -100,11 +112,14 @@ def check(case, bench_path, folder):
         result = report()
         expect_equal("formatVersion", result.get("formatVersion"), 1)
         check_listing(result, bench)
+        check_attempts(result, bench)
         if not unchanged:
             finding("the bench file changed")
     elif case == "table":
         expect_equal("exit code", rc, 0)
-        for part in ["Zukünftige Bezeichnung", "Kein Port gefunden", "Norvalt Tastkonsole"]:
+        for part in ["Zukünftige Bezeichnung", "Kein Port gefunden", "Norvalt Tastkonsole",
+                     "Erkennung:", "Wandler 1, COM52: stick: keine Antwort; stick: keine Antwort; "
+                     "handUnit: erkannt"]:
             if part not in out:
                 finding(f"table without {part!r} (UTF-8 expected in a file): {out[:300]!r}")
     elif case == "probe":
@@ -167,6 +182,12 @@ def check(case, bench_path, folder):
         expect_equal("exit code", rc, 0)
         trace = read(os.path.join(folder, "..", "trace", "trace.txt"))
         check_trace(trace, transcript)
+    elif case == "unopenable":
+        expect_equal("exit code", rc, 0)
+        result = report()
+        trace = read(os.path.join(folder, "..", "unopenable", "trace.txt"))
+        check_attempts(result, bench)
+        check_unopenable(result, trace)
     else:
         finding(f"unknown case {case}")
 
@@ -175,6 +196,66 @@ def check(case, bench_path, folder):
         return 1
     print(f"case {case}: as expected")
     return 0
+
+
+# The identification's attempts in order, by the report's kind names.
+ATTEMPTS = ["stick", "stick", "handUnit", "configTool"]
+
+
+def check_attempts(report, bench):
+    """Each converter with a simulated device: no answer to every attempt before the first of its
+    own kind, which answered; a silent device none to all four."""
+    for index, converter in enumerate(bench["converters"]):
+        if index == UNOPENABLE or converter.get("comPort") is None:
+            continue
+        kind = KINDS.get(converter.get("device", {}).get("kind"))
+        count = ATTEMPTS.index(kind) + 1 if kind else len(ATTEMPTS)
+        expected = [{"kind": ATTEMPTS[i], "outcome": "noAnswer", "systemError": None,
+                     "systemErrorText": None} for i in range(count)]
+        if kind:
+            expected[-1]["outcome"] = "answered"
+        expect_equal(f"converter {index} attempts", report["converters"][index]["attempts"],
+                     expected)
+
+
+def check_unopenable(report, trace):
+    """The port without a device: every attempt could not open it, with the system's error, and
+    the trace names each failed opening with the same number and the system's words for it."""
+    entry = report["converters"][UNOPENABLE]
+    expect_equal("unopenable comPort", entry["comPort"], PORT_WITHOUT_DEVICE)
+    attempts = entry["attempts"]
+    expect_equal("unopenable attempts", [(a["kind"], a["outcome"]) for a in attempts],
+                 [(kind, "portNotOpened") for kind in ATTEMPTS])
+    errors = {a["systemError"] for a in attempts}
+    if len(errors) != 1 or not isinstance(next(iter(errors)), int) or 0 in errors:
+        finding(f"unopenable attempts without one system error: {attempts}")
+        return
+    error = next(iter(errors))
+    words = attempts[0]["systemErrorText"]
+    if not words:
+        finding(f"system error {error} without the system's words: {attempts}")
+    name = '"\\\\\\\\.\\\\COM' + str(PORT_WITHOUT_DEVICE) + '"'
+    opens = [line for line in trace.splitlines() if f"port.Open(name={name})" in line]
+    expect_equal("traced openings of the port without a device", len(opens), len(ATTEMPTS))
+    for line in opens:
+        if not line.endswith(f" = failed: {error} ({trace_escaped(words)})"):
+            finding(f"trace line does not name the failure as {error} ({words}): {line}")
+    if opens:
+        print(f"port without a device, as traced: {opens[0]}")
+
+
+def trace_escaped(text):
+    """A text as the trace writes it: printable ASCII as it is, quote and backslash escaped,
+    every other character as \\u{hhhh}."""
+    out = ""
+    for character in text:
+        if character in '"\\':
+            out += "\\" + character
+        elif 0x20 <= ord(character) < 0x7F:
+            out += character
+        else:
+            out += "\\u{%04x}" % ord(character)
+    return out
 
 
 def hex_of(text):

@@ -27,6 +27,11 @@ run_case() {
     PELVARO_BENCH="$(winepath -w "$case_dir/bench.json")"
     export PELVARO_BENCH
     pelvaro_serve_bench "$devsim" "$case_dir/bench.json" "$case_dir/bench.json" "$case_dir"
+    # A port the case wants without any device behind it in Wine (a dangling link would still
+    # open): its link goes again.
+    if [ -f "$case_dir/port-without-device.txt" ]; then
+        rm -f "$WINEPREFIX/dosdevices/com$(cat "$case_dir/port-without-device.txt")"
+    fi
     local rc=0
     wine "$program/pelvaro-cli.exe" "$@" >"$case_dir/out.txt" 2>"$case_dir/err.txt" || rc=$?
     echo "$rc" >"$case_dir/rc.txt"
@@ -45,6 +50,8 @@ run_case fault "$folder" setzen --json
 run_case missing-libraries "$work/without-dlls" liste --json
 mkdir -p "$work/trace"
 run_case trace "$folder" liste --trace "$(winepath -w "$work/trace")/trace.txt"
+mkdir -p "$work/unopenable"
+run_case unopenable "$folder" liste --json --trace "$(winepath -w "$work/unopenable")/trace.txt"
 
 [ "$status" = 0 ] && echo "Wine console program end-to-end: every case as expected."
 exit "$status"

@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(!port.open && link.m_hPort == nullptr);
                 break;
             case kOpenDirectly:
-                if (!port.open) link.m_hPort = driver.Open(port.name);
+                if (!port.open) link.m_hPort = driver.OpenDirectly(port.name);
                 break;
         }
 

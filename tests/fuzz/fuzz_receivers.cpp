@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } while (ended != 0);
 
     CSerialPort link(driver);
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     FUZZ_CHECK(link.m_hPort != nullptr);
 
     CMsgDevice device;

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <stdexcept>
 
-bool FakePort::Fails(FakeEvent::Kind kind) {
+std::optional<std::uint32_t> FakePort::Fails(FakeEvent::Kind kind) {
     const int occurrence = m_callsSoFar[kind]++;
-    return std::any_of(failing.begin(), failing.end(), [&](const CallFailure& failure) {
-        return failure.kind == kind && failure.occurrence == occurrence;
-    });
+    for (const CallFailure& failure : failing)
+        if (failure.kind == kind && failure.occurrence == occurrence) return failure.systemError;
+    return std::nullopt;
 }
 
 FakePort& FakePortDriver::AddPort(std::uint32_t number) {
@@ -25,6 +25,12 @@ FakePort& FakePortDriver::AddPort(std::uint32_t number) {
 
 FakePort& FakePortDriver::Port(std::uint32_t number) {
     return m_ports.at(number);
+}
+
+PortHandle FakePortDriver::OpenDirectly(const std::wstring& deviceName) {
+    PortHandle port = nullptr;
+    static_cast<void>(Open(deviceName, port));
+    return port;
 }
 
 std::vector<std::uint32_t> FakePortDriver::Sleeps() const {
@@ -58,87 +64,88 @@ FakePort& FakePortDriver::Of(PortHandle port) {
     return *fake;
 }
 
-PortHandle FakePortDriver::Open(const std::wstring& deviceName) {
+PortStatus FakePortDriver::Open(const std::wstring& deviceName, PortHandle& handle) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     m_openAttempts.push_back(deviceName);
+    handle = nullptr;
+    std::uint32_t error = kFakeFileNotFound;
     for (auto& [number, port] : m_ports) {
-        if (port.name == deviceName && !port.refusesOpen && !port.open) {
-            port.open = true;
-            Record(FakeEvent::Kind::Open, deviceName);
-            return &port;
+        if (port.name != deviceName) continue;
+        if (port.refusesOpen || port.open) {
+            error = port.refusesOpen ? port.openError : kFakeAccessDenied;
+            break;
         }
+        port.open = true;
+        Record(FakeEvent::Kind::Open, deviceName);
+        handle = &port;
+        return PortStatus::Success();
     }
     Record(FakeEvent::Kind::OpenFailed, deviceName).ok = false;
-    return nullptr;
+    return PortStatus::Failure(error);
 }
 
-bool FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
+PortStatus FakePortDriver::Scripted(FakePort& port, FakeEvent& event) {
+    if (const std::optional<std::uint32_t> error = port.Fails(event.kind)) {
+        event.ok = false;
+        return PortStatus::Failure(*error);
+    }
+    return PortStatus::Success();
+}
+
+PortStatus FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
-    FakeEvent& event = Record(FakeEvent::Kind::GetTimeouts, port.name);
-    if (port.Fails(event.kind)) {
-        event.ok = false;
-        return false;
-    }
-    timeouts = port.timeouts;
-    return true;
+    const PortStatus status = Scripted(port, Record(FakeEvent::Kind::GetTimeouts, port.name));
+    if (status.Ok()) timeouts = port.timeouts;
+    return status;
 }
 
-bool FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
+PortStatus FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetTimeouts, port.name);
     event.timeouts = timeouts;
-    if (port.Fails(event.kind)) {
-        event.ok = false;
-        return false;
-    }
-    port.timeouts = timeouts;
-    return true;
+    const PortStatus status = Scripted(port, event);
+    if (status.Ok()) port.timeouts = timeouts;
+    return status;
 }
 
-bool FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
+PortStatus FakePortDriver::GetLineSettings(PortHandle handle, LineSettings& settings) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
-    FakeEvent& event = Record(FakeEvent::Kind::GetLine, port.name);
-    if (port.Fails(event.kind)) {
-        event.ok = false;
-        return false;
-    }
-    settings = port.line;
-    return true;
+    const PortStatus status = Scripted(port, Record(FakeEvent::Kind::GetLine, port.name));
+    if (status.Ok()) settings = port.line;
+    return status;
 }
 
-bool FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
+PortStatus FakePortDriver::SetLineSettings(PortHandle handle, const LineSettings& settings) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetLine, port.name);
     event.line = settings;
-    if (port.Fails(event.kind)) {
-        event.ok = false;
-        return false;
-    }
-    port.line = settings;
-    return true;
+    const PortStatus status = Scripted(port, event);
+    if (status.Ok()) port.line = settings;
+    return status;
 }
 
-bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t size,
-                          std::uint32_t& bytesRead) {
+PortStatus FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t size,
+                                std::uint32_t& bytesRead) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Read, port.name);
     event.amount = size;
     bytesRead = 0;
-    if (port.reads.empty()) return true;
+    if (port.reads.empty()) return PortStatus::Success();
     FakePort::ReadStep& step = port.reads.front();
     if (step.kind == FakePort::ReadStep::Kind::Fail) {
+        const std::uint32_t error = step.systemError;
         port.reads.pop_front();
         event.ok = false;
-        return false;
+        return PortStatus::Failure(error);
     }
     if (step.kind == FakePort::ReadStep::Kind::Empty) {
         port.reads.pop_front();
-        return true;
+        return PortStatus::Success();
     }
     const std::size_t take = std::min<std::size_t>(size, step.bytes.size());
     std::copy_n(step.bytes.begin(), take, buffer);
@@ -146,11 +153,11 @@ bool FakePortDriver::Read(PortHandle handle, std::uint8_t* buffer, std::uint32_t
     step.bytes.erase(step.bytes.begin(), step.bytes.begin() + static_cast<long>(take));
     if (step.bytes.empty()) port.reads.pop_front();
     bytesRead = static_cast<std::uint32_t>(take);
-    return true;
+    return PortStatus::Success();
 }
 
-bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t size,
-                           std::uint32_t& bytesWritten) {
+PortStatus FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::uint32_t size,
+                                 std::uint32_t& bytesWritten) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::Write, port.name);
@@ -163,7 +170,7 @@ bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::ui
     bytesWritten = 0;
     if (step.kind == FakePort::WriteStep::Kind::Fail) {
         event.ok = false;
-        return false;
+        return PortStatus::Failure(step.systemError);
     }
     const std::uint32_t take =
         step.kind == FakePort::WriteStep::Kind::All ? size : std::min(size, step.amount);
@@ -172,7 +179,7 @@ bool FakePortDriver::Write(PortHandle handle, const std::uint8_t* bytes, std::ui
     port.written.insert(port.written.end(), taken.begin(), taken.end());
     bytesWritten = take;
     if (port.onWrite) port.onWrite(port, taken);
-    return true;
+    return PortStatus::Success();
 }
 
 void FakePortDriver::Close(PortHandle handle) {
@@ -187,4 +194,17 @@ void FakePortDriver::Sleep(std::uint32_t milliseconds) {
     Record(FakeEvent::Kind::Sleep, L"").amount = milliseconds;
     now += milliseconds;
     if (onSleep) onSleep(milliseconds);
+}
+
+std::wstring FakePortDriver::ErrorText(std::uint32_t systemError) const {
+    switch (systemError) {
+        case kFakeFileNotFound:
+            return L"Das System kann die angegebene Datei nicht finden.";
+        case kFakeAccessDenied:
+            return L"Zugriff verweigert";
+        case kFakeGenFailure:
+            return L"Ein an das System angeschlossenes Ger\u00E4t funktioniert nicht.";
+        default:
+            return {};
+    }
 }

@@ -52,7 +52,7 @@ TEST_F(HandUnitTest, ConfigToolProbeAndAnswerAtNineSixHundred) {
 }
 
 TEST_F(HandUnitTest, ConfigToolAnswerRecord) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     port.Answer({0x02, 0x01, 0x81, 0x81, 0x03});
     CMsgKPE request;
     request.GetKPEFrame()->address[0] = 0x01;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DiscardCase>& param) { return std::string(param.param.name); });
 
 TEST_F(HandUnitTest, HandUnitAnswerOfLengthThreeIsReadAsSevenBytes) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     port.Answer(Concat({TKWire(0x02, {0xA1, 0xA2, 0xA3}), Bytes{0xEE, 0xEE}}));
     CMsgTK frame;
     std::uint32_t ioError = 1;
@@ -143,7 +143,7 @@ TEST_F(HandUnitTest, AnswerWhoseFirstTwoBytesComeAloneIsJoined) {
 TEST_F(HandUnitTest, LongHandUnitFramesAreReceivedWholeInsideTheRecord) {
     for (std::uint8_t length : {252, 253, 254, 255}) {
         FakePort& longPort = driver.AddPort(10u + length);
-        link.m_hPort = driver.Open(longPort.name);
+        link.m_hPort = driver.OpenDirectly(longPort.name);
         const Bytes wire = TKWire(0x02, Bytes(length, length));
         longPort.Answer(Concat({wire, kKPEProbe}));
         CMsgTK frame;
@@ -158,7 +158,7 @@ TEST_F(HandUnitTest, LongHandUnitFramesAreReceivedWholeInsideTheRecord) {
 TEST_F(HandUnitTest, ConfigToolCountsWithoutAFrameAreRefusedWhole) {
     for (std::uint8_t count : {0, 252, 255}) {
         FakePort& badPort = driver.AddPort(10u + count);
-        link.m_hPort = driver.Open(badPort.name);
+        link.m_hPort = driver.OpenDirectly(badPort.name);
         Bytes wire(count + 4u, 0x81);
         wire[0] = 0x02;
         wire[1] = count;
@@ -182,7 +182,7 @@ TEST_F(HandUnitTest, ConfigToolCountsWithoutAFrameAreRefusedWhole) {
 }
 
 TEST_F(HandUnitTest, LargestConfigToolFrameIsDecoded) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     port.Answer(KPEWire(0x81, Bytes(250, 0x01)));
     CMsgKPE frame;
     std::uint32_t ioError = 1;
@@ -191,7 +191,7 @@ TEST_F(HandUnitTest, LargestConfigToolFrameIsDecoded) {
 }
 
 TEST_F(HandUnitTest, UnansweredRequestsAreWrittenWithoutWaiting) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     CMsgTK tkRequest;
     tkRequest.GetTKFrame()->type = 0x02;
     CMsgTK* tkReply = nullptr;
@@ -211,7 +211,7 @@ TEST_F(HandUnitTest, UnansweredRequestsAreWrittenWithoutWaiting) {
 }
 
 TEST_F(HandUnitTest, SendersRetryShortWritesAndGiveUpAfterTheEleventh) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     port.writes = {{FakePort::WriteStep::Kind::Partial, 1}};
     CMsgTK frame;
     frame.GetTKFrame()->type = 0x01;
@@ -228,7 +228,7 @@ TEST_F(HandUnitTest, SendersRetryShortWritesAndGiveUpAfterTheEleventh) {
 }
 
 TEST_F(HandUnitTest, SenderRefusesARecordThatCannotBeEncoded) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     CMsgKPE frame;
     frame.GetKPEFrame()->addressLength = 3;
     EXPECT_EQ(link.SendKPEFrame(&frame), E_FAIL);
@@ -246,7 +246,7 @@ TEST_F(HandUnitTest, FailedHandshakePutsTheSettingsBack) {
 }
 
 TEST_F(HandUnitTest, AbortStopsReceiversAndSenders) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     link.m_bAbort = 1;
     CMsgTK frame;
     std::uint32_t ioError = 0;

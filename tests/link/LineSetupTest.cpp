@@ -19,6 +19,11 @@ struct SetupCase {
     bool probeWritten;  // the failure comes after the handshake's own exchange
 };
 
+// By name: the record's bytes (padding among them) would make the test's name vary.
+void PrintTo(const SetupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LineSetupFailure : public LinkTest, public testing::WithParamInterface<SetupCase> {
 protected:
     FakePort& port = driver.AddPort(1);

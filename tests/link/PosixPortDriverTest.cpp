@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,6 +67,14 @@ void ExpectSameTerminal(const termios& a, const termios& b) {
     EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
 }
 
+// The handle the driver opened, null when it refused.
+PortHandle Opened(CPosixPortDriver& driver, const wchar_t* deviceName) {
+    PortHandle port = nullptr;
+    const PortStatus status = driver.Open(deviceName, port);
+    EXPECT_EQ(status.Ok(), port != nullptr);
+    return port;
+}
+
 std::size_t OpenDescriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
@@ -100,7 +109,7 @@ TEST_F(PosixPortDriverTest, CloseLeavesTheTerminalAsItWasFound) {
     ASSERT_FALSE(pty.Exclusive());
 
     CPosixPortDriver driver(folder.string());
-    const PortHandle port = driver.Open(L"\\\\.\\COM1");
+    const PortHandle port = Opened(driver, L"\\\\.\\COM1");
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(pty.Exclusive());
     EXPECT_EQ(pty.Settings().c_lflag & ICANON, 0u) << "made raw while open";
@@ -125,8 +134,8 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     Pty first(folder, 1);
     Pty second(folder, 2);
     CPosixPortDriver driver(folder.string());
-    const PortHandle one = driver.Open(L"\\\\.\\COM1");
-    const PortHandle two = driver.Open(L"\\\\.\\COM2");
+    const PortHandle one = Opened(driver, L"\\\\.\\COM1");
+    const PortHandle two = Opened(driver, L"\\\\.\\COM2");
     ASSERT_NE(one, nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_NE(one, two);
@@ -145,7 +154,7 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     // A second driver (another link) has ports of its own, not a shared table.
     CPosixPortDriver other(folder.string());
     driver.Close(one);
-    const PortHandle again = other.Open(L"\\\\.\\COM1");
+    const PortHandle again = Opened(other, L"\\\\.\\COM1");
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(other.GetTimeouts(again, read));
     EXPECT_EQ(read, CommTimeouts{}) << "nothing carried over from the closed port";
@@ -153,18 +162,47 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     driver.Close(two);
 }
 
-TEST_F(PosixPortDriverTest, RefusedOpeningsLeaveNoDescriptorBehind) {
+TEST_F(PosixPortDriverTest, RefusedOpeningsTellErrnoAndLeaveNoDescriptorBehind) {
     {
         std::FILE* file = std::fopen((folder / "com3").c_str(), "w");
         ASSERT_NE(file, nullptr);
         std::fclose(file);
     }
+    struct Refusal {
+        const wchar_t* name;
+        int error;
+        const char* why;
+    };
+    // A port held by another program (EBUSY) is not among them: the tests may run as root,
+    // whom the terminal's exclusivity does not keep out.
+    const Refusal refusals[] = {{L"\\\\.\\COM3", ENOTTY, "a plain file is no terminal"},
+                                {L"\\\\.\\COM4", ENOENT, "nothing there"},
+                                {L"COM1", ENOENT, "not a device name"}};
     CPosixPortDriver driver(folder.string());
     const std::size_t before = OpenDescriptors();
-    EXPECT_EQ(driver.Open(L"\\\\.\\COM3"), nullptr) << "a plain file is no terminal";
-    EXPECT_EQ(driver.Open(L"\\\\.\\COM4"), nullptr) << "nothing there";
-    EXPECT_EQ(driver.Open(L"COM1"), nullptr) << "not a device name";
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.why);
+        PortHandle port = reinterpret_cast<PortHandle>(1);
+        const PortStatus status = driver.Open(refusal.name, port);
+        EXPECT_FALSE(status.Ok());
+        EXPECT_EQ(port, nullptr);
+        EXPECT_EQ(status.SystemError(), static_cast<std::uint32_t>(refusal.error));
+        const std::string words = std::strerror(refusal.error);
+        EXPECT_EQ(driver.ErrorText(status.SystemError()), std::wstring(words.begin(), words.end()));
+    }
     EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(PosixPortDriverTest, UnknownSpeedIsRefusedWithEinval) {
+    Pty pty(folder, 1);
+    CPosixPortDriver driver(folder.string());
+    const PortHandle port = Opened(driver, L"\\\\.\\COM1");
+    ASSERT_NE(port, nullptr);
+    LineSettings line;
+    ASSERT_TRUE(driver.GetLineSettings(port, line));
+    line.BaudRate = 12345;
+    EXPECT_EQ(driver.SetLineSettings(port, line), PortStatus::Failure(EINVAL));
+    driver.Close(port);
 }
 
 }  // namespace

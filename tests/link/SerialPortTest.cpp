@@ -124,7 +124,7 @@ class DisconnectOnOpenPort : public LinkTest, public testing::WithParamInterface
 TEST_P(DisconnectOnOpenPort, WritesTheFarewellFrameThenCloses) {
     const bool abort = GetParam();
     FakePort& port = driver.AddPort(1);
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     link.m_bBusy = 1;
     link.m_bAbort = abort ? 1 : 0;
     link.Disconnect();
@@ -151,7 +151,7 @@ TEST_P(SendDeviceFrameWrites, RetriesShortAndFailedWrites) {
     const WriteCase& c = GetParam();
     FakePort& port = driver.AddPort(1);
     port.writes.assign(c.script.begin(), c.script.end());
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     CMsgDevice frame;
     frame.GetDeviceFrame()->code = 0x42;
     EXPECT_EQ(link.SendDeviceFrame(&frame, 0), c.result);
@@ -200,7 +200,7 @@ TEST_F(LinkTest, SendDeviceFrameRefusals) {
     CMsgDevice frame;
     EXPECT_EQ(link.SendDeviceFrame(&frame, 1), E_FAIL) << "no port open";
     FakePort& port = driver.AddPort(1);
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     EXPECT_EQ(link.SendDeviceFrame(nullptr, 1), E_FAIL);
     link.m_bAbort = 1;
     EXPECT_EQ(link.SendDeviceFrame(&frame, 0), E_FAIL);
@@ -212,7 +212,7 @@ TEST_F(LinkTest, SendDeviceFrameRefusals) {
 TEST_F(LinkTest, AbortBetweenWriteRetriesStopsWriting) {
     FakePort& port = driver.AddPort(1);
     port.writes = {{W::Kind::Partial, 5}};
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     driver.onSleep = [this](std::uint32_t) { link.m_bAbort = 1; };
     CMsgDevice frame;
     EXPECT_EQ(link.SendDeviceFrame(&frame, 0), E_FAIL);
@@ -225,7 +225,7 @@ TEST_F(LinkTest, DrainReadsUntilAnEmptyRead) {
     port.Answer(Bytes(3, 0x01));  // behind the empty read: stays queued
     port.reads.insert(port.reads.begin() + 1, {FakePort::ReadStep::Kind::Empty, {}});
     EXPECT_EQ(link.DrainInput(), E_FAIL) << "no port open";
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     EXPECT_EQ(link.DrainInput(), S_OK);
     std::vector<std::size_t> delivered;
     for (const FakeEvent& e : driver.events)
@@ -242,14 +242,14 @@ TEST_F(LinkTest, DrainStopsAtAFailedRead) {
     port.Answer(Bytes(5, 0x77));
     port.FailRead();
     port.Answer(Bytes(5, 0x77));
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     EXPECT_EQ(link.DrainInput(), S_OK);
     EXPECT_EQ(driver.Count(Kind::Read), 2u);
 }
 
 TEST_F(LinkTest, OpenerWithEmptyNameStillClosesThePortOpenBefore) {
     FakePort& port = driver.AddPort(1);
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     EXPECT_EQ(link.OpenTKPort(L""), E_FAIL);
     EXPECT_EQ(link.OpenStickPort(nullptr), E_FAIL);
     ExpectSaidGoodbye(1);

@@ -145,7 +145,7 @@ TEST_F(StickTest, TwoEmptyReadsAfterTheFirstBytesEndTheAttempt) {
     port.EmptyRead();
     port.EmptyRead();
     port.Answer(Bytes(14, 0x00));
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     std::uint32_t ioError = 7;
     EXPECT_EQ(link.ReceiveDeviceFrame(&frame, &ioError), E_FAIL);
     EXPECT_EQ(ioError, 0u);
@@ -178,7 +178,7 @@ TEST_F(StickTest, FailedReadEndsTheExchangeAtOnce) {
 }
 
 TEST_F(StickTest, RequestThatIsItselfAnAnswerIsSentWithoutWaiting) {
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     CMsgDevice request;
     request.GetDeviceFrame()->code = 0x81;
     CMsgDevice* reply = reinterpret_cast<CMsgDevice*>(&request);  // must be reset to null
@@ -194,7 +194,7 @@ TEST_F(StickTest, ExchangeRefusals) {
     CMsgDevice* reply = nullptr;
     EXPECT_EQ(link.TransactDeviceFrame(&request, nullptr), E_FAIL);
     EXPECT_EQ(link.TransactDeviceFrame(&request, &reply), E_FAIL) << "no port";
-    link.m_hPort = driver.Open(port.name);
+    link.m_hPort = driver.OpenDirectly(port.name);
     EXPECT_EQ(link.TransactDeviceFrame(nullptr, &reply), E_FAIL);
     std::uint32_t ioError = 0;
     EXPECT_EQ(link.ReceiveDeviceFrame(nullptr, &ioError), E_FAIL);

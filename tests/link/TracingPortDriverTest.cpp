@@ -100,8 +100,8 @@ TEST(TracingPortDriver, EveryCallWithArgumentsResultAndBytes) {
     CTraceWriter trace(text);
     CTracingPortDriver driver(ports, trace);
 
-    EXPECT_EQ(driver.Open(L"\\\\.\\COM9"), nullptr);
-    const PortHandle port = driver.Open(L"\\\\.\\COM3");
+    PortHandle port = nullptr;
+    ASSERT_TRUE(driver.Open(L"\\\\.\\COM3", port));
     ASSERT_NE(port, nullptr);
     CommTimeouts timeouts;
     EXPECT_TRUE(driver.GetTimeouts(port, timeouts));
@@ -127,7 +127,6 @@ TEST(TracingPortDriver, EveryCallWithArgumentsResultAndBytes) {
     const std::vector<std::string> lines = TraceLines(text.str());
     const std::string handle = PointerText(port);
     const std::vector<std::string> expected = {
-        R"(t1 port.Open(name="\\\\.\\COM9") = null)",
         R"(t1 port.Open(name="\\\\.\\COM3") = )" + handle,
         "t1 port.GetTimeouts(port=" + handle +
             ") = ok interval=11 readMultiplier=22 readConstant=33 writeMultiplier=44 "
@@ -148,29 +147,52 @@ TEST(TracingPortDriver, EveryCallWithArgumentsResultAndBytes) {
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(WithoutStamp(lines[i]), expected[i]);
 }
 
-TEST(TracingPortDriver, FailedCallsAreTracedAsFailed) {
+TEST(TracingPortDriver, FailedCallsAreTracedWithTheSystemErrorAndItsWords) {
     FakePortDriver ports;
     FakePort& com3 = ports.AddPort(3);
+    ports.AddPort(4).refusesOpen = true;
+    com3.failing = {{FakeEvent::Kind::SetLine, 0, kFakeAccessDenied},
+                    {FakeEvent::Kind::GetTimeouts, 0, 1234}};
     com3.FailRead();
-    com3.writes.push_back({FakePort::WriteStep::Kind::Fail, 0});
+    com3.writes.push_back({FakePort::WriteStep::Kind::Fail, 0, kFakeGenFailure});
     std::ostringstream text;
     CTraceWriter trace(text);
     CTracingPortDriver driver(ports, trace);
 
-    const PortHandle port = driver.Open(L"\\\\.\\COM3");
+    PortHandle port = nullptr;
+    EXPECT_EQ(driver.Open(L"\\\\.\\COM9", port), PortStatus::Failure(kFakeFileNotFound));
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(driver.Open(L"\\\\.\\COM4", port), PortStatus::Failure(kFakeAccessDenied));
+    ASSERT_TRUE(driver.Open(L"\\\\.\\COM3", port));
+    CommTimeouts timeouts;
+    EXPECT_EQ(driver.GetTimeouts(port, timeouts), PortStatus::Failure(1234));
+    LineSettings line;
+    EXPECT_EQ(driver.SetLineSettings(port, line), PortStatus::Failure(kFakeAccessDenied));
     std::uint8_t buffer[4] = {};
     std::uint32_t read = 0;
-    EXPECT_FALSE(driver.Read(port, buffer, sizeof buffer, read));
+    EXPECT_EQ(driver.Read(port, buffer, sizeof buffer, read), PortStatus::Failure(kFakeGenFailure));
     const std::uint8_t bytes[] = {0x55};
     std::uint32_t written = 0;
-    EXPECT_FALSE(driver.Write(port, bytes, 1, written));
+    EXPECT_EQ(driver.Write(port, bytes, 1, written), PortStatus::Failure(kFakeGenFailure));
 
     const std::vector<std::string> lines = TraceLines(text.str());
-    ASSERT_EQ(lines.size(), 3u);
     const std::string handle = PointerText(port);
-    EXPECT_EQ(WithoutStamp(lines[1]), "t1 port.Read(port=" + handle + " size=4) = failed read=0");
-    EXPECT_EQ(WithoutStamp(lines[2]),
-              "t1 port.Write(port=" + handle + " size=1) = failed written=0 | 55");
+    const std::string genFailure =
+        "failed: 31 (Ein an das System angeschlossenes Ger\\u{00e4}t funktioniert nicht.)";
+    const std::vector<std::string> expected = {
+        R"(t1 port.Open(name="\\\\.\\COM9") = failed: 2 (Das System kann die angegebene )"
+        R"(Datei nicht finden.))",
+        R"(t1 port.Open(name="\\\\.\\COM4") = failed: 5 (Zugriff verweigert))",
+        R"(t1 port.Open(name="\\\\.\\COM3") = )" + handle,
+        // A number the system has no words for is shown alone.
+        "t1 port.GetTimeouts(port=" + handle + ") = failed: 1234",
+        "t1 port.SetLineSettings(port=" + handle +
+            " baud=0 byteSize=0 parity=0 stopBits=0) = failed: 5 (Zugriff verweigert)",
+        "t1 port.Read(port=" + handle + " size=4) = " + genFailure + " read=0",
+        "t1 port.Write(port=" + handle + " size=1) = " + genFailure + " written=0 | 55",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << text.str();
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(WithoutStamp(lines[i]), expected[i]);
 }
 
 }  // namespace

@@ -27,48 +27,48 @@ void CountingPortDriver::Remember(PortHandle port, const LineSettings& settings)
     m_characterMs[port] = bits * 1000.0 / settings.BaudRate;
 }
 
-PortHandle CountingPortDriver::Open(const std::wstring& deviceName) {
-    return Timed(m_tally.driverCalls, [&] { return m_inner.Open(deviceName); });
+PortStatus CountingPortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
+    return Timed(m_tally.driverCalls, [&] { return m_inner.Open(deviceName, port); });
 }
 
-bool CountingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CountingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
     return Timed(m_tally.driverCalls, [&] { return m_inner.GetTimeouts(port, timeouts); });
 }
 
-bool CountingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CountingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
     return Timed(m_tally.driverCalls, [&] { return m_inner.SetTimeouts(port, timeouts); });
 }
 
-bool CountingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
-    const bool ok =
+PortStatus CountingPortDriver::GetLineSettings(PortHandle port, LineSettings& settings) {
+    const PortStatus status =
         Timed(m_tally.driverCalls, [&] { return m_inner.GetLineSettings(port, settings); });
-    if (ok) Remember(port, settings);
-    return ok;
+    if (status.Ok()) Remember(port, settings);
+    return status;
 }
 
-bool CountingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
-    const bool ok =
+PortStatus CountingPortDriver::SetLineSettings(PortHandle port, const LineSettings& settings) {
+    const PortStatus status =
         Timed(m_tally.driverCalls, [&] { return m_inner.SetLineSettings(port, settings); });
-    if (ok) Remember(port, settings);
-    return ok;
+    if (status.Ok()) Remember(port, settings);
+    return status;
 }
 
-bool CountingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
-                              std::uint32_t& bytesRead) {
-    const bool ok =
+PortStatus CountingPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,
+                                    std::uint32_t& bytesRead) {
+    const PortStatus status =
         Timed(m_tally.driverCalls, [&] { return m_inner.Read(port, buffer, size, bytesRead); });
     m_tally.bytesRead += bytesRead;
     m_tally.lineTimeMs += bytesRead * CharacterMs(port);
-    return ok;
+    return status;
 }
 
-bool CountingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
-                               std::uint32_t& bytesWritten) {
-    const bool ok =
+PortStatus CountingPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
+                                     std::uint32_t& bytesWritten) {
+    const PortStatus status =
         Timed(m_tally.driverCalls, [&] { return m_inner.Write(port, bytes, size, bytesWritten); });
     m_tally.bytesWritten += bytesWritten;
     m_tally.lineTimeMs += bytesWritten * CharacterMs(port);
-    return ok;
+    return status;
 }
 
 void CountingPortDriver::Close(PortHandle port) {
