@@ -22,7 +22,7 @@ status=0
 wine "$exe" || status=$?
 pelvaro_stop_devsim "$work/transcript.jsonl"
 
-python3 "$here/check-program-e2e.py" "$bench" "$work/bench.json" "$work/transcript.jsonl" ||
-    status=1
+python3 "$here/check-program-e2e.py" bench "$bench" "$work/bench.json" \
+    "$work/transcript.jsonl" || status=1
 [ "$status" = 0 ] && echo "Wine program end-to-end ($(basename "$bench")): bench file and farewells as expected."
 exit "$status"

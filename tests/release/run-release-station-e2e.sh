@@ -45,7 +45,7 @@ python3 "$here/station-e2e.py" "$cli" "$bench" "$work/station.json" "$work/trans
 pelvaro_stop_devsim "$work/transcript.jsonl"
 python3 "$here/station-e2e.py" expected "$bench" "$work/transcript.jsonl" "$work/station.json" \
     "$work/expected.json"
-python3 "$root/tests/e2e/check-program-e2e.py" "$work/expected.json" "$work/station.json" \
+python3 "$root/tests/e2e/check-program-e2e.py" bench "$work/expected.json" "$work/station.json" \
     "$work/transcript.jsonl" || fail "bench file or transcript"
 
 status=0

@@ -128,10 +128,13 @@ TEST(SimBench, RefusesWhatItCannotServe) {
 // The end-to-end benches' "expect" blocks are for the tests, not for the simulator.
 TEST(SimBench, ReadsTheEndToEndBenchesPastTheirExpectBlock) {
     for (const char* name :
-         {"program-bench.json", "program-fault-bench.json", "program-guard-bench.json"}) {
+         {"tests/e2e/program-bench.json", "tests/e2e/program-fault-bench.json",
+          "tests/e2e/program-guard-bench.json", "tests/e2e/program-keeps-bench.json",
+          "tests/e2e/cli-unopenable-bench.json", "tests/e2e/station-bench.json",
+          "bench/eight-converters.json"}) {
         std::vector<SimulatedPort> ports;
         std::string error;
-        EXPECT_TRUE(LoadBenchFile(std::string(PELVARO_E2E_BENCH_DIR) + "/" + name, ports, error))
+        EXPECT_TRUE(LoadBenchFile(std::string(PELVARO_SOURCE_DIR) + "/" + name, ports, error))
             << name << ": " << error;
         EXPECT_FALSE(ports.empty()) << name;
     }

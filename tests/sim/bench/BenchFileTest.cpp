@@ -300,9 +300,12 @@ TEST(DemoBench, LoadsWithEveryCaseTheDemoShows) {
 // reads past it and keeps it as it is when the stand-ins write the file back.
 TEST(EndToEndBenches, LoadAndKeepTheirExpectBlock) {
     for (const char* name :
-         {"program-bench.json", "program-fault-bench.json", "program-guard-bench.json"}) {
+         {"tests/e2e/program-bench.json", "tests/e2e/program-fault-bench.json",
+          "tests/e2e/program-guard-bench.json", "tests/e2e/program-keeps-bench.json",
+          "tests/e2e/cli-unopenable-bench.json", "tests/e2e/station-bench.json",
+          "bench/eight-converters.json"}) {
         SCOPED_TRACE(name);
-        const std::string text = ReadFile(std::filesystem::path(PELVARO_E2E_BENCH_DIR) / name);
+        const std::string text = ReadFile(std::filesystem::path(PELVARO_SOURCE_DIR) / name);
         const BenchResult<BenchSetup> setup = ParseBench(text);
         ASSERT_TRUE(setup.Ok()) << setup.error;
         EXPECT_FALSE(setup.value->converters.empty());
