@@ -17,6 +17,7 @@
 #include "GatedConverterBench.h"
 #include "LinkFixture.h"
 #include "MemoryJournal.h"
+#include "TestConverter.h"
 #include "UserTexts.h"
 #include "WindowQueries.h"
 #include "WorkerMessages.h"
@@ -31,15 +32,6 @@ namespace {
 
 constexpr const wchar_t* kMenuItem = L"Urspr\u00FCngliche Werte zur\u00FCckschreiben\u2026";
 constexpr const wchar_t* kQuestionCaption = L"Zur\u00FCckschreiben";
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 // Every string and every scalar field, value for value.
 void ExpectSameEeprom(const ConverterState& actual, const ConverterState& expected) {

@@ -15,6 +15,7 @@
 #include "GatedConverterBench.h"
 #include "LinkFixture.h"
 #include "ResourceString.h"
+#include "TestConverter.h"
 #include "WindowQueries.h"
 #include "WorkerMessages.h"
 #include "resource.h"
@@ -26,15 +27,6 @@ using testsupport::ReadDialogState;
 using testsupport::WaitUntil;
 
 namespace {
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -13,21 +13,12 @@
 #include "RecordRestore.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
+#include "TestConverter.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-ConverterState Converter(std::string serial, std::int32_t comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = "FT232R USB UART";
-    state.comPort = comPort;
-    state.eeprom.Cbus1 = 2;
-    state.eeprom.InvertDTR = 0;
-    return state;
-}
 
 bool SameConverter(const ConverterState& a, const ConverterState& b) {
     return a.serialNumber == b.serialNumber && a.description == b.description &&
@@ -55,8 +46,9 @@ class JournaledWriteTest : public ::testing::Test {
 protected:
     JournaledWriteTest() {
         identifiers.typesByPort = {{3, kDeviceTypeRadioStick}, {4, kDeviceTypeHandUnit}};
-        bench.AddConverter(Converter("FT4X7Q2A", 3));
-        bench.AddConverter(Converter("A7QX4T1N", 4));
+        // Both in the factory's form (Cbus1 2, InvertDTR 0), so a rewrite changes their values.
+        bench.AddConverter(Converter("FT4X7Q2A", "FT232R USB UART", 3));
+        bench.AddConverter(Converter("A7QX4T1N", "FT232R USB UART", 4));
         for (std::size_t i = 0; i < bench.ConverterCount(); ++i)
             original.push_back(bench.Converter(i));
     }

@@ -17,6 +17,7 @@
 #include "InMemoryConverterBench.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
+#include "TestConverter.h"
 #include "UserTexts.h"
 
 using ::testing::ElementsAre;
@@ -25,17 +26,6 @@ using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 namespace {
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort,
-                         std::set<ConverterOperation> failing = {}) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    state.failingOperations = std::move(failing);
-    return state;
-}
 
 MessageBoxRecord FtError(const wchar_t* text) {
     return {text, L"FT-Fehler", 0x40010};

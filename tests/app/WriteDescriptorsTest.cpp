@@ -18,6 +18,7 @@
 #include "MemoryJournal.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
+#include "TestConverter.h"
 #include "UserTexts.h"
 
 using ::testing::ElementsAre;
@@ -25,15 +26,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 namespace {
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 MessageBoxRecord FtError(const wchar_t* text) {
     return {text, L"FT-Fehler", 0x40010};

@@ -18,19 +18,11 @@
 #include "MemoryJournal.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
+#include "TestConverter.h"
 
 using nlohmann::json;
 
 namespace {
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 // One converter of each kind, a silent device, one without a port, one already prepared.
 void FillBench(InMemoryConverterBench& bench) {

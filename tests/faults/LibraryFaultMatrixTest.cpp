@@ -18,20 +18,13 @@
 #include "LinkFixture.h"
 #include "MemoryJournal.h"
 #include "RecordingView.h"
+#include "TestConverter.h"
 
 using ::testing::ElementsAreArray;
 
 namespace {
 
 using Row = RecordingView::Row;
-
-ConverterState Converter(std::string serial, std::string description, std::int32_t comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 struct LibraryFaultRow {
     const char* name;

@@ -15,15 +15,7 @@
 #include "MemoryJournal.h"
 #include "ScriptedIdentifier.h"
 #include "Station.h"
-
-inline ConverterState StationConverterState(std::string serial, std::string description,
-                                            std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
+#include "TestConverter.h"
 
 // The bench behind hooks on counting and programming.
 class HookedStationBench final : public IConverterLibrary {

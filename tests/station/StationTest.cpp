@@ -18,14 +18,14 @@ namespace {
 
 // One converter of each kind, a silent device, one without a port, one already prepared.
 std::vector<ConverterState> EveryKind() {
-    ConverterState prepared = StationConverterState("QV3N7F5J", "Norvalt USB-Stick", 55);
+    ConverterState prepared = Converter("QV3N7F5J", "Norvalt USB-Stick", 55);
     prepared.manufacturer = "Quarnefeld";
     prepared.manufacturerId = "QV";
-    return {StationConverterState("FT5K2M8A", "FT232R USB UART", 51),
-            StationConverterState("A7QX4T1N", "FT232R USB UART", 52),
-            StationConverterState("FTB8D3LW", "USB Serial Port", 53),
-            StationConverterState("FTS6R0VE", "FT232R USB UART", 54),
-            StationConverterState("AL9C4H2P", "FT232R USB UART", std::nullopt),
+    return {Converter("FT5K2M8A", "FT232R USB UART", 51),
+            Converter("A7QX4T1N", "FT232R USB UART", 52),
+            Converter("FTB8D3LW", "USB Serial Port", 53),
+            Converter("FTS6R0VE", "FT232R USB UART", 54),
+            Converter("AL9C4H2P", "FT232R USB UART", std::nullopt),
             prepared};
 }
 
@@ -111,15 +111,15 @@ TEST_F(StationTest, ConvertersPresentAtTheStartAreTakenSideBySide) {
 }
 
 TEST_F(StationTest, AConverterPulledOutWhileItsDeviceIsAskedIsReportedAtThatStepAndOthersFinish) {
-    bench.AddConverter(StationConverterState("FTS6R0VE", "FT232R USB UART", 54));
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FTS6R0VE", "FT232R USB UART", 54));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     identifiers.waitForAbortOn = {54};
     onRound = [&] {
         // Pulled out once its device is being asked and the other one is done.
         const auto asked = identifiers.AskedPorts();
         if (bench.ConverterCount() == 2 && std::count(asked.begin(), asked.end(), 54) == 1 &&
             seen.size() == 1)
-            bench.SetConverters({StationConverterState("QV5K2M8A", "Norvalt USB-Stick", 51)});
+            bench.SetConverters({Converter("QV5K2M8A", "Norvalt USB-Stick", 51)});
     };
     const StationRun run = RunUntilLines(2);
     ASSERT_EQ(run.converters.size(), 2u);
@@ -133,7 +133,7 @@ TEST_F(StationTest, AConverterPulledOutWhileItsDeviceIsAskedIsReportedAtThatStep
 }
 
 TEST_F(StationTest, AConverterPulledOutInItsProgrammingCallIsNotReportedAsDone) {
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     library.onProgram = [&] { bench.SetConverters({}); };
     const StationRun run = RunUntilLines(1);
     ASSERT_EQ(run.converters.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(StationTest, AConverterPulledOutInItsProgrammingCallIsNotReportedAsDone) 
 }
 
 TEST_F(StationTest, NothingIsWrittenToAConverterChangedSinceItWasRead) {
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     // While its device is asked, the converter is replaced by one with the same serial number
     // but other contents; the identification answers only once that is done.
     std::mutex mutex;
@@ -164,7 +164,7 @@ TEST_F(StationTest, NothingIsWrittenToAConverterChangedSinceItWasRead) {
         if (identifiers.AskedPorts().empty()) return;
         std::lock_guard<std::mutex> hold(mutex);
         if (replaced) return;
-        ConverterState other = StationConverterState("FT5K2M8A", "FT232R USB UART", 51);
+        ConverterState other = Converter("FT5K2M8A", "FT232R USB UART", 51);
         other.eeprom.Cbus2 = 7;
         bench.SetConverters({other});
         replaced = true;
@@ -182,7 +182,7 @@ TEST_F(StationTest, NothingIsWrittenToAConverterChangedSinceItWasRead) {
 
 TEST_F(StationTest, AConverterPluggedInAgainIsTakenAnew) {
     // Written, pulled out, and plugged in again under its new serial number: already right.
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     ConverterState written;
     onLine = [&](const StationConverter&) {
         if (seen.size() == 1) {
@@ -205,9 +205,9 @@ TEST_F(StationTest, AConverterPluggedInAgainIsTakenAnew) {
 }
 
 TEST_F(StationTest, ConvertersWithoutAnUnambiguousSerialNumberAreLeftAlone) {
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 52));
-    bench.AddConverter(StationConverterState("", "FT232R USB UART", 53));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 52));
+    bench.AddConverter(Converter("", "FT232R USB UART", 53));
     const StationRun run = RunUntilLines(2);
     ASSERT_EQ(run.converters.size(), 2u);
     for (const StationConverter& line : run.converters)
@@ -217,7 +217,7 @@ TEST_F(StationTest, ConvertersWithoutAnUnambiguousSerialNumberAreLeftAlone) {
 }
 
 TEST_F(StationTest, AJournalThatCannotBeWrittenStopsTheWriteBeforeProgramming) {
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     journal.store.failAppends = true;
     const StationRun run = RunUntilLines(1);
     ASSERT_EQ(run.converters.size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(StationTest, AJournalThatCannotBeWrittenStopsTheWriteBeforeProgramming) {
 }
 
 TEST_F(StationTest, AReadBackThatDiffersIsAFailureAtTheReadBackAndTheConverterIsNotTakenAgain) {
-    ConverterState clone = StationConverterState("FT5K2M8A", "FT232R USB UART", 51);
+    ConverterState clone = Converter("FT5K2M8A", "FT232R USB UART", 51);
     clone.keptOnProgram = {"Cbus1"};
     bench.AddConverter(clone);
     // Some rounds more: it now lists under its new serial number, and is not taken as new.
@@ -257,7 +257,7 @@ TEST_F(StationTest, TheStopCutsIdentificationsShort) {
             identifiers.attemptsReported = 4;
             identifiers.onIdentify = [this](std::int32_t) { interrupted = true; };
         }
-        bench.SetConverters({StationConverterState("FT5K2M8A", "FT232R USB UART", 51)});
+        bench.SetConverters({Converter("FT5K2M8A", "FT232R USB UART", 51)});
         const std::size_t askedBefore = identifiers.AskedPorts().size();
         onRound = [&] {
             if (identifiers.AskedPorts().size() > askedBefore) interrupted = true;
@@ -274,7 +274,7 @@ TEST_F(StationTest, TheStopCutsIdentificationsShort) {
 }
 
 TEST_F(StationTest, RoundsWhoseListingFailsAreCountedAndToldAndChangeNothing) {
-    bench.AddConverter(StationConverterState("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     bench.SetDeviceCountFails(true);
     int rounds = 0;
     onRound = [&] {

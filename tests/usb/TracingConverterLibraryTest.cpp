@@ -9,21 +9,13 @@
 #include "ConverterState.h"
 #include "FtProgramData.h"
 #include "InMemoryConverterBench.h"
+#include "TestConverter.h"
 #include "TraceLines.h"
 #include "TraceText.h"
 #include "TraceWriter.h"
 #include "TracingConverterLibrary.h"
 
 namespace {
-
-ConverterState Converter(std::string serial, std::string description,
-                         std::optional<std::int32_t> comPort) {
-    ConverterState state;
-    state.serialNumber = std::move(serial);
-    state.description = std::move(description);
-    state.comPort = comPort;
-    return state;
-}
 
 std::string RecordHex(const FT_PROGRAM_DATA& record) {
     return HexBytes(reinterpret_cast<const std::uint8_t*>(&record), sizeof record);

@@ -6,14 +6,12 @@
 #include <string>
 
 #include "RecordBuffers.h"
+#include "TestConverter.h"
 
 namespace {
 
 ConverterState Stick() {
-    ConverterState state;
-    state.serialNumber = "FT4X7Q2A";
-    state.description = "USB Serial Port";
-    state.comPort = 5;
+    ConverterState state = Converter("FT4X7Q2A", "USB Serial Port", 5);
     state.eeprom.MaxPower = 100;
     return state;
 }
