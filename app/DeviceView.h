@@ -1,8 +1,9 @@
 #pragma once
-// What the device workflows (scan, later the rewrite) see of the main dialog: the device list,
-// the two progress bars, message boxes owned by the dialog, and the pause between steps. The
-// dialog implements it with window messages sent to its controls from the worker thread; tests
-// put a recording view in its place.
+// What the workflows (scan, rewrite, restore) see of their user: the device list, the two
+// progress bars, message boxes, and the pause before each converter. The dialog implements it
+// with window messages sent to its controls from the worker thread (CDialogDeviceView), the
+// console program with a run record for its report (CConsoleView); tests put a recording view
+// in its place. Only the workflow's own thread calls it, never an identifying thread.
 #include <cstdint>
 #include <string>
 
@@ -23,13 +24,17 @@ public:
     virtual void SetDeviceRange(int lower, int upper) = 0;
     virtual void SetDevicePos(int position) = 0;
 
-    // A message box owned by the dialog; returns once the user has closed it.
+    // A message box owned by the dialog (the console program: a line on standard error);
+    // returns once the user has closed it.
     virtual void ShowMessage(const std::wstring& text, const std::wstring& caption,
                              std::uint32_t style) = 0;
+    // The scan's pause before each converter; both programs' views really wait, so their
+    // library traffic keeps the same pace.
     virtual void Sleep(std::uint32_t milliseconds) = 0;
 
-    // True once the user has asked to close the dialog: a workflow then stops before its next
-    // converter instead of keeping the user waiting for all of them. A converter already opened
-    // is always finished and closed first.
+    // True once the user has asked to close the dialog (the console program: Ctrl+C, Ctrl+Break
+    // or a closed console window): a workflow then stops before its next converter instead of
+    // keeping the user waiting for all of them. A converter already opened is always finished
+    // and closed first.
     virtual bool CloseRequested() = 0;
 };

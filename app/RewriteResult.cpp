@@ -48,17 +48,3 @@ const char* WriteOutcomeName(WriteOutcome outcome) {
     }
     return "failed";
 }
-
-const char* LeftAloneReasonName(LeftAloneReason reason) {
-    switch (reason) {
-        case LeftAloneReason::None:
-            return "";
-        case LeftAloneReason::NoDeviceKnown:
-            return "noDeviceKnown";
-        case LeftAloneReason::AlreadyRequired:
-            return "alreadyRequired";
-        case LeftAloneReason::NotSelected:
-            return "notSelected";
-    }
-    return "";
-}

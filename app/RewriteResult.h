@@ -68,4 +68,3 @@ bool IsFailure(WriteOutcome outcome);
 // "leftAlone", "notReached", "openFailed", … as the report and the journal documentation name
 // them.
 const char* WriteOutcomeName(WriteOutcome outcome);
-const char* LeftAloneReasonName(LeftAloneReason reason);

@@ -86,14 +86,9 @@ FtStatus CObservingLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
     return status;
 }
 
+// The write workflows report what they programmed themselves (WriteRunResult).
 FtStatus CObservingLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    const FtStatus status = m_library.ProgramEeprom(handle, data);
-    std::lock_guard lock(m_record.Lock());
-    if (ConverterCalls* calls = CallsOf(handle)) {
-        calls->program = status;
-        calls->programRecord = SnapshotOf(m_codec, *data, BuffersOf(*data));
-    }
-    return status;
+    return m_library.ProgramEeprom(handle, data);
 }
 
 FtStatus CObservingLibrary::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {

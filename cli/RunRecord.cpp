@@ -21,10 +21,6 @@ void CRunRecord::SetCurrentRow(int row) {
     m_currentRow = row;
 }
 
-int CRunRecord::CurrentRow() const {
-    return m_currentRow;
-}
-
 void CRunRecord::AddMessage(std::wstring caption, std::wstring text) {
     m_messages.push_back({m_phase, m_currentRow, std::move(caption), std::move(text)});
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What one run of the console program saw, written by the console view and the observing
 // library while the unchanged workflows run: the lists of each scan, every converter operation
-// with its result and the records read and programmed, and every message. The report is made
-// from it afterwards.
+// with its result and the records the scans read, and every message. The report is made from
+// it afterwards, with what the write workflows returned.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -36,8 +36,6 @@ struct ConverterCalls {
     std::optional<FtStatus> read;
     std::optional<EepromSnapshot> readRecord;  // when the read succeeded
     std::optional<std::int32_t> comPort;       // when the query succeeded
-    std::optional<FtStatus> program;
-    std::optional<EepromSnapshot> programRecord;  // what was (or would have been) programmed
     std::optional<FtStatus> close;
 };
 
@@ -58,7 +56,6 @@ public:
     std::vector<ListRow> List(RunPhase phase) const;
 
     void SetCurrentRow(int row);
-    int CurrentRow() const;
 
     void AddMessage(std::wstring caption, std::wstring text);
     std::vector<RunMessage> Messages() const;

@@ -48,6 +48,8 @@ public:
     virtual std::uint8_t* GetBuffer();
     virtual HRESULT Clear();
     virtual DeviceFrame* GetDeviceFrame();
+    // The buffer with no layout of its own. Nothing calls it; it keeps its slot so the
+    // operations after it keep theirs.
     virtual std::uint8_t* GetSpareFrame();
     virtual TKFrame* GetTKFrame();
     virtual KPEFrame* GetKPEFrame();

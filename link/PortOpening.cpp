@@ -1,6 +1,4 @@
 // The opening procedure every per-port opener follows, and the farewell that ends every opening.
-#include <cstring>
-
 #include "SerialPort.h"
 
 HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
@@ -123,9 +121,11 @@ void CSerialPort::Disconnect() {
         DeviceFrame& frame = *farewell.GetDeviceFrame();
         frame.code = wire::stick::kFarewellCode;
         frame.parameters[0] = wire::stick::kFarewellSelector;
+        // The word follows code and selector (parameter 0); the rest of the frame stays zero.
+        constexpr std::uint32_t kWordOffset = 2;
         static_assert(sizeof(wire::stick::kFarewellWord) < wire::stick::kParameterCount);
-        std::memcpy(&frame.parameters[1], wire::stick::kFarewellWord,
-                    sizeof(wire::stick::kFarewellWord));
+        farewell.SetData(wire::stick::kFarewellWord, kWordOffset,
+                         sizeof(wire::stick::kFarewellWord));
         SendDeviceFrame(&farewell, 1);
         if (!Aborted()) m_bBusy = 0;
         m_pDriver->Close(m_hPort);

@@ -32,7 +32,6 @@ public:
     static constexpr std::uint32_t kWriteTimeoutMs = 500;
     static constexpr std::uint32_t kDefaultBaudRate = wire::stick::kBaudRate;
     static constexpr std::uint32_t kFastStickBaudRate = wire::stick::kFastBaudRate;
-    static constexpr std::uint32_t kConfigToolBaudRate = wire::config_tool::kBaudRate;
     static constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
     // Uses the platform's own port driver.
@@ -78,14 +77,17 @@ public:
     // tried): for support, on the thread that uses the link.
     const OpeningOutcome& LastOpening() const { return m_lastOpening; }
 
-    // The record, in this order.
+    // The record, in this order. m_bBusy and m_nCurrentPort are kept up to date for whoever
+    // holds the link (the link tests read them), though the program itself reads neither; the
+    // program adds no port to m_ExcludedPorts, which stays for a caller that knows a port to
+    // leave alone (the search then reports the attempt as excluded).
     IPortOwner* m_pOwner = nullptr;
     std::int32_t m_nMode = 2;
-    std::int32_t m_bBusy = 0;
+    std::int32_t m_bBusy = 0;  // 1 from a search's first port until Disconnect without abort
     std::uint32_t m_nFirstPort = 1;
     std::uint32_t m_nLastPort = 100;
     std::vector<std::uint32_t> m_ExcludedPorts;
-    std::int32_t m_nCurrentPort = -1;
+    std::int32_t m_nCurrentPort = -1;  // the port the search opened; -1 when none
     PortHandle m_hPort = nullptr;
     CRecursiveLock m_Lock;
     std::uint32_t m_nBaudRate = kDefaultBaudRate;

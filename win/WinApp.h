@@ -22,15 +22,12 @@ public:
 
     // This program hosts no ActiveX controls: nothing to prepare.
     void EnableControlContainer() {}
-    // The program keeps no settings: the name is remembered, the registry is never touched.
-    void SetRegistryKey(const wchar_t* companyName) { m_pszRegistryKey = companyName; }
-    const wchar_t* GetRegistryKey() const { return m_pszRegistryKey; }
+    // The program keeps no settings: nothing is stored under the key, so nothing is kept of it
+    // and the registry is never touched.
+    void SetRegistryKey(const wchar_t* /*companyName*/) {}
 
     HINSTANCE m_hInstance = nullptr;
     CWnd* m_pMainWnd = nullptr;
-
-private:
-    const wchar_t* m_pszRegistryKey = nullptr;
 };
 
 // Resources live in the program's own image (the test programs carry a copy of them too).

@@ -1,8 +1,9 @@
 #pragma once
-// What the program's own dialog works with, for as long as the process runs: the vendor's
-// converter libraries and the system's COM ports. When the environment variable PELVARO_TRACE
-// names a file that can be written, both are traced to it (for support); otherwise, or when the
-// file cannot be opened, the program runs untraced.
+// What both programs (the dialog and pelvaro-cli) work with, for as long as the process runs:
+// the vendor's converter libraries, the system's COM ports and the user's journal. When the
+// environment variable PELVARO_TRACE names a file that can be written, libraries and ports are
+// traced to it (for support); otherwise, or when the file cannot be opened, the program runs
+// untraced.
 #include <string_view>
 
 #include "ConverterLibrarySource.h"

@@ -103,7 +103,6 @@ FtStatus InMemoryConverterBench::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* da
     FtStatus failure = FT_OK;
     Slot* slot = SlotOfHandle(handle, failure);
     if (slot == nullptr) return failure;
-    ++slot->reads;
     if (slot->state.Fails(ConverterOperation::Read)) return ft_status::kEepromReadFailed;
     return FillRecordFromState(slot->state, data);
 }

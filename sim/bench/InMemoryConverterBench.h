@@ -30,7 +30,6 @@ public:
     // still counts and still releases the handle).
     int OpenCount(std::size_t index) const { return m_converters.at(index).opens; }
     int CloseCount(std::size_t index) const { return m_converters.at(index).closes; }
-    int ReadCount(std::size_t index) const { return m_converters.at(index).reads; }
     int ProgramCount(std::size_t index) const { return m_converters.at(index).programs; }
     // Successful programs only: what actually reached the EEPROM.
     int ProgrammedCount(std::size_t index) const { return m_converters.at(index).programmed; }
@@ -55,7 +54,6 @@ private:
         ConverterState state;
         int opens = 0;
         int closes = 0;
-        int reads = 0;
         int programs = 0;
         int programmed = 0;
     };

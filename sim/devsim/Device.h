@@ -69,7 +69,6 @@ public:
     virtual std::uint32_t ListeningBaud() const = 0;
 
     int ComPort() const { return m_comPort; }
-    const DeviceConfig& Config() const { return m_config; }
 
 protected:
     struct Parse {

@@ -27,7 +27,7 @@ import os
 import sys
 
 # FT232R factory values of the fields the stand-in DLLs leave out of "eeprom" when they hold them
-# (usb/FtScalarFields.cpp); every field not listed here defaults to 0.
+# (Ft232rDefaultRecord in sim/bench/ConverterState.cpp); every field not listed here defaults to 0.
 FACTORY = {
     "VendorId": 0x0403, "ProductId": 0x6001, "MaxPower": 90, "PnP": 1, "USBVersion": 0x0200,
     "SerNumEnableR": 1, "EndpointSize": 64,
