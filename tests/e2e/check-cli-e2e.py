@@ -14,6 +14,9 @@ import json
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the checker runs from the source tree; leave no cache there
+import device_kinds  # noqa: E402  (after the line above)
+
 findings = []
 
 
@@ -65,8 +68,18 @@ def expect_equal(what, actual, expected):
                 f"{json.dumps(expected, ensure_ascii=False)}")
 
 
-KINDS = {"stick": "stick", "tk": "handUnit", "kpe": "configTool"}
-CODES = {"stick": 1, "tk": 3, "kpe": 4}
+# The device kinds as the program defines them (app/DeviceKinds.h), by their report names.
+KINDS = device_kinds.by_name()
+# The report's kind names of an identification's attempts, in the order they are made.
+ATTEMPTS = device_kinds.attempt_order()
+# The simulator's words for the kinds (sim/devsim/Bench.cpp), as the report names them.
+SIMULATED = {"stick": "stick", "tk": "handUnit", "handunit": "handUnit", "kpe": "configTool",
+             "configtool": "configTool"}
+
+
+def kind_of(converter):
+    """The report's name for the device a bench converter has behind it; None without one."""
+    return SIMULATED.get(converter.get("device", {}).get("kind"))
 
 
 def check_listing(report, bench):
@@ -74,11 +87,14 @@ def check_listing(report, bench):
     converters = report["converters"]
     expect_equal("listed columns", [c["columns"] for c in converters], expect["listBefore"])
     for index, (entry, converter) in enumerate(zip(converters, bench["converters"])):
-        kind = converter.get("device", {}).get("kind")
+        kind = kind_of(converter)
         expect_equal(f"converter {index} index", entry["index"], index)
         expect_equal(f"converter {index} comPort", entry["comPort"], converter.get("comPort"))
-        expect_equal(f"converter {index} typeCode", entry["typeCode"], CODES.get(kind, 0))
-        expect_equal(f"converter {index} deviceKind", entry["deviceKind"], KINDS.get(kind, "none"))
+        expect_equal(f"converter {index} typeCode", entry["typeCode"],
+                     KINDS[kind]["code"] if kind else 0)
+        expect_equal(f"converter {index} deviceKind", entry["deviceKind"], kind or "none")
+        expect_equal(f"converter {index} requiredDescription", entry["requiredDescription"],
+                     KINDS[kind]["description"] if kind else "")
         expect_equal(f"converter {index} serialNumber", entry["serialNumber"],
                      converter["serialNumber"])
         expect_equal(f"converter {index} manufacturer", entry["manufacturer"],
@@ -117,9 +133,10 @@ def check(case, bench_path, folder):
             finding("the bench file changed")
     elif case == "table":
         expect_equal("exit code", rc, 0)
-        for part in ["Zukünftige Bezeichnung", "Kein Port gefunden", "Norvalt Tastkonsole",
-                     "Erkennung:", "Wandler 1, COM52: stick: keine Antwort; stick: keine Antwort; "
-                     "handUnit: erkannt"]:
+        unit = "; ".join(f"{kind}: keine Antwort" for kind in ATTEMPTS[:ATTEMPTS.index(
+            "handUnit")]) + "; handUnit: erkannt"
+        for part in ["Zukünftige Bezeichnung", "Kein Port gefunden",
+                     KINDS["handUnit"]["description"], "Erkennung:", f"Wandler 1, COM52: {unit}"]:
             if part not in out:
                 finding(f"table without {part!r} (UTF-8 expected in a file): {out[:300]!r}")
     elif case == "probe":
@@ -198,17 +215,13 @@ def check(case, bench_path, folder):
     return 0
 
 
-# The identification's attempts in order, by the report's kind names.
-ATTEMPTS = ["stick", "stick", "handUnit", "configTool"]
-
-
 def check_attempts(report, bench):
     """Each converter with a simulated device: no answer to every attempt before the first of its
     own kind, which answered; a silent device none to all four."""
     for index, converter in enumerate(bench["converters"]):
         if index == UNOPENABLE or converter.get("comPort") is None:
             continue
-        kind = KINDS.get(converter.get("device", {}).get("kind"))
+        kind = kind_of(converter)
         count = ATTEMPTS.index(kind) + 1 if kind else len(ATTEMPTS)
         expected = [{"kind": ATTEMPTS[i], "outcome": "noAnswer", "systemError": None,
                      "systemErrorText": None} for i in range(count)]
