@@ -18,9 +18,10 @@ void CBackgroundIdentifications::Start(int converterId, std::int32_t portNumber,
                                        const std::function<bool()>& stopAsked) {
     // Set only while it is identified on this thread, where nothing else can abort it.
     auto here = std::make_shared<IDeviceIdentifier*>(nullptr);
-    std::unique_ptr<IDeviceIdentifier> identifier = m_identifiers.MakeIdentifier([here, stopAsked] {
-        if (*here != nullptr && stopAsked && stopAsked()) (*here)->Abort();
-    });
+    std::unique_ptr<IDeviceIdentifier> identifier =
+        m_identifiers.MakeIdentifier([here, stopAsked](const IdentificationAttempt&) {
+            if (*here != nullptr && stopAsked && stopAsked()) (*here)->Abort();
+        });
     IDeviceIdentifier& link = *identifier;
     const auto identify = [this, &link, converterId, portNumber] {
         FinishedIdentification finished{converterId};
