@@ -1,46 +1,46 @@
 #include "DeviceIdentification.h"
 
-#include <iterator>
-
 #include "SerialPort.h"
 
-std::string_view RequiredDescription(std::uint32_t type) {
-    switch (type) {
-        case kDeviceTypeRadioStick:
-            return "Norvalt USB-Stick";
-        case kDeviceTypeHandUnit:
-            return "Norvalt Tastkonsole";
-        case kDeviceTypeConfigTool:
-            return "KP-Einrichter";
-        default:
-            return {};
+namespace {
+
+using Connect = HRESULT (CSerialPort::*)(std::int32_t);
+
+Connect ConnectFor(KindHandshake handshake) {
+    switch (handshake) {
+        case KindHandshake::Stick:
+            return &CSerialPort::ConnectStick;
+        case KindHandshake::HandUnit:
+            return &CSerialPort::ConnectTK;
+        case KindHandshake::ConfigTool:
+            return &CSerialPort::ConnectKPE;
     }
+    return &CSerialPort::ConnectStick;
+}
+
+}  // namespace
+
+std::string_view RequiredDescription(std::uint32_t type) {
+    const DeviceKind* kind = FindDeviceKind(type);
+    return kind != nullptr ? kind->requiredDescription : std::string_view();
 }
 
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded) {
     if (portNumber < 0) return E_FAIL;
 
-    struct Attempt {
-        HRESULT (CSerialPort::*connect)(std::int32_t);
-        std::uint32_t type;
-    };
-    static constexpr Attempt kAttempts[] = {
-        {&CSerialPort::ConnectStick, kDeviceTypeRadioStick},
-        {&CSerialPort::ConnectStick, kDeviceTypeRadioStick},
-        {&CSerialPort::ConnectTK, kDeviceTypeHandUnit},
-        {&CSerialPort::ConnectKPE, kDeviceTypeConfigTool},
-    };
-    static_assert(std::size(kAttempts) == kIdentificationAttempts);
-    for (const Attempt& attempt : kAttempts) {
-        const bool answered = !FAILED((link.*attempt.connect)(portNumber));
-        // Taken before the farewell, which is no part of the attempt's answer.
-        const IdentificationAttempt ended{portNumber, attempt.type, link.LastOpening()};
-        if (answered) link.Disconnect();
-        if (attemptEnded) attemptEnded(ended);
-        if (answered) {
-            type = attempt.type;
-            return S_OK;
+    for (const DeviceKind& kind : kDeviceKinds) {
+        const Connect connect = ConnectFor(kind.handshake);
+        for (int attempt = 0; attempt < kind.attempts; ++attempt) {
+            const bool answered = !FAILED((link.*connect)(portNumber));
+            // Taken before the farewell, which is no part of the attempt's answer.
+            const IdentificationAttempt ended{portNumber, kind.typeCode, link.LastOpening()};
+            if (answered) link.Disconnect();
+            if (attemptEnded) attemptEnded(ended);
+            if (answered) {
+                type = kind.typeCode;
+                return S_OK;
+            }
         }
     }
     // A failed attempt has already closed the port with its farewell.
@@ -48,14 +48,6 @@ HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::ui
 }
 
 const char* DeviceKindName(std::uint32_t type) {
-    switch (type) {
-        case kDeviceTypeRadioStick:
-            return "stick";
-        case kDeviceTypeHandUnit:
-            return "handUnit";
-        case kDeviceTypeConfigTool:
-            return "configTool";
-        default:
-            return "none";
-    }
+    const DeviceKind* kind = FindDeviceKind(type);
+    return kind != nullptr ? kind->reportName : "none";
 }

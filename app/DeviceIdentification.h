@@ -6,19 +6,20 @@
 #include <memory>
 #include <string_view>
 
+#include "DeviceKinds.h"
 #include "OpeningOutcome.h"
 #include "Result.h"
 
 class CSerialPort;
 
-// Device type codes.
+// Device type codes, as the table of kinds gives them; 0 is no kind's: nothing identified.
 inline constexpr std::uint32_t kDeviceTypeNone = 0;
-inline constexpr std::uint32_t kDeviceTypeRadioStick = 1;
-inline constexpr std::uint32_t kDeviceTypeHandUnit = 3;
-inline constexpr std::uint32_t kDeviceTypeConfigTool = 4;
+inline constexpr std::uint32_t kDeviceTypeRadioStick = TypeCodeOf("stick");
+inline constexpr std::uint32_t kDeviceTypeHandUnit = TypeCodeOf("handUnit");
+inline constexpr std::uint32_t kDeviceTypeConfigTool = TypeCodeOf("configTool");
 
-// Connection attempts per port: the stick twice, the hand-held unit, the configuration tool.
-inline constexpr int kIdentificationAttempts = 4;
+// Connection attempts per port at most: each kind's, in the table's order.
+inline constexpr int kIdentificationAttempts = CountIdentificationAttempts();
 
 // One connection attempt of an identification, and how it ended.
 struct IdentificationAttempt {
@@ -49,16 +50,18 @@ public:
     virtual std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) = 0;
 };
 
-// The required USB description (8-bit text) for a type code; empty for codes without one.
+// The required USB description (8-bit text) for a type code, from the table of kinds; empty for
+// codes without one.
 std::string_view RequiredDescription(std::uint32_t type);
 
-// Asks the device behind COM port `portNumber` through `link`: as a radio stick (twice, since a
-// stick may miss the first opening), then as a hand-held unit, then as a configuration tool. The
-// first kind that answers wins; the port is left closed in every case. `attemptEnded`, when
-// given, is told after each attempt how it ended (a successful one after its farewell).
+// Asks the device behind COM port `portNumber` through `link` for each kind of the table in its
+// order and as often as it says (a radio stick twice, since a stick may miss the first opening;
+// then a hand-held unit, then a configuration tool). The first kind that answers wins; the port
+// is left closed in every case. `attemptEnded`, when given, is told after each attempt how it
+// ended (a successful one after its farewell).
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded = {});
 
-// The kind's name in reports and the journal: "stick", "handUnit", "configTool"; "none" for
-// every other code.
+// The kind's name in reports and the journal, from the table of kinds ("stick", "handUnit",
+// "configTool"); "none" for every other code.
 const char* DeviceKindName(std::uint32_t type);

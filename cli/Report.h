@@ -72,7 +72,8 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
 // An EEPROM record as the report shows it: the strings as text.
 EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record);
 
-// "stick", "handUnit", "configTool" or "none" (unknown codes too).
+// The kind's report name from the table of kinds (DeviceKindName); "none" without a code and
+// for a code no kind has.
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode);
 std::wstring OutcomeName(ConverterOutcome outcome);
 // How an identification attempt ended, as the JSON report names it: "answered",

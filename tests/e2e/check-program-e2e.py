@@ -26,6 +26,9 @@ import json
 import os
 import sys
 
+sys.dont_write_bytecode = True  # the checker runs from the source tree; leave no cache there
+import device_kinds  # noqa: E402  (after the line above)
+
 # FT232R factory values of the fields the stand-in DLLs leave out of "eeprom" when they hold them
 # (Ft232rDefaultRecord in sim/bench/ConverterState.cpp); every field not listed here defaults to 0.
 FACTORY = {
@@ -241,8 +244,11 @@ def expect_equal(what, actual, expected):
                 f"{json.dumps(expected, ensure_ascii=False)}")
 
 
-KINDS = {"stick": "stick", "tk": "handUnit", "kpe": "configTool"}
-CODES = {"stick": 1, "tk": 3, "kpe": 4}
+# The device kinds as the program defines them (app/DeviceKinds.h), by their report names.
+KINDS = device_kinds.by_name()
+# The simulator's words for the kinds (sim/devsim/Bench.cpp), as the report names them.
+SIMULATED = {"stick": "stick", "tk": "handUnit", "handunit": "handUnit", "kpe": "configTool",
+             "configtool": "configTool"}
 
 
 def check_listed(report, bench):
@@ -250,10 +256,13 @@ def check_listed(report, bench):
     for entry in report["converters"]:
         index = entry["index"]
         converter = bench["converters"][index]
-        kind = converter.get("device", {}).get("kind")
+        kind = SIMULATED.get(converter.get("device", {}).get("kind"))
         expect_equal(f"converter {index} comPort", entry["comPort"], converter.get("comPort"))
-        expect_equal(f"converter {index} typeCode", entry["typeCode"], CODES.get(kind, 0))
-        expect_equal(f"converter {index} deviceKind", entry["deviceKind"], KINDS.get(kind, "none"))
+        expect_equal(f"converter {index} typeCode", entry["typeCode"],
+                     KINDS[kind]["code"] if kind else 0)
+        expect_equal(f"converter {index} deviceKind", entry["deviceKind"], kind or "none")
+        expect_equal(f"converter {index} requiredDescription", entry["requiredDescription"],
+                     KINDS[kind]["description"] if kind else "")
         expect_equal(f"converter {index} serialNumber", entry["serialNumber"],
                      converter["serialNumber"])
         for name in STRING_DEFAULTS:
