@@ -45,7 +45,8 @@ if ! wait_for_file "$work/waiter.err" "wartet bis zu 120 Sekunden"; then
     echo "the second console program does not say it waits: $(cat "$work/waiter.err")" >&2
     status=1
 fi
-pkill -9 -f 'pelvaro-cli\.exe setzen' || true
+# Only this test's holder: the console tests run beside it in a Wine prefix of their own.
+pkill -9 -f 'pelvaro-instance.pelvaro-cli\.exe setzen' || true
 wait "$holder" 2>/dev/null || true
 rc=0
 wait "$waiter" || rc=$?
@@ -61,7 +62,7 @@ PELVARO_STUB_HOLD_PROGRAM="$(winepath -w "$work")\\holding2" \
     wine "$folder/pelvaro-cli.exe" setzen --serial FT8D3E4F >/dev/null 2>&1 &
 holder=$!
 wait_for_file "$work/holding2" || { echo "no second hold" >&2; status=1; }
-pkill -9 -f 'pelvaro-cli\.exe setzen' || true
+pkill -9 -f 'pelvaro-instance.pelvaro-cli\.exe setzen' || true
 wait "$holder" 2>/dev/null || true
 rc=0
 wine "$folder/pelvaro-cli.exe" liste >"$work/after.txt" 2>&1 || rc=$?

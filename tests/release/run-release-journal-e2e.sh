@@ -139,8 +139,9 @@ for _ in $(seq 1 1200); do
     sleep 0.05
 done
 [ "$held" = 1 ] || fail "the programming call was not reached"
-# Its Wine process, as a power loss or the task manager would end it.
-pkill -9 -f 'pelvaro-cli\.exe' || true
+# Its Wine process, as a power loss or the task manager would end it; only this test's, since
+# the console tests run beside it in a Wine prefix of their own.
+pkill -9 -f 'pelvaro-e2e.pelvaro-cli\.exe setzen' || true
 wait "$killed" || true
 pelvaro_stop_devsim "$work/transcript.jsonl"
 wine "$cli" protokoll --json >"$work/protokoll.json"
