@@ -17,32 +17,33 @@ step() {
     return 0
 }
 
-step "Native build (sanitizers on)"
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j "$jobs"
-step "Native tests, and beside them the fuzz targets of the serial link (clang, libFuzzer, 10 s each)"
-# The native tests mostly wait on the simulator's real-time pauses (all of them together use
-# about an eighth of the two cores), so twice as many run at once as there are cores, and the
-# fuzz preset is built and run meanwhile; its log follows the tests'.
-mkdir -p build
-scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
-fuzz=$!
-native_status=0
-ctest --preset linux -j "$((jobs * 2))" || native_status=$?
-fuzz_status=0
-wait "$fuzz" || fuzz_status=$?
-cat build/fuzz-step.log
-[ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] || exit 1
+# The Windows tests mostly wait (on the simulator's real-time pauses, on Wine starting programs),
+# the builds keep both cores busy: so the Windows side is built first, and while its tests run,
+# the rest of the native build and the fuzz step run beside them at the lowest priority, taking
+# only the time the tests leave idle. The native tests run last, alone.
+step "Windows build (mingw-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 
 step "Release zip (from the committed tree), tested as delivered with the Windows tests"
 scripts/release.sh
 
-step "Windows build (mingw-w64)"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-step "Windows tests under Wine"
+step "Native device simulator, which the Windows tests talk to (sanitizers on)"
+cmake --preset linux >/dev/null
+cmake --build --preset linux --target pelvaro-devsim -j "$jobs"
+
+step "Windows tests under Wine; beside them, at low priority, the native build and the fuzz step"
+mkdir -p build
+native_log=build/native-build-step.log
+# The fuzz step: the serial link's fuzz targets (clang, libFuzzer), 10 s each.
+nice -n 19 bash -c 'cmake --build --preset linux -j "$1"
+    echo "== native build took $SECONDS s"
+    scripts/fuzz.sh 10
+    echo "== native build and fuzz step took $SECONDS s"' native-build "$jobs" >"$native_log" 2>&1 &
+native_build=$!
 # Everything Wine runs, its background services included, gets the virtual display of the
 # dialog tests: services started without a display would leave later windows without one.
+windows_status=0
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
     # The server and its services end with the tests, however they end, before Xvfb does.
@@ -50,6 +51,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     # A test program that Wine once fails to start (seen under load, no output at all) gets one
     # more run; a test that fails twice fails the suite. One test more than there are cores:
     # the two chains of end-to-end tests (dialog prefix, console prefix) mostly wait.
-    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$((jobs + 1))"
+    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$((jobs + 1))" ||
+    windows_status=$?
+native_build_status=0
+wait "$native_build" || native_build_status=$?
+echo "-- native build and fuzz step (log $native_log):"
+cat "$native_log"
+[ "$windows_status" = 0 ] && [ "$native_build_status" = 0 ] || exit 1
+
+step "Native tests (sanitizers on)"
+# They mostly wait on the simulator's real-time pauses (all of them together use about an eighth
+# of the two cores), so twice as many run at once as there are cores.
+ctest --preset linux -j "$((jobs * 2))"
 step ""
 echo "== test command took $SECONDS s"
