@@ -19,8 +19,8 @@ step() {
 
 # The Windows tests mostly wait (on the simulator's real-time pauses, on Wine starting programs),
 # the builds keep both cores busy: so the Windows side is built first, and while its tests run,
-# the rest of the native build and the fuzz step run beside them at the lowest priority, taking
-# only the time the tests leave idle. The native tests run last, alone.
+# the rest of the native build runs beside them at the lowest priority, taking only the time the
+# tests leave idle. The native tests and the fuzz step come last.
 step "Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -32,14 +32,11 @@ step "Native device simulator, which the Windows tests talk to (sanitizers on)"
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target pelvaro-devsim -j "$jobs"
 
-step "Windows tests under Wine; beside them, at low priority, the native build and the fuzz step"
+step "Windows tests under Wine; beside them, at low priority, the rest of the native build"
 mkdir -p build
 native_log=build/native-build-step.log
-# The fuzz step: the serial link's fuzz targets (clang, libFuzzer), 10 s each.
 nice -n 19 bash -c 'cmake --build --preset linux -j "$1"
-    echo "== native build took $SECONDS s"
-    scripts/fuzz.sh 10
-    echo "== native build and fuzz step took $SECONDS s"' native-build "$jobs" >"$native_log" 2>&1 &
+    echo "== native build took $SECONDS s"' native-build "$jobs" >"$native_log" 2>&1 &
 native_build=$!
 # Everything Wine runs, its background services included, gets the virtual display of the
 # dialog tests: services started without a display would leave later windows without one.
@@ -53,15 +50,24 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     # the two chains of end-to-end tests (dialog prefix, console prefix) mostly wait.
     ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$((jobs + 1))" ||
     windows_status=$?
+echo "== Windows tests took $((SECONDS - step_start)) s"
 native_build_status=0
 wait "$native_build" || native_build_status=$?
-echo "-- native build and fuzz step (log $native_log):"
+echo "-- native build (log $native_log):"
 cat "$native_log"
 [ "$windows_status" = 0 ] && [ "$native_build_status" = 0 ] || exit 1
 
-step "Native tests (sanitizers on)"
-# They mostly wait on the simulator's real-time pauses (all of them together use about an eighth
-# of the two cores), so twice as many run at once as there are cores.
-ctest --preset linux -j "$((jobs * 2))"
+step "Native tests, and beside them the fuzz targets of the serial link (clang, libFuzzer, 10 s each)"
+# The native tests mostly wait on the simulator's real-time pauses (all of them together use
+# about an eighth of the two cores), so twice as many run at once as there are cores, and the
+# fuzz preset is built and run meanwhile; its log follows the tests'.
+scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
+fuzz=$!
+native_status=0
+ctest --preset linux -j "$((jobs * 2))" || native_status=$?
+fuzz_status=0
+wait "$fuzz" || fuzz_status=$?
+cat build/fuzz-step.log
+[ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] || exit 1
 step ""
 echo "== test command took $SECONDS s"
