@@ -17,10 +17,27 @@ step() {
     return 0
 }
 
-# The Windows tests mostly wait (on the simulator's real-time pauses, on Wine starting programs),
-# the builds keep both cores busy: so the Windows side is built first, and while its tests run,
-# the rest of the native build runs beside them at the lowest priority, taking only the time the
-# tests leave idle. The native tests and the fuzz step come last.
+# The Windows tests mostly wait (on the simulator's real-time pauses, on Wine starting programs)
+# while the builds keep both cores busy. So the native build runs at the lowest priority from
+# the start, in every moment the Windows build, the release and then the Windows tests leave a
+# core idle; it builds the device simulator first, which the Windows tests talk to. The native
+# tests and the fuzz step come last.
+mkdir -p build
+native_log=build/native-build-step.log
+devsim_built=build/native-devsim-built
+rm -f "$devsim_built"
+cmake --preset linux >/dev/null
+# A session of its own, so that a failing step ends it with all its compilers (the trap).
+setsid nice -n 19 bash -c 'set -e
+    cmake --build --preset linux --target pelvaro-devsim -j "$1"
+    touch "$2"
+    echo "== device simulator built after $SECONDS s"
+    cmake --build --preset linux -j "$1"
+    echo "== native build took $SECONDS s"' native-build "$jobs" "$devsim_built" \
+    >"$native_log" 2>&1 &
+native_build=$!
+trap 'kill -- -"$native_build" 2>/dev/null || true' EXIT
+
 step "Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -29,15 +46,15 @@ step "Release zip (from the committed tree), tested as delivered with the Window
 scripts/release.sh
 
 step "Native device simulator, which the Windows tests talk to (sanitizers on)"
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target pelvaro-devsim -j "$jobs"
+# Built in the background (above); this waits only if it is not there yet.
+while [ ! -e "$devsim_built" ] && kill -0 "$native_build" 2>/dev/null; do sleep 1; done
+if [ ! -e "$devsim_built" ]; then
+    cat "$native_log"
+    echo "the native device simulator could not be built" >&2
+    exit 1
+fi
 
 step "Windows tests under Wine; beside them, at low priority, the rest of the native build"
-mkdir -p build
-native_log=build/native-build-step.log
-nice -n 19 bash -c 'cmake --build --preset linux -j "$1"
-    echo "== native build took $SECONDS s"' native-build "$jobs" >"$native_log" 2>&1 &
-native_build=$!
 # Everything Wine runs, its background services included, gets the virtual display of the
 # dialog tests: services started without a display would leave later windows without one.
 windows_status=0
