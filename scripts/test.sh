@@ -27,8 +27,12 @@ native_log=build/native-build-step.log
 devsim_built=build/native-devsim-built
 rm -f "$devsim_built"
 cmake --preset linux >/dev/null
-# A session of its own, so that a failing step ends it with all its compilers (the trap).
+# A session of its own, so that a failing step ends it with all its compilers (the trap). A new
+# session is also a scheduling group of its own where the kernel groups by session
+# (autogroup), and such a group gets its equal share whatever its processes' nice value: so the
+# group itself is given the lowest priority too.
 setsid nice -n 19 bash -c 'set -e
+    echo 19 >/proc/self/autogroup 2>/dev/null || true
     cmake --build --preset linux --target pelvaro-devsim -j "$1"
     touch "$2"
     echo "== device simulator built after $SECONDS s"
