@@ -19,6 +19,11 @@ function(pelvaro_add_test_executable name)
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
     pelvaro_warnings(${name})
+    # A test program's files are compiled together: GoogleTest, GoogleMock and the system headers
+    # are then read and their templates instantiated once per program, not once per file, which
+    # was most of what the test programs cost to build. Names local to a test file must
+    # therefore not clash with another file's of the same program.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
     set(properties TIMEOUT 300)
     if(test_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK})

@@ -18,6 +18,11 @@ struct MessageBoxRecord {
     bool operator==(const MessageBoxRecord&) const = default;
 };
 
+// The box the workflows show when a converter library call fails.
+inline MessageBoxRecord FtError(const wchar_t* text) {
+    return {text, L"FT-Fehler", 0x40010};
+}
+
 class RecordingView : public IDeviceView {
 public:
     static constexpr int kColumns = 5;

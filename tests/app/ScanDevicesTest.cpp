@@ -27,10 +27,6 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-MessageBoxRecord FtError(const wchar_t* text) {
-    return {text, L"FT-Fehler", 0x40010};
-}
-
 class ScanDevicesTest : public ::testing::Test {
 protected:
     void Scan() { RunDeviceScan(Services()); }
@@ -430,8 +426,6 @@ TEST_F(ScanDevicesTest, CloseDuringIdentificationAbortsItAndLeavesItsRowsIncompl
     EXPECT_EQ(bench.OpenHandles(), 0u);
 }
 
-}  // namespace
-
 // The order of what one converter's turn shows, call by call: serial before description, the
 // required description before the type, the message box before anything else moves, the bars
 // only forward.
@@ -453,3 +447,5 @@ TEST_F(ScanDevicesTest, FailedReadShowsItsBoxAndMovesNothingElse) {
                             "insert 0", "box", "total 1", "device range", "device 1"));
     EXPECT_EQ(bench.CloseCount(0), 1);
 }
+
+}  // namespace

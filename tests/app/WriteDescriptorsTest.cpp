@@ -27,10 +27,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-MessageBoxRecord FtError(const wchar_t* text) {
-    return {text, L"FT-Fehler", 0x40010};
-}
-
 const std::vector<int> kSkipped{0};
 const std::vector<int> kRewritten{0, 1, 2, 3, 4, 5, 6, 7, 8};
 

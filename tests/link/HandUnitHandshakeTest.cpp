@@ -6,7 +6,6 @@
 namespace {
 
 using Kind = FakeEvent::Kind;
-const wchar_t* const kCom1 = L"\\\\.\\COM1";
 const Bytes kTKProbe{0x01, 0x00, 0x01, 0x90};
 const Bytes kKPEProbe{0x02, 0x01, 0x01, 0x01, 0x03};
 

@@ -8,7 +8,6 @@
 namespace {
 
 using Kind = FakeEvent::Kind;
-const wchar_t* const kCom1 = L"\\\\.\\COM1";
 
 enum class Opener { StickModeTwo, HandUnit, ConfigTool };
 

@@ -10,6 +10,9 @@
 #include "MsgBasic.h"
 #include "SerialPort.h"
 
+// The port name the link opens for COM1.
+inline constexpr const wchar_t* kCom1 = L"\\\\.\\COM1";
+
 Bytes StickFrame(std::uint8_t code, std::uint8_t parameter);
 Bytes Farewell();
 Bytes TKWire(std::uint8_t type, const Bytes& payload);

@@ -7,7 +7,6 @@
 namespace {
 
 using Kind = FakeEvent::Kind;
-const wchar_t* const kCom1 = L"\\\\.\\COM1";
 
 class StickTest : public LinkTest {
 protected:
