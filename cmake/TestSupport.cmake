@@ -11,6 +11,17 @@ else()
 endif()
 include(GoogleTest)
 
+# Tests that hold a lock run one after another, a chain per lock; the Wine tests of the dialog's
+# prefix (wine_com_ports) are the longest chain and take most of the Windows tests' time. ctest
+# starts the tests of highest COST first, so both chains start at once and each test of a chain
+# is started as soon as the one before it ends, before any short test that can run anywhere.
+set(PELVARO_CHAIN_COST_wine_com_ports 200)
+set(PELVARO_CHAIN_COST_wine_console_prefix 100)
+function(pelvaro_chain_tests lock)
+    set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK ${lock}
+                                            COST ${PELVARO_CHAIN_COST_${lock}})
+endfunction()
+
 # One test executable per folder of tests; Windows test programs run under Wine, so their
 # test lists are read at test time (Wine's first start would slow every build otherwise).
 # RESOURCE_LOCK <name>: its tests never run beside another test holding that lock.
@@ -26,7 +37,8 @@ function(pelvaro_add_test_executable name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
     set(properties TIMEOUT 300)
     if(test_RESOURCE_LOCK)
-        list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK})
+        list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK}
+             COST ${PELVARO_CHAIN_COST_${test_RESOURCE_LOCK}})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ${properties})
@@ -38,8 +50,8 @@ endfunction()
 # or programs (the one-at-a-time lock is per Wine server). They never share an X display's focus
 # with a dialog, since they show nothing.
 function(pelvaro_console_wine_test name)
+    pelvaro_chain_tests(wine_console_prefix ${name})
     set_tests_properties(${name} PROPERTIES
-        RESOURCE_LOCK wine_console_prefix
         ENVIRONMENT "PELVARO_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-console"
         ENVIRONMENT_MODIFICATION "WINEPREFIX=unset:")
 endfunction()
