@@ -185,13 +185,13 @@ void ApplyMakerForm(FT_PROGRAM_DATA& record, FtProgramStrings& strings,
                     std::string_view description) {
     std::memcpy(strings.Manufacturer, kManufacturer, sizeof(kManufacturer));
     std::memcpy(strings.ManufacturerId, kManufacturerId, sizeof(kManufacturerId));
-    if (description.size() < sizeof(strings.Description)) {
+    if (description.size() < FtProgramStrings::kDescriptionSize) {
         std::memcpy(strings.Description, description.data(), description.size());
     }
     std::memcpy(strings.SerialNumber, kSerialNumberPrefix, sizeof(kSerialNumberPrefix));
-    // The library reads the serial number up to its zero; one it handed us without a zero must
-    // not make it read past our buffer.
-    strings.SerialNumber[sizeof(strings.SerialNumber) - 1] = '\0';
+    // The library reads the serial number up to its zero; one it handed us filling its buffer
+    // ends at the buffer's spare byte, which must stay zero whatever the library wrote there.
+    strings.SerialNumber[FtProgramStrings::kSerialNumberSize] = '\0';
     // The library could have moved the record's pointers while reading; programming uses ours.
     record.Manufacturer = strings.Manufacturer;
     record.ManufacturerId = strings.ManufacturerId;
@@ -241,6 +241,6 @@ WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJo
     run.journalFailed = walk.journalFailed;
     view.SetTotalPos(view.GetItemCount());
 
-    if (!options.probe) RunDeviceScan(services);
+    if (!options.probe) run.closingScan = RunDeviceScan(services);
     return run;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "EepromRecord.h"
 #include "FtProgramData.h"
 #include "ScanBars.h"
 #include "ScanIdentificationPhase.h"
@@ -31,7 +32,7 @@ void CloseConverter(const WorkflowServices& services, FtHandle handle) {
 // COM port whose device is still to be identified, if any. The converter is closed before any
 // port is touched.
 std::optional<std::int32_t> ScanConverter(const WorkflowServices& services, std::uint32_t index,
-                                          CScanBars& bars) {
+                                          CScanBars& bars, ScanResult& scan) {
     IDeviceView& view = services.view;
     IConverterLibrary& library = *services.library;
     const int row = ToListIndex(index);
@@ -55,6 +56,12 @@ std::optional<std::int32_t> ScanConverter(const WorkflowServices& services, std:
         bars.RowComplete();
         return std::nullopt;
     }
+
+    ScannedConverter& scanned = scan.converters.emplace_back();
+    scanned.row = row;
+    scanned.serialNumber = CaptureEepromRecord(record, strings).serialNumber;
+    std::uint32_t chipId = 0;
+    if (library.GetChipId(handle, &chipId) == FT_OK) scanned.chipId = chipId;
 
     // The texts are taken from our own buffers, not through the record's pointers, which the
     // library could have changed.
@@ -113,7 +120,8 @@ void ShowIdentification(const WorkflowServices& services, int row, HRESULT resul
     services.view.SetItemText(row, kColumnType, NumberText(static_cast<std::int32_t>(shownType)));
 }
 
-void RunDeviceScan(const WorkflowServices& services) {
+ScanResult RunDeviceScan(const WorkflowServices& services) {
+    ScanResult scan;
     IDeviceView& view = services.view;
     view.DeleteAllItems();
     if (services.library == nullptr) {
@@ -121,23 +129,24 @@ void RunDeviceScan(const WorkflowServices& services) {
         view.ShowMessage(
             services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem,
             kTextFtErrorCaption, kErrorBoxStyle);
-        return;
+        return scan;
     }
 
     std::uint32_t count = 0;
-    if (services.library->GetDeviceCount(&count) != FT_OK || count == 0) return;
+    if (services.library->GetDeviceCount(&count) != FT_OK || count == 0) return scan;
 
     CScanBars bars(view);
     bars.Begin(ToListIndex(count));
     std::vector<RowAwaitingIdentification> awaiting;
     for (std::uint32_t index = 0; index < count; ++index) {
-        if (view.CloseRequested()) return;
-        if (const auto port = ScanConverter(services, index, bars)) {
+        if (view.CloseRequested()) return scan;
+        if (const auto port = ScanConverter(services, index, bars, scan)) {
             awaiting.push_back({ToListIndex(index), *port});
         }
     }
-    if (view.CloseRequested()) return;
+    if (view.CloseRequested()) return scan;
     IdentifyAwaitingRows(services, awaiting, bars);
+    return scan;
 }
 
 namespace {

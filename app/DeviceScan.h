@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AnsiCodec.h"
 #include "ConverterLibrary.h"
 #include "DeviceIdentification.h"
 #include "DeviceView.h"
+#include "ScanResult.h"
 
 // Columns of the device list.
 inline constexpr int kColumnPort = 0;
@@ -30,7 +32,7 @@ struct WorkflowServices {
     std::wstring libraryProblem = {};
 };
 
-void RunDeviceScan(const WorkflowServices& services);
+ScanResult RunDeviceScan(const WorkflowServices& services);
 
 // Column 3 and then column 1 of a row whose identification has ended: the required description
 // and the type code on success, empty and 0 otherwise.

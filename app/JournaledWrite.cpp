@@ -70,6 +70,13 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
         return true;
     }
 
+    // The chip the record is written to, so a restore can find this converter again whatever
+    // other converters come to hold the same record.
+    if (!entry.chipId) {
+        std::uint32_t chipId = 0;
+        if (step.library.GetChipId(handle, &chipId) == FT_OK) entry.chipId = chipId;
+    }
+
     std::wstring problem;
     if (!step.journal.Append(entry, problem)) {
         result.outcome = WriteOutcome::JournalNotWritable;

@@ -21,7 +21,8 @@ struct JournaledWriteStep {
     std::wstring caption;
 };
 
-// Writes `entry.write` to the open converter `handle` (device bar 5 before the call, 6 after a
+// Writes `entry.write` to the open converter `handle` (its chip ID into the entry first, where
+// the entry has none and the library can read it) (device bar 5 before the call, 6 after a
 // successful one) and fills `result` with the outcome: JournalNotWritable (nothing programmed),
 // ProgramFailed, ReadBackFailed, ReadBackDiffers or WrittenAndChecked. Returns false when the
 // journal failed (the walk then programs nothing more), after showing why.

@@ -1,8 +1,9 @@
 #include "RecordRestore.h"
 
+#include <algorithm>
+
 #include "DescriptorRewrite.h"
 #include "JournaledWrite.h"
-#include "RestoreChoice.h"
 #include "UserTexts.h"
 
 namespace {
@@ -12,19 +13,69 @@ void Show(IDeviceView& view, ConverterWriteResult& result, const std::wstring& t
     ShowAndKeep(view, result, kTextRestoreCaption, text, style);
 }
 
-int ListedRowOf(IDeviceView& view, const std::wstring& serial) {
-    const int rows = view.GetItemCount();
-    for (int row = 0; row < rows; ++row)
-        if (view.GetItemText(row, kColumnSerial) == serial) return row;
-    return -1;
+std::vector<int> ListedRowsOf(IDeviceView& view, const std::wstring& serial) {
+    std::vector<int> rows;
+    const int count = view.GetItemCount();
+    for (int row = 0; row < count; ++row)
+        if (view.GetItemText(row, kColumnSerial) == serial) rows.push_back(row);
+    return rows;
 }
 
-// Reads the open converter, checks it and writes the entry's record back.
+// Before anything is opened: whether the journal holds an entry that the converter's chip ID
+// could make the one to undo.
+bool AnyEntryCouldApply(const std::vector<JournalRecord>& records, const RestoreTarget& target) {
+    for (const JournalRecord& record : records) {
+        if (!target.entryId.empty()) {
+            if (record.entry.id == target.entryId) return true;
+        } else if (record.entry.write.serialNumber == target.serialNumber &&
+                   !(record.outcome && record.outcome->outcome == JournalOutcome::ProgramFailed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct RestoreInput {
+    const RestoreRequest& request;
+    const std::vector<JournalRecord>& records;
+    RestoreTarget target;
+};
+
+// Takes the journal's choice for the converter as now read; false (shown and kept) when there
+// is none.
+bool Choose(IDeviceView& view, RestoreInput& input, RestoreChoice& choice,
+            ConverterWriteResult& result) {
+    const std::wstring& serial = input.request.serial;
+    choice = ChooseRestoreEntry(input.records, input.target);
+    switch (choice.refusal) {
+        case RestoreRefusal::None:
+            return true;
+        case RestoreRefusal::NoEntry:
+            result.outcome = WriteOutcome::NoJournaledWrite;
+            Show(view, result, RestoreNoEntryText(serial), kWarningBoxStyle);
+            return false;
+        case RestoreRefusal::Ambiguous:
+            result.outcome = WriteOutcome::RestoreAmbiguous;
+            Show(view, result, RestoreAmbiguousText(serial, choice.candidates), kWarningBoxStyle);
+            return false;
+        case RestoreRefusal::OtherConverter:
+            result.outcome = WriteOutcome::OtherConverter;
+            Show(view, result, RestoreOtherConverterText(serial, input.target.entryId),
+                 kWarningBoxStyle);
+            return false;
+    }
+    return false;
+}
+
+// Reads the open converter, finds the entry that wrote it, checks it and writes the entry's
+// record back.
 void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& journal,
-                          const RestoreRequest& request, const JournalRecord& undone,
-                          FtHandle handle, ConverterWriteResult& result) {
+                          RestoreInput& input, FtHandle handle, ConverterWriteResult& result) {
     IDeviceView& view = services.view;
     IConverterLibrary& library = *services.library;
+    std::uint32_t chipId = 0;
+    if (library.GetChipId(handle, &chipId) == FT_OK) input.target.chipId = chipId;
+
     FT_PROGRAM_DATA record;
     FtProgramStrings strings;
     PrepareProgramData(record, strings);
@@ -35,23 +86,31 @@ void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& jou
         return;
     }
     result.read = CaptureEepromRecord(record, strings);
+    const std::wstring& serial = input.request.serial;
     const std::wstring present =
         DecodeEepromText(services.codec, strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
-    if (present != request.serial) {
+    if (present != serial) {
         result.outcome = WriteOutcome::Guard;
-        Show(view, result, DevicesChangedText(result.row, request.serial, present),
-             kWarningBoxStyle);
+        Show(view, result, DevicesChangedText(result.row, serial, present), kWarningBoxStyle);
         return;
     }
     view.SetDevicePos(3);
-    result.differingFields = DifferingFields(undone.entry.write, *result.read);
-    if (!result.differingFields.empty()) {
-        result.outcome = WriteOutcome::ChangedSinceWrite;
-        Show(view, result, RestoreChangedText(request.serial, FieldList(result.differingFields)));
-        return;
+    RestoreChoice choice;
+    if (!Choose(view, input, choice, result)) return;
+    const JournalRecord& undone = *choice.undone;
+    if (choice.contentsUnknown) {
+        Show(view, result, RestoreContentsUnknownText(serial, undone.entry.id),
+             kInformationBoxStyle);
+    } else {
+        result.differingFields = DifferingFields(undone.entry.write, *result.read);
+        if (!result.differingFields.empty()) {
+            result.outcome = WriteOutcome::ChangedSinceWrite;
+            Show(view, result, RestoreChangedText(serial, FieldList(result.differingFields)));
+            return;
+        }
     }
     view.SetDevicePos(4);
-    if (request.probe) {
+    if (input.request.probe) {
         view.SetDevicePos(5);
         result.programmed = undone.entry.read;
         result.outcome = WriteOutcome::WouldWrite;
@@ -62,6 +121,7 @@ void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& jou
     entry.restores = undone.entry.id;
     entry.converterIndex = result.row;
     entry.comPort = ListedComPort(view.GetItemText(result.row, kColumnPort));
+    entry.chipId = input.target.chipId;
     entry.deviceKind = undone.entry.deviceKind;
     entry.read = *result.read;
     entry.write = undone.entry.read;
@@ -69,16 +129,6 @@ void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& jou
 }
 
 }  // namespace
-
-std::optional<JournalRecord> FindRestoreEntry(const IRewriteJournal& journal,
-                                              const IAnsiCodec& codec, const std::wstring& serial,
-                                              const std::string& entryId) {
-    std::vector<JournalRecord> records;
-    std::wstring problem;
-    std::string serialBytes;
-    if (!journal.ReadAll(records, problem) || !codec.Encode(serial, serialBytes)) return {};
-    return ChooseRestoreEntry(records, serialBytes, entryId);
-}
 
 WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJournal& journal,
                                 const RestoreRequest& request) {
@@ -91,17 +141,24 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     WriteRunResult run;
     ConverterWriteResult result;
     result.listedSerial = request.serial;
-    result.row = ListedRowOf(view, request.serial);
+    const std::vector<int> rows = ListedRowsOf(view, request.serial);
+    result.row = rows.empty() ? -1 : rows.front();
+    if (request.row) {
+        const bool listed = std::find(rows.begin(), rows.end(), *request.row) != rows.end();
+        result.row = listed ? *request.row : -1;
+    }
 
     std::vector<JournalRecord> records;
     std::wstring problem;
-    std::string serialBytes;
-    std::optional<JournalRecord> undone;
-    if (!journal.ReadAll(records, problem)) {
+    RestoreTarget target;
+    target.entryId = request.entryId;
+    target.convertersShowingSerial = static_cast<int>(rows.size());
+    const bool encoded = services.codec.Encode(request.serial, target.serialNumber);
+    if (encoded && !journal.Read({{target.serialNumber}, request.entryId}, records, problem)) {
         result.outcome = WriteOutcome::JournalNotWritable;
         Show(view, result, JournalNotReadableText(journal.Folder(), problem));
-    } else if (!services.codec.Encode(request.serial, serialBytes) ||
-               !(undone = ChooseRestoreEntry(records, serialBytes, request.entryId))) {
+    } else if (!encoded || !AnyEntryCouldApply(records, target)) {
+        // Not even an entry of another chip could be meant: nothing is opened.
         result.outcome = WriteOutcome::NoJournaledWrite;
         Show(view, result, RestoreNoEntryText(request.serial), kWarningBoxStyle);
     } else if (result.row < 0) {
@@ -115,7 +172,8 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
             Show(view, result, RestoreOpenFailedText(request.serial));
         } else {
             result.outcome = WriteOutcome::WrittenAndChecked;
-            RestoreOpenConverter(services, journal, request, *undone, handle, result);
+            RestoreInput input{request, records, target};
+            RestoreOpenConverter(services, journal, input, handle, result);
             view.SetDevicePos(7);
             if (services.library->Close(handle) != FT_OK) {
                 result.closeFailed = true;
@@ -129,6 +187,6 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     run.converters.push_back(std::move(result));
     view.SetTotalPos(1);
 
-    if (!request.probe) RunDeviceScan(services);
+    if (!request.probe) run.closingScan = RunDeviceScan(services);
     return run;
 }

@@ -33,6 +33,10 @@ const char* WriteOutcomeName(WriteOutcome outcome) {
             return "noJournaledWrite";
         case WriteOutcome::NotListed:
             return "notListed";
+        case WriteOutcome::RestoreAmbiguous:
+            return "restoreAmbiguous";
+        case WriteOutcome::OtherConverter:
+            return "otherConverter";
         case WriteOutcome::WouldWrite:
             return "wouldWrite";
         case WriteOutcome::ProgramFailed:

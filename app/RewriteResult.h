@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EepromRecord.h"
+#include "ScanResult.h"
 
 enum class WriteOutcome {
     LeftAlone,   // see LeftAloneReason; nothing opened
@@ -20,6 +21,8 @@ enum class WriteOutcome {
     ChangedSinceWrite,       // restore: the converter no longer holds what the entry wrote
     NoJournaledWrite,        // restore: the journal holds no write to undo
     NotListed,               // restore: no listed converter has the serial number
+    RestoreAmbiguous,        // restore: several converters or writes could be meant
+    OtherConverter,          // restore: the named entry wrote a converter with another chip
     WouldWrite,              // probe: nothing programmed
     ProgramFailed,
     ReadBackFailed,   // programmed, but the record could not be read again
@@ -60,6 +63,7 @@ struct WriteRunResult {
     bool stopped = false;        // a stop was asked for before every row was walked
     bool journalFailed = false;  // the journal could not be written; nothing more programmed
     std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
+    ScanResult closingScan;                     // the scan after the write (none in a probe)
 };
 
 // True for the outcomes that mean a converter did not end as it should.

@@ -2,6 +2,11 @@
 
 namespace {
 
+// The journal's times and ids are ASCII; every byte stands for itself.
+std::wstring Widened(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
 std::wstring Quoted(const std::wstring& text) {
     return L"\u201E" + text + L"\u201C";
 }
@@ -92,17 +97,40 @@ std::wstring RestoreOpenFailedText(const std::wstring& serial) {
            L"wurde nichts geschrieben.";
 }
 
+std::wstring RestoreAmbiguousText(const std::wstring& serial,
+                                  const std::vector<std::string>& entryIds) {
+    std::wstring entries;
+    for (const std::string& id : entryIds) entries += L"\n  " + Widened(id);
+    return L"Die Seriennummer " + Quoted(serial) +
+           L" l\u00E4sst sich keinem Protokolleintrag sicher zuordnen: mehrere Wandler zeigen sie "
+           L"oder mehrere Schreibvorg\u00E4nge haben sie verschiedenen Wandlern gegeben, und die "
+           L"Chip-ID der Wandler ist nicht lesbar. Es wird nichts geschrieben.\n\nIn Frage "
+           L"kommende Eintr\u00E4ge (mit \"pelvaro-cli wiederherstellen --serial S --eintrag "
+           L"KENNUNG\" einen w\u00E4hlen, wenn nur dieser Wandler angeschlossen ist):" +
+           entries;
+}
+
+std::wstring RestoreOtherConverterText(const std::wstring& serial, const std::string& entryId) {
+    return L"Der Protokolleintrag " + Quoted(Widened(entryId)) +
+           L" geh\u00F6rt zu einem anderen Wandler (andere Chip-ID) als dem mit der Seriennummer " +
+           Quoted(serial) + L". Es wird nichts geschrieben.";
+}
+
+std::wstring RestoreContentsUnknownText(const std::wstring& serial, const std::string& entryId) {
+    return L"Das Programmieren des Protokolleintrags " + Quoted(Widened(entryId)) +
+           L" ist fehlgeschlagen oder wurde nicht beendet; was der Wandler mit der Seriennummer " +
+           Quoted(serial) +
+           L" seitdem h\u00E4lt, ist unbekannt. Er hat dieselbe Chip-ID, deshalb werden seine "
+           L"Werte von vor diesem Schreiben vollst\u00E4ndig zur\u00FCckgeschrieben, ohne sie mit "
+           L"dem Eintrag zu vergleichen.";
+}
+
 std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause) {
     return L"Das Protokoll im Ordner " + Quoted(folder) + L" l\u00E4sst sich nicht lesen (" +
            cause + L"). Es wird nichts zur\u00FCckgeschrieben.";
 }
 
 namespace {
-
-// The journal's times are ASCII; every byte stands for itself.
-std::wstring Widened(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 // "2026-12-17T12:25:30.123Z" as "17.12.2026 um 12:25:30 UTC"; a time in another form is shown
 // as the journal has it, so the user still sees it.

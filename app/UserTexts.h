@@ -2,6 +2,7 @@
 // Texts the workflows show to the user (German).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr const wchar_t* kTextNoPortFound = L"Kein Port gefunden";
 inline constexpr const wchar_t* kTextFtErrorCaption = L"FT-Fehler";
@@ -23,6 +24,8 @@ std::wstring DescriptionNotEncodableText(int row, const std::wstring& descriptio
 inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;
 // OK button, warning icon, topmost: MB_OK | MB_ICONWARNING | MB_TOPMOST.
 inline constexpr std::uint32_t kWarningBoxStyle = 0x00040030;
+// MB_ICONINFORMATION | MB_TOPMOST
+inline constexpr std::uint32_t kInformationBoxStyle = 0x00040040;
 
 // The journal and the read-back of every write.
 std::wstring JournalNotWritableText(const std::wstring& folder, const std::wstring& cause,
@@ -38,6 +41,13 @@ std::wstring RestoreNotListedText(const std::wstring& serial);
 std::wstring RestoreChangedText(const std::wstring& serial, const std::wstring& fields);
 std::wstring RestoreNoEntryText(const std::wstring& serial);
 std::wstring RestoreOpenFailedText(const std::wstring& serial);
+// Several converters show the serial number, or several writes gave it in different ways, and no
+// chip ID tells which belongs to which: the entries, for "--eintrag".
+std::wstring RestoreAmbiguousText(const std::wstring& serial,
+                                  const std::vector<std::string>& entryIds);
+std::wstring RestoreOtherConverterText(const std::wstring& serial, const std::string& entryId);
+// A named entry whose programming failed or never ended: the converter's contents are unknown.
+std::wstring RestoreContentsUnknownText(const std::wstring& serial, const std::string& entryId);
 std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause);
 
 // The question before a restore from the dialog (caption kTextRestoreCaption, Ja/Nein): the

@@ -61,19 +61,20 @@ void WriteReport(const CliOptions& options, const CliEnvironment& environment,
 }
 
 int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
+    JournalQuery query;
+    for (const std::wstring& serial : options.serials) {
+        std::string bytes;
+        if (environment.codec.Encode(serial, bytes)) query.serialNumbers.push_back(bytes);
+    }
     std::vector<JournalRecord> records;
     std::wstring problem;
-    if (!environment.journal.ReadAll(records, problem)) {
+    // A serial number with no 8-bit form was never written: it matches nothing, not everything.
+    const bool nothingCanMatch = !options.serials.empty() && query.serialNumbers.empty();
+    if (!nothingCanMatch && !environment.journal.Read(query, records, problem)) {
         environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + environment.journal.Folder() +
                                       L"\" l\u00E4sst sich nicht lesen: " + problem + L"\n"));
         return kExitConverterFailed;
     }
-    std::vector<std::string> serials;
-    for (const std::wstring& serial : options.serials) {
-        std::string bytes;
-        if (environment.codec.Encode(serial, bytes)) serials.push_back(bytes);
-    }
-    records = FilterJournal(records, serials);
     if (options.json) {
         environment.writeOutput(
             JournalJson(records, environment.codec, environment.journal.Folder()));
@@ -141,7 +142,8 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
             record.SetPhase(RunPhase::Rewrite);
             written = RunRecordRestore(
                 services, environment.journal,
-                RestoreRequest{options.serials.front(), ToNarrow(options.entryId), options.probe});
+                RestoreRequest{options.serials.front(), ToNarrow(options.entryId), options.probe,
+                               std::nullopt});
         }
     }
 

@@ -38,32 +38,20 @@ std::wstring Padded(const std::wstring& text, std::size_t width) {
 
 }  // namespace
 
-std::vector<JournalRecord> FilterJournal(const std::vector<JournalRecord>& records,
-                                         const std::vector<std::string>& serials) {
-    if (serials.empty()) return records;
-    std::vector<JournalRecord> kept;
-    const auto wanted = [&serials](const std::string& serial) {
-        return std::find(serials.begin(), serials.end(), serial) != serials.end();
-    };
-    for (const JournalRecord& record : records)
-        if (wanted(record.entry.read.serialNumber) || wanted(record.entry.write.serialNumber))
-            kept.push_back(record);
-    return kept;
-}
-
 std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
                           const std::wstring& folder) {
     std::wstring text = L"Protokoll: " + folder + L"\n";
     if (records.empty()) return text + L"Keine Eintr\u00E4ge.\n";
     using Row = std::vector<std::wstring>;
     std::vector<Row> rows = {{L"Zeit (UTC)", L"Aktion", L"Serial vorher", L"Serial nachher",
-                              L"Ger\u00E4t", L"Ergebnis", L"Eintrag"}};
+                              L"Ger\u00E4t", L"Chip-ID", L"Ergebnis", L"Eintrag"}};
     for (const JournalRecord& record : records) {
         const JournalEntry& entry = record.entry;
         rows.push_back({Widened(entry.time),
                         entry.action == JournalAction::Restore ? L"zur\u00FCck" : L"setzen",
                         codec.Decode(entry.read.serialNumber),
                         codec.Decode(entry.write.serialNumber), Widened(entry.deviceKind),
+                        entry.chipId ? Widened(ChipIdText(*entry.chipId)) : L"-",
                         OutcomeText(record), Widened(entry.id)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
@@ -99,6 +87,7 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["converterIndex"] = entry.converterIndex;
         item["comPort"] = entry.comPort ? ordered_json(*entry.comPort) : ordered_json(nullptr);
         item["deviceKind"] = entry.deviceKind;
+        item["chipId"] = entry.chipId ? ordered_json(ChipIdText(*entry.chipId)) : ordered_json(nullptr);
         item["serialBefore"] = ToUtf8(codec.Decode(entry.read.serialNumber));
         item["serialAfter"] = ToUtf8(codec.Decode(entry.write.serialNumber));
         item["descriptionBefore"] = ToUtf8(codec.Decode(entry.read.description));

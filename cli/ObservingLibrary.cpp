@@ -58,6 +58,10 @@ FtStatus CObservingLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buf
     return m_library.GetDeviceSerialNumber(index, buffer, size);
 }
 
+FtStatus CObservingLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
+    return m_library.GetChipId(handle, chipId);
+}
+
 FtStatus CObservingLibrary::Open(std::int32_t index, FtHandle* handle) {
     const FtStatus status = m_library.Open(index, handle);
     std::lock_guard lock(m_record.Lock());

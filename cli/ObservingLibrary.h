@@ -15,6 +15,7 @@ public:
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
     FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
+    FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;

@@ -50,6 +50,10 @@ void JudgeWrite(WriteOutcome outcome, ConverterReport& converter) {
             return fail(L"noEntry");
         case WriteOutcome::NotListed:
             return fail(L"notListed");
+        case WriteOutcome::RestoreAmbiguous:
+            return fail(L"ambiguous");
+        case WriteOutcome::OtherConverter:
+            return fail(L"otherConverter");
         case WriteOutcome::ProgramFailed:
             return fail(L"program");
         case WriteOutcome::ReadBackFailed:

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "JournalFormat.h"
+#include "RecordBytes.h"
 
 namespace {
 
@@ -15,7 +16,90 @@ std::string CompactTime(const std::string& utc) {
     return compact;
 }
 
+bool SameRecord(const EepromRecord& a, const EepromRecord& b) {
+    return RecordBytes(a) == RecordBytes(b);
+}
+
+bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
+    std::optional<JournalLine> parsed = ParseJournalLine(line.substr(0, line.size() - 1));
+    const auto* read = parsed ? std::get_if<JournalEntry>(&*parsed) : nullptr;
+    return read != nullptr && read->id == entry.id && read->action == entry.action &&
+           read->restores == (entry.action == JournalAction::Restore ? entry.restores : "") &&
+           read->converterIndex == entry.converterIndex && read->comPort == entry.comPort &&
+           read->chipId == entry.chipId && read->deviceKind == entry.deviceKind &&
+           SameRecord(read->read, entry.read) && SameRecord(read->write, entry.write);
+}
+
+// The id an outcome line names, found without parsing the line; empty when it is not there in
+// the form this program writes.
+std::string_view NamedEntry(std::string_view line) {
+    constexpr std::string_view kKey = "\"entry\":\"";
+    const std::size_t key = line.find(kKey);
+    if (key == std::string_view::npos) return {};
+    const std::size_t start = key + kKey.size();
+    const std::size_t end = line.find('"', start);
+    if (end == std::string_view::npos) return {};
+    return line.substr(start, end - start);
+}
+
 }  // namespace
+
+bool JournalQuery::Matches(const JournalEntry& entry) const {
+    if (Everything()) return true;
+    if (!entryId.empty() && entry.id == entryId) return true;
+    for (const std::string& serial : serialNumbers)
+        if (entry.read.serialNumber == serial || entry.write.serialNumber == serial) return true;
+    return false;
+}
+
+CJournalReader::CJournalReader(JournalQuery query) : m_query(std::move(query)) {
+    for (const std::string& serial : m_query.serialNumbers) {
+        m_needles.push_back(JournalHexText(serial));
+        m_needles.push_back(JournalStringToken(serial));
+    }
+    if (!m_query.entryId.empty()) m_needles.push_back(JournalStringToken(m_query.entryId));
+}
+
+bool CJournalReader::MayMatch(std::string_view line) const {
+    for (const std::string& needle : m_needles)
+        if (line.find(needle) != std::string_view::npos) return true;
+    return false;
+}
+
+void CJournalReader::Line(std::string_view text) {
+    // A cheap look first: most lines of a large journal are about other converters. It may let
+    // through a line that then does not match, never hold back one this program wrote that does.
+    if (!m_query.Everything()) {
+        const std::string_view named = NamedEntry(text);
+        const bool outcomeOfOurs = !named.empty() && m_byId.count(std::string(named)) != 0;
+        if (!outcomeOfOurs && !MayMatch(text)) return;
+    }
+    const std::optional<JournalLine> line = ParseJournalLine(std::string(text));
+    if (!line) {
+        ++m_skipped;
+        return;
+    }
+    if (const auto* entry = std::get_if<JournalEntry>(&*line)) {
+        if (!m_query.Matches(*entry)) return;
+        if (m_byId.count(entry->id) != 0) return;  // the first of a doubled id stands
+        m_byId[entry->id] = m_records.size();
+        m_records.push_back({*entry, std::nullopt});
+        return;
+    }
+    const auto& outcome = std::get<JournalOutcomeLine>(*line);
+    const auto found = m_byId.find(outcome.entryId);
+    if (found == m_byId.end()) return;
+    JournalRecord& record = m_records[found->second];
+    if (record.outcome) return;
+    record.outcome = outcome;
+    if (outcome.readBackIsWrite) record.outcome->readBack = record.entry.write;
+    record.outcome->readBackIsWrite = false;
+}
+
+std::vector<JournalRecord> CJournalReader::Take() {
+    m_byId.clear();
+    return std::move(m_records);
+}
 
 std::string UtcTimeText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -48,7 +132,14 @@ bool CFileJournal::Append(JournalEntry& entry, std::wstring& problem) {
     std::snprintf(tag, sizeof(tag), "-%08x-%u", static_cast<unsigned>(m_processTag),
                   static_cast<unsigned>(++m_sequence));
     entry.id = CompactTime(entry.time) + tag;
-    return m_store.AppendLine(EntryLine(entry), problem);
+    const std::string line = EntryLine(entry);
+    // What a restore would read must be what is about to be written: an entry that would not
+    // read back the same is no record, and nothing may be programmed on its strength.
+    if (!ReadsBackAs(line, entry)) {
+        problem = L"Der Protokolleintrag lie\u00DFe sich nicht unver\u00E4ndert wieder lesen.";
+        return false;
+    }
+    return m_store.AppendLine(line, problem);
 }
 
 bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) {
@@ -56,34 +147,23 @@ bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& prob
     return m_store.AppendLine(OutcomeLine(outcome), problem);
 }
 
-bool CFileJournal::ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {
+bool CFileJournal::Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+                        std::wstring& problem) const {
     std::string text;
     if (!m_store.ReadAll(text, problem)) return false;
-    records = ReadJournalText(text);
+    records = ReadJournalText(text, query);
     return true;
 }
 
-std::vector<JournalRecord> ReadJournalText(const std::string& text) {
-    std::vector<JournalRecord> records;
-    std::map<std::string, std::size_t> byId;
+std::vector<JournalRecord> ReadJournalText(std::string_view text, const JournalQuery& query) {
+    CJournalReader reader(query);
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+        const std::size_t end = text.find('\n', start);
         // A last line without its newline was cut off while it was written.
-        if (end == std::string::npos) break;
-        const std::optional<JournalLine> line = ParseJournalLine(text.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        reader.Line(text.substr(start, end - start));
         start = end + 1;
-        if (!line) continue;
-        if (const auto* entry = std::get_if<JournalEntry>(&*line)) {
-            if (byId.count(entry->id) != 0) continue;  // the first of a doubled id stands
-            byId[entry->id] = records.size();
-            records.push_back({*entry, std::nullopt});
-        } else {
-            const auto& outcome = std::get<JournalOutcomeLine>(*line);
-            const auto found = byId.find(outcome.entryId);
-            if (found != byId.end() && !records[found->second].outcome)
-                records[found->second].outcome = outcome;
-        }
     }
-    return records;
+    return reader.Take();
 }

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Journal.h"
 #include "JournalStore.h"
@@ -20,7 +23,8 @@ public:
 
     bool Append(JournalEntry& entry, std::wstring& problem) override;
     bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) override;
-    bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const override;
+    bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+              std::wstring& problem) const override;
     std::wstring Folder() const override { return m_store.Folder(); }
 
 private:
@@ -36,5 +40,26 @@ private:
 // "2026-12-17T12:25:30.123Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point time);
 
+// Reads a journal line by line, keeping the entries a query asks for with their outcomes.
+class CJournalReader {
+public:
+    explicit CJournalReader(JournalQuery query = {});
+    // One line without its newline.
+    void Line(std::string_view text);
+    // The entries kept, oldest first.
+    std::vector<JournalRecord> Take();
+    // Lines looked at closely that were not whole lines of a known format.
+    std::size_t SkippedLines() const { return m_skipped; }
+
+private:
+    bool MayMatch(std::string_view line) const;
+
+    JournalQuery m_query;
+    std::vector<std::string> m_needles;
+    std::map<std::string, std::size_t> m_byId;
+    std::vector<JournalRecord> m_records;
+    std::size_t m_skipped = 0;
+};
+
 // Entries with their outcomes, oldest first, from the journal file's text.
-std::vector<JournalRecord> ReadJournalText(const std::string& text);
+std::vector<JournalRecord> ReadJournalText(std::string_view text, const JournalQuery& query = {});

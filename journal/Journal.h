@@ -7,6 +7,17 @@
 
 #include "JournalEntry.h"
 
+// Which entries a read keeps: those whose record as read or as written has one of the serial
+// numbers (8-bit, as the EEPROM holds them), and the one with the id; everything when both are
+// empty.
+struct JournalQuery {
+    std::vector<std::string> serialNumbers;
+    std::string entryId;
+
+    bool Everything() const { return serialNumbers.empty() && entryId.empty(); }
+    bool Matches(const JournalEntry& entry) const;
+};
+
 class IRewriteJournal {
 public:
     virtual ~IRewriteJournal() = default;
@@ -14,10 +25,14 @@ public:
     // the disk. False, with the cause in German in `problem`, when it could not be written.
     virtual bool Append(JournalEntry& entry, std::wstring& problem) = 0;
     virtual bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) = 0;
-    // Every entry with its outcome, oldest first. Lines that cannot be read (a line cut off by a
+    // The entries the query asks for with their outcomes, oldest first. Lines that cannot be read (a line cut off by a
     // power loss, a later format) are passed over. False with `problem` when the journal exists
     // but cannot be read; a journal never written is empty.
-    virtual bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const = 0;
+    virtual bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+                      std::wstring& problem) const = 0;
+    bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {
+        return Read({}, records, problem);
+    }
     // Where the journal lives, for messages: its folder.
     virtual std::wstring Folder() const = 0;
 };

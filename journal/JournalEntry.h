@@ -24,6 +24,9 @@ struct JournalEntry {
     std::string restores;  // restore: the id of the entry whose record is written back
     std::int32_t converterIndex = 0;
     std::optional<std::int32_t> comPort;
+    // The converter's unique chip ID, where the library could read one: a restore writes only
+    // to the converter with this chip.
+    std::optional<std::uint32_t> chipId;
     std::string deviceKind;  // "stick", "handUnit", "configTool", "none"
     EepromRecord read;       // as the converter held it before the write
     EepromRecord write;      // as handed to programming
@@ -35,6 +38,9 @@ struct JournalOutcomeLine {
     JournalOutcome outcome = JournalOutcome::Checked;
     std::vector<std::string> differingFields;  // ReadBackDiffers: the fields that differ
     std::optional<EepromRecord> readBack;
+    // As read from the journal: the read-back equals the entry's write record, so the line did
+    // not repeat it; the reader fills `readBack` from the entry.
+    bool readBackIsWrite = false;
 };
 
 // An entry as read from the journal, with its outcome when one was written.
@@ -42,6 +48,9 @@ struct JournalRecord {
     JournalEntry entry;
     std::optional<JournalOutcomeLine> outcome;
 };
+
+// A chip ID as the journal's reports show it: "0x" and eight hex digits.
+std::string ChipIdText(std::uint32_t chipId);
 
 // "checked", "readBackDiffers", "readBackFailed", "programFailed".
 const char* JournalOutcomeName(JournalOutcome outcome);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FtScalarFields.h"
+#include "RecordBytes.h"
 
 namespace {
 
@@ -42,50 +43,20 @@ std::optional<std::string> FromHex(const std::string& hex, std::size_t maximumBy
     return bytes;
 }
 
-// A readable form beside the bytes, for a person reading the file: printable ASCII as it is,
-// any other byte as \xhh. Never read back.
-std::string Readable(const std::string& bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        const auto value = static_cast<unsigned char>(byte);
-        if (value >= 0x20 && value < 0x7F && value != '\\') {
-            text.push_back(byte);
-        } else {
-            text += "\\x";
-            text.push_back(kHexDigits[value >> 4]);
-            text.push_back(kHexDigits[value & 0x0F]);
-        }
-    }
-    return text;
-}
-
 struct StringSlot {
     const char* name;
     std::string EepromRecord::*member;
     std::size_t maximum;  // bytes before the terminator
 };
 const StringSlot kStringSlots[] = {
-    {"Manufacturer", &EepromRecord::manufacturer, FtProgramStrings::kManufacturerSize - 1},
-    {"ManufacturerId", &EepromRecord::manufacturerId, FtProgramStrings::kManufacturerIdSize - 1},
-    {"Description", &EepromRecord::description, FtProgramStrings::kDescriptionSize - 1},
-    {"SerialNumber", &EepromRecord::serialNumber, FtProgramStrings::kSerialNumberSize - 1},
+    {"Manufacturer", &EepromRecord::manufacturer, EepromStringLimits::kManufacturer},
+    {"ManufacturerId", &EepromRecord::manufacturerId, EepromStringLimits::kManufacturerId},
+    {"Description", &EepromRecord::description, EepromStringLimits::kDescription},
+    {"SerialNumber", &EepromRecord::serialNumber, EepromStringLimits::kSerialNumber},
 };
 
-json RecordJson(const EepromRecord& record) {
-    json strings = json::object();
-    json text = json::object();
-    for (const StringSlot& slot : kStringSlots) {
-        strings[slot.name] = ToHex(record.*slot.member);
-        text[slot.name] = Readable(record.*slot.member);
-    }
-    json fields = json::object();
-    for (const FtScalarField& field : FtScalarFields())
-        fields[std::string(field.name)] = ReadFtField(record.fields, field);
-    return json{{"strings", strings}, {"text", text}, {"fields", fields}};
-}
-
-// Every string and every field must be there and in range: a record that would be written back
-// must be whole.
+// Format 1: every string and every field must be there and in range: a record that would be
+// written back must be whole.
 std::optional<EepromRecord> RecordFromJson(const json& value) {
     if (!value.is_object() || !value.contains("strings") || !value.contains("fields"))
         return std::nullopt;
@@ -110,6 +81,92 @@ std::optional<EepromRecord> RecordFromJson(const json& value) {
     return record;
 }
 
+// Format 2 keeps a record as its bytes once (RecordBytes) and a record derived from it as the
+// fields that differ, readable: the strings as text (each byte as the character of the same
+// number, so any byte comes back exactly), the scalar fields as numbers.
+std::string TextOfBytes(const std::string& bytes) {
+    std::string text;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 0x80) {
+            text.push_back(byte);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (value >> 6)));
+            text.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> BytesOfText(const std::string& text, std::size_t maximumBytes) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        unsigned value = lead;
+        if (lead >= 0x80) {
+            // Only characters up to U+00FF stand for a byte.
+            if ((lead != 0xC2 && lead != 0xC3) || at + 1 >= text.size()) return std::nullopt;
+            const auto next = static_cast<unsigned char>(text[++at]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            value = ((lead & 0x03u) << 6) | (next & 0x3Fu);
+        }
+        if (value == 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(value));
+    }
+    if (bytes.size() > maximumBytes) return std::nullopt;
+    return bytes;
+}
+
+json ChangesJson(const EepromRecord& from, const EepromRecord& to) {
+    json changes = json::object();
+    for (const StringSlot& slot : kStringSlots)
+        if (from.*slot.member != to.*slot.member) changes[slot.name] = TextOfBytes(to.*slot.member);
+    for (const FtScalarField& field : FtScalarFields()) {
+        const std::uint32_t value = ReadFtField(to.fields, field);
+        if (ReadFtField(from.fields, field) != value) changes[std::string(field.name)] = value;
+    }
+    return changes;
+}
+
+// Every name must be a string or a field of the record and every value in range; anything else
+// means a damaged line, which must not give a record that was never written.
+std::optional<EepromRecord> ApplyChanges(EepromRecord record, const json& changes) {
+    if (!changes.is_object()) return std::nullopt;
+    for (const auto& [name, value] : changes.items()) {
+        const StringSlot* slot = nullptr;
+        for (const StringSlot& candidate : kStringSlots)
+            if (name == candidate.name) slot = &candidate;
+        if (slot != nullptr) {
+            if (!value.is_string()) return std::nullopt;
+            std::optional<std::string> bytes =
+                BytesOfText(value.get_ref<const std::string&>(), slot->maximum);
+            if (!bytes) return std::nullopt;
+            record.*slot->member = std::move(*bytes);
+            continue;
+        }
+        const FtScalarField* field = FindFtScalarField(name);
+        if (field == nullptr || !value.is_number_unsigned()) return std::nullopt;
+        const auto number = value.get<std::uint64_t>();
+        if (number > FtFieldMaximum(*field)) return std::nullopt;
+        WriteFtField(record.fields, *field, static_cast<std::uint32_t>(number));
+    }
+    return record;
+}
+
+std::optional<EepromRecord> RecordFromHexBytes(const json& value) {
+    if (!value.is_string()) return std::nullopt;
+    const std::string& hex = value.get_ref<const std::string&>();
+    std::string bytes;
+    if (hex.size() % 2 != 0) return std::nullopt;
+    for (std::size_t at = 0; at < hex.size(); at += 2) {
+        const int high = HexValue(hex[at]);
+        const int low = HexValue(hex[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return RecordFromBytes(bytes);
+}
+
 const char* ActionName(JournalAction action) {
     return action == JournalAction::Restore ? "restore" : "rewrite";
 }
@@ -120,7 +177,15 @@ std::optional<std::string> StringOf(const json& object, const char* key) {
     return found->get<std::string>();
 }
 
-std::optional<JournalEntry> EntryFromJson(const json& line) {
+std::optional<std::uint32_t> ChipIdOf(const json& line) {
+    const auto found = line.find("chipId");
+    if (found == line.end() || !found->is_number_unsigned()) return std::nullopt;
+    const auto value = found->get<std::uint64_t>();
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format) {
     JournalEntry entry;
     const auto id = StringOf(line, "id");
     const auto time = StringOf(line, "time");
@@ -148,15 +213,27 @@ std::optional<JournalEntry> EntryFromJson(const json& line) {
     const auto read = line.find("read");
     const auto write = line.find("write");
     if (read == line.end() || write == line.end()) return std::nullopt;
-    const std::optional<EepromRecord> readRecord = RecordFromJson(*read);
-    const std::optional<EepromRecord> writeRecord = RecordFromJson(*write);
+    std::optional<EepromRecord> readRecord;
+    std::optional<EepromRecord> writeRecord;
+    if (format == 1) {
+        readRecord = RecordFromJson(*read);
+        writeRecord = RecordFromJson(*write);
+    } else {
+        readRecord = RecordFromHexBytes(*read);
+        if (readRecord) writeRecord = ApplyChanges(*readRecord, *write);
+    }
     if (!readRecord || !writeRecord) return std::nullopt;
+    if (const auto chip = line.find("chipId"); chip != line.end() && !chip->is_null()) {
+        entry.chipId = ChipIdOf(line);
+        // A chip ID that cannot be read would let a restore pass over the chip check.
+        if (!entry.chipId) return std::nullopt;
+    }
     entry.read = *readRecord;
     entry.write = *writeRecord;
     return entry;
 }
 
-std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line) {
+std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t format) {
     JournalOutcomeLine outcome;
     const auto entry = StringOf(line, "entry");
     const auto name = StringOf(line, "outcome");
@@ -171,12 +248,21 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line) {
         for (const json& field : *fields)
             if (field.is_string()) outcome.differingFields.push_back(field.get<std::string>());
     }
-    if (const auto readBack = line.find("readBack"); readBack != line.end())
-        outcome.readBack = RecordFromJson(*readBack);
+    if (const auto readBack = line.find("readBack"); readBack != line.end()) {
+        outcome.readBack = format == 1 ? RecordFromJson(*readBack) : RecordFromHexBytes(*readBack);
+    } else if (format != 1 && outcome.outcome == JournalOutcome::Checked) {
+        outcome.readBackIsWrite = true;
+    }
     return outcome;
 }
 
 }  // namespace
+
+std::string ChipIdText(std::uint32_t chipId) {
+    std::string text = "0x";
+    for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kHexDigits[(chipId >> shift) & 0xF]);
+    return text;
+}
 
 const char* JournalOutcomeName(JournalOutcome outcome) {
     switch (outcome) {
@@ -212,8 +298,9 @@ std::string EntryLine(const JournalEntry& entry) {
               {"deviceKind", entry.deviceKind}};
     if (entry.action == JournalAction::Restore) line["restores"] = entry.restores;
     line["comPort"] = entry.comPort ? json(*entry.comPort) : json(nullptr);
-    line["read"] = RecordJson(entry.read);
-    line["write"] = RecordJson(entry.write);
+    line["chipId"] = entry.chipId ? json(*entry.chipId) : json(nullptr);
+    line["read"] = ToHex(RecordBytes(entry.read));
+    line["write"] = ChangesJson(entry.read, entry.write);
     // Program and device kind come from us; anything odd in them must not break the line.
     return line.dump(-1, ' ', true, json::error_handler_t::replace) + "\n";
 }
@@ -225,7 +312,10 @@ std::string OutcomeLine(const JournalOutcomeLine& outcome) {
               {"time", outcome.time},
               {"outcome", JournalOutcomeName(outcome.outcome)}};
     if (!outcome.differingFields.empty()) line["differingFields"] = outcome.differingFields;
-    if (outcome.readBack) line["readBack"] = RecordJson(*outcome.readBack);
+    // A checked read-back holds what was written in every field an FT232R keeps; the reader
+    // takes the entry's write record for it.
+    if (outcome.readBack && outcome.outcome != JournalOutcome::Checked)
+        line["readBack"] = ToHex(RecordBytes(*outcome.readBack));
     return line.dump(-1, ' ', true, json::error_handler_t::replace) + "\n";
 }
 
@@ -233,14 +323,22 @@ std::optional<JournalLine> ParseJournalLine(const std::string& text) {
     const json line = json::parse(text, nullptr, false);
     if (line.is_discarded() || !line.is_object()) return std::nullopt;
     const auto format = line.find("format");
-    if (format == line.end() || !format->is_number_integer() ||
-        format->get<std::int64_t>() != kJournalFormatVersion)
-        return std::nullopt;
+    if (format == line.end() || !format->is_number_integer()) return std::nullopt;
+    const std::int64_t version = format->get<std::int64_t>();
+    if (version < 1 || version > kJournalFormatVersion) return std::nullopt;
     const auto type = StringOf(line, "type");
     if (type == "entry") {
-        if (auto entry = EntryFromJson(line)) return JournalLine{std::move(*entry)};
+        if (auto entry = EntryFromJson(line, version)) return JournalLine{std::move(*entry)};
     } else if (type == "outcome") {
-        if (auto outcome = OutcomeFromJson(line)) return JournalLine{std::move(*outcome)};
+        if (auto outcome = OutcomeFromJson(line, version)) return JournalLine{std::move(*outcome)};
     }
     return std::nullopt;
+}
+
+std::string JournalHexText(const std::string& bytes) {
+    return ToHex(bytes);
+}
+
+std::string JournalStringToken(const std::string& bytes) {
+    return json(TextOfBytes(bytes)).dump(-1, ' ', true, json::error_handler_t::replace);
 }

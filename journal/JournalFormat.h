@@ -1,14 +1,15 @@
 #pragma once
-// The journal's lines: one JSON object each, UTF-8, format version kJournalFormatVersion
-// (docs/journal.md). Strings of the EEPROM are kept as their bytes in hex, so any byte a
-// converter held comes back exactly.
+// The journal's lines: one JSON object each, UTF-8, written in format version
+// kJournalFormatVersion and read in it and every earlier one (docs/journal.md). A record comes
+// back byte for byte: format 1 kept each string's bytes in hex and every field by name, format 2
+// keeps a record's bytes once and the records derived from it as the fields that differ.
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "JournalEntry.h"
 
-inline constexpr int kJournalFormatVersion = 1;
+inline constexpr int kJournalFormatVersion = 2;
 
 std::string EntryLine(const JournalEntry& entry);
 std::string OutcomeLine(const JournalOutcomeLine& outcome);
@@ -17,3 +18,9 @@ std::string OutcomeLine(const JournalOutcomeLine& outcome);
 // damaged, of a later format version, or with a value out of its field's range).
 using JournalLine = std::variant<JournalEntry, JournalOutcomeLine>;
 std::optional<JournalLine> ParseJournalLine(const std::string& line);
+
+// How a string of bytes (a serial number, an id) stands in a line this program writes: in hex
+// inside a record's bytes, and as a JSON string, quotes included. For a quick look at a line
+// before it is parsed.
+std::string JournalHexText(const std::string& bytes);
+std::string JournalStringToken(const std::string& bytes);

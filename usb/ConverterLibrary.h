@@ -19,6 +19,10 @@ public:
     // what the station watches. Not every library version has it: a failure then.
     virtual FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer,
                                            std::uint32_t size) = 0;
+    // chip-id library, ordinal 8: the FT232R's unique chip ID of an open converter. It tells two
+    // converters apart whose EEPROMs hold the same record. Not every library version and no
+    // other chip has it: a failure then.
+    virtual FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) = 0;
     // D2XX ordinal 1: open converter by 0-based index
     virtual FtStatus Open(std::int32_t index, FtHandle* handle) = 0;
     // D2XX ordinal 2

@@ -14,8 +14,9 @@ std::string TextBefore(const char* buffer, std::size_t size) {
     return std::string(buffer, length);
 }
 
+// `size` is the buffer's contract size; the buffer has one more byte, zero, behind it.
 bool StoreText(const std::string& text, char* buffer, std::size_t size) {
-    if (text.size() >= size || text.find('\0') != std::string::npos) return false;
+    if (text.size() > size || text.find('\0') != std::string::npos) return false;
     std::memcpy(buffer, text.data(), text.size());
     return true;
 }
@@ -24,10 +25,10 @@ bool StoreText(const std::string& text, char* buffer, std::size_t size) {
 
 EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramStrings& strings) {
     EepromRecord captured;
-    captured.manufacturer = TextBefore(strings.Manufacturer, sizeof(strings.Manufacturer));
-    captured.manufacturerId = TextBefore(strings.ManufacturerId, sizeof(strings.ManufacturerId));
-    captured.description = TextBefore(strings.Description, sizeof(strings.Description));
-    captured.serialNumber = TextBefore(strings.SerialNumber, sizeof(strings.SerialNumber));
+    captured.manufacturer = TextBefore(strings.Manufacturer, FtProgramStrings::kManufacturerSize);
+    captured.manufacturerId = TextBefore(strings.ManufacturerId, FtProgramStrings::kManufacturerIdSize);
+    captured.description = TextBefore(strings.Description, FtProgramStrings::kDescriptionSize);
+    captured.serialNumber = TextBefore(strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
     CopyFtScalarFields(record, captured.fields);
     return captured;
 }
@@ -37,10 +38,10 @@ bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
     PrepareProgramData(record, strings);
     FtProgramStrings filled{};
     const bool fits =
-        StoreText(source.manufacturer, filled.Manufacturer, sizeof(filled.Manufacturer)) &&
-        StoreText(source.manufacturerId, filled.ManufacturerId, sizeof(filled.ManufacturerId)) &&
-        StoreText(source.description, filled.Description, sizeof(filled.Description)) &&
-        StoreText(source.serialNumber, filled.SerialNumber, sizeof(filled.SerialNumber));
+        StoreText(source.manufacturer, filled.Manufacturer, FtProgramStrings::kManufacturerSize) &&
+        StoreText(source.manufacturerId, filled.ManufacturerId, FtProgramStrings::kManufacturerIdSize) &&
+        StoreText(source.description, filled.Description, FtProgramStrings::kDescriptionSize) &&
+        StoreText(source.serialNumber, filled.SerialNumber, FtProgramStrings::kSerialNumberSize);
     if (!fits) return false;
     strings = filled;
     CopyFtScalarFields(source.fields, record);

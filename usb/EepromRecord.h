@@ -15,12 +15,21 @@ struct EepromRecord {
     FT_PROGRAM_DATA fields{};  // header and string pointers stay zero
 };
 
+// The most bytes a string of the record can have: its buffer's contract size, since a string that
+// fills it comes without a terminator. Capture, programming and the journal all hold to these.
+struct EepromStringLimits {
+    static constexpr std::size_t kManufacturer = FtProgramStrings::kManufacturerSize;
+    static constexpr std::size_t kManufacturerId = FtProgramStrings::kManufacturerIdSize;
+    static constexpr std::size_t kDescription = FtProgramStrings::kDescriptionSize;
+    static constexpr std::size_t kSerialNumber = FtProgramStrings::kSerialNumberSize;
+};
+
 // The record as the library filled `strings` and `record`.
 EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramStrings& strings);
 
 // A record ready for programming: prepared, every scalar field and the four strings set. False
-// (record left prepared but empty) when a string does not fit its buffer with its terminator or
-// holds a zero byte.
+// (record left prepared but empty) when a string is longer than its buffer's contract size
+// (EepromStringLimits) or holds a zero byte.
 bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
                        FtProgramStrings& strings);
 

@@ -161,17 +161,20 @@ inline constexpr std::uint32_t kFtProgramDataSignature2 = 0xFFFFFFFF;
 inline constexpr std::uint32_t kFtProgramDataVersion = 5;
 
 // The caller's four string buffers. The sizes are part of the contract with the library: it
-// writes at most this many bytes into each, terminator included.
+// writes at most this many bytes into each. A string that fills its buffer (a 16-character serial
+// number) comes without a terminator, so each buffer has one more byte that stays zero: the
+// library, which reads a string up to its zero when programming, never reads past our memory,
+// and such a string can be programmed back whole.
 struct FtProgramStrings {
     static constexpr std::size_t kManufacturerSize = 32;
     static constexpr std::size_t kManufacturerIdSize = 16;
     static constexpr std::size_t kDescriptionSize = 64;
     static constexpr std::size_t kSerialNumberSize = 16;
 
-    char Manufacturer[kManufacturerSize];
-    char ManufacturerId[kManufacturerIdSize];
-    char Description[kDescriptionSize];
-    char SerialNumber[kSerialNumberSize];
+    char Manufacturer[kManufacturerSize + 1];
+    char ManufacturerId[kManufacturerIdSize + 1];
+    char Description[kDescriptionSize + 1];
+    char SerialNumber[kSerialNumberSize + 1];
 };
 
 // Readies a record for FT_EE_Read (and the following FT_EE_Program): record and buffers zeroed,

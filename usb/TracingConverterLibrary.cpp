@@ -1,5 +1,6 @@
 #include "TracingConverterLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ std::string HandleText(FtHandle handle) {
 
 // A string buffer of the record, read only as far as the record's contract makes it the
 // caller's: up to its zero, never past its documented size.
+std::string ChipIdText(std::uint32_t chipId) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08x", static_cast<unsigned>(chipId));
+    return text;
+}
+
 std::string BufferText(const char* buffer, std::size_t size) {
     if (buffer == nullptr) return "null";
     const void* zero = std::memchr(buffer, 0, size);
@@ -60,6 +67,15 @@ FtStatus CTracingConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, ch
     m_trace.Write("library.GetDeviceSerialNumber", "index=" + std::to_string(index),
                   StatusText(status) +
                       (status == FT_OK ? " serial=" + BufferText(buffer, size) : std::string()));
+    return status;
+}
+
+FtStatus CTracingConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
+    const FtStatus status = m_inner.GetChipId(handle, chipId);
+    m_trace.Write("library.GetChipId", HandleText(handle),
+                  StatusText(status) +
+                      (status == FT_OK && chipId != nullptr ? " chipId=" + ChipIdText(*chipId)
+                                                            : std::string()));
     return status;
 }
 

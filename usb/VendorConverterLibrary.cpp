@@ -89,6 +89,7 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
         return fail(ConverterLibraryProblem::ChipIdFunctionMissing, kChipIdDeviceCountOrdinal);
     }
     TakeByOrdinal(library->m_chipId, kChipIdSerialNumberOrdinal, library->m_serialNumber);
+    TakeByOrdinal(library->m_chipId, kChipIdOfHandleOrdinal, library->m_chipIdOfHandle);
     const struct {
         int ordinal;
         bool found;
@@ -123,6 +124,15 @@ FtStatus VendorConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char
     if (buffer == nullptr || size == 0) return ft_status::kInvalidParameter;
     if (m_serialNumber == nullptr) return ft_status::kNotSupported;
     return m_serialNumber(index, buffer, size);
+}
+
+FtStatus VendorConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
+    if (chipId == nullptr) return ft_status::kInvalidParameter;
+    if (m_chipIdOfHandle == nullptr) return ft_status::kNotSupported;
+    ULONG value = 0;
+    const FtStatus status = m_chipIdOfHandle(handle, &value);
+    if (status == FT_OK) *chipId = static_cast<std::uint32_t>(value);
+    return status;
 }
 
 FtStatus VendorConverterLibrary::Open(std::int32_t index, FtHandle* handle) {

@@ -16,6 +16,8 @@ public:
     static constexpr int kChipIdDeviceCountOrdinal = 1;
     // Optional: only the station needs it, so a library without it still loads.
     static constexpr int kChipIdSerialNumberOrdinal = 2;
+    // Optional: without it converters are told apart by their records alone.
+    static constexpr int kChipIdOfHandleOrdinal = 8;
     static constexpr int kOpenOrdinal = 1;
     static constexpr int kCloseOrdinal = 2;
     static constexpr int kProgramOrdinal = 37;
@@ -32,6 +34,7 @@ public:
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
     FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
+    FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
@@ -42,6 +45,7 @@ private:
     // The vendor's calling convention and argument types (ULONG status, LONG port number).
     using DeviceCountFunction = ULONG(WINAPI*)(ULONG* count);
     using SerialNumberFunction = ULONG(WINAPI*)(ULONG index, char* buffer, ULONG size);
+    using ChipIdFunction = ULONG(WINAPI*)(FtHandle handle, ULONG* chipId);
     using OpenFunction = ULONG(WINAPI*)(int index, FtHandle* handle);
     using CloseFunction = ULONG(WINAPI*)(FtHandle handle);
     using EepromFunction = ULONG(WINAPI*)(FtHandle handle, FT_PROGRAM_DATA* data);
@@ -53,6 +57,7 @@ private:
     win::UniqueModule m_chipId;
     DeviceCountFunction m_deviceCount = nullptr;
     SerialNumberFunction m_serialNumber = nullptr;  // null: the library has none
+    ChipIdFunction m_chipIdOfHandle = nullptr;      // null: the library has none
     OpenFunction m_open = nullptr;
     CloseFunction m_close = nullptr;
     EepromFunction m_program = nullptr;

@@ -242,8 +242,8 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
     if (!CanOfferRestore() || row < 0 || row >= m_deviceList.GetItemCount()) return;
     const std::wstring serial = m_deviceList.GetItemText(row, kColumnSerial);
     if (serial.empty()) return;
-    const std::optional<JournalRecord> undone = FindRestoreEntry(m_journal, m_codec, serial);
-    if (!undone) return;
+    const std::optional<RestoreOffer> offer = m_restoreOffers.For(row, serial);
+    if (!offer) return;
 
     const win::UniqueWinResource<MenuTraits> menu(::CreatePopupMenu());
     if (!menu || !::AppendMenuW(menu.Get(), MF_STRING, kRestoreCommand, kRestoreMenuText)) return;
@@ -254,6 +254,16 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
     // The menu's loop served other messages meanwhile: a close or a worker may have come.
     if (chosen != kRestoreCommand || !CanOfferRestore()) return;
 
+    if (!offer->choice.undone) {
+        // Nothing ties a journaled write to this converter alone: say why and write nothing.
+        const std::wstring refusal =
+            offer->choice.refusal == RestoreRefusal::Ambiguous
+                ? RestoreAmbiguousText(serial, offer->choice.candidates)
+                : RestoreOtherConverterText(serial, {});
+        MessageBox(refusal.c_str(), kTextRestoreCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const JournalRecord* undone = &*offer->choice.undone;
     const EepromRecord& restored = undone->entry.read;
     const std::wstring question = RestoreQuestionText(
         serial,
@@ -267,7 +277,7 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
     // before StartWorker, so the request is not read while it is written.
     if (!CanOfferRestore()) return;
     // The entry asked about is the one written back, even if the journal grew meanwhile.
-    m_restoreRequest = RestoreRequest{serial, undone->entry.id, false};
+    m_restoreRequest = RestoreRequest{serial, undone->entry.id, false, row};
     StartWorker(&RestoreThreadProc);
 }
 
@@ -326,21 +336,26 @@ void CPelvaroDlg::SetBusyArrangement(bool busy) {
 void CPelvaroDlg::ScanDevices() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunDeviceScan({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
+    const ScanResult scan =
+        RunDeviceScan({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, scan, m_codec));
 }
 
 void CPelvaroDlg::WriteDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
-                         m_journal);
+    const WriteRunResult run = RunDescriptorRewrite(
+        {m_view, library, m_codec, m_identifiers, std::move(libraryProblem)}, m_journal);
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
 }
 
 void CPelvaroDlg::RestoreDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    RunRecordRestore({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
-                     m_journal, m_restoreRequest);
+    const WriteRunResult run = RunRecordRestore(
+        {m_view, library, m_codec, m_identifiers, std::move(libraryProblem)}, m_journal,
+        m_restoreRequest);
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {

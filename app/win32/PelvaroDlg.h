@@ -18,6 +18,7 @@
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
 #include "RecordRestore.h"
+#include "RestoreOffers.h"
 #include "ThreadContext.h"
 #include "UniqueWinResource.h"
 #include "Win32AnsiCodec.h"
@@ -94,6 +95,8 @@ private:
     // Set on the interface thread while no worker runs, before the restore's worker starts;
     // read by that worker only.
     RestoreRequest m_restoreRequest;
+    // Filled by each worker after its scan; read by the right-click.
+    CRestoreOffers m_restoreOffers;
     CDialogDeviceView m_view;
 };
 

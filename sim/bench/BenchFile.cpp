@@ -73,6 +73,15 @@ std::optional<std::int32_t> ReadComPort(const Json& converter, std::size_t index
     return static_cast<std::int32_t>(found->get<std::int64_t>());
 }
 
+std::optional<std::uint32_t> ReadChipId(const Json& converter, std::size_t index) {
+    const auto found = converter.find("chipId");
+    if (found == converter.end() || found->is_null()) return std::nullopt;
+    if (!found->is_number_unsigned() || found->get<std::uint64_t>() > 0xFFFFFFFFu) {
+        Fail(ConverterPath(index, "chipId"), "ganze Zahl von 0 bis 4294967295 oder null erwartet");
+    }
+    return static_cast<std::uint32_t>(found->get<std::uint64_t>());
+}
+
 void ReadEeprom(const Json& converter, std::size_t index, FT_PROGRAM_DATA& eeprom) {
     const auto found = converter.find("eeprom");
     if (found == converter.end()) return;
@@ -140,6 +149,7 @@ ConverterState ReadConverter(const Json& converter, std::size_t index) {
     state.manufacturer = ReadText(converter, index, "manufacturer", defaults.manufacturer);
     state.manufacturerId = ReadText(converter, index, "manufacturerId", defaults.manufacturerId);
     state.comPort = ReadComPort(converter, index);
+    state.chipId = ReadChipId(converter, index);
     ReadEeprom(converter, index, state.eeprom);
     state.failingOperations = ReadFailures(converter, index);
     state.keptOnProgram = ReadKeptOnProgram(converter, index);
@@ -200,6 +210,7 @@ void RenderConverter(const ConverterState& state, Json& converter) {
     } else if (converter.contains("comPort")) {
         converter["comPort"] = nullptr;
     }
+    if (state.chipId) converter["chipId"] = *state.chipId;
     RenderEeprom(state.eeprom, converter);
     if (!state.failingOperations.empty() || converter.contains("fail")) {
         Json failing = Json::array();

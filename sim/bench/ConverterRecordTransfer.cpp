@@ -21,25 +21,28 @@ FtStatus CheckCallerRecord(const FT_PROGRAM_DATA* record) {
 FtStatus FillRecordFromState(const ConverterState& state, FT_PROGRAM_DATA* record) {
     if (const FtStatus status = CheckCallerRecord(record); status != FT_OK) return status;
     CopyFtScalarFields(state.eeprom, *record);
-    WriteBoundedString(state.manufacturer, record->Manufacturer,
+    WriteFullString(state.manufacturer, record->Manufacturer,
                        FtProgramStrings::kManufacturerSize);
-    WriteBoundedString(state.manufacturerId, record->ManufacturerId,
+    WriteFullString(state.manufacturerId, record->ManufacturerId,
                        FtProgramStrings::kManufacturerIdSize);
-    WriteBoundedString(state.description, record->Description, FtProgramStrings::kDescriptionSize);
-    WriteBoundedString(state.serialNumber, record->SerialNumber,
+    WriteFullString(state.description, record->Description, FtProgramStrings::kDescriptionSize);
+    WriteFullString(state.serialNumber, record->SerialNumber,
                        FtProgramStrings::kSerialNumberSize);
     return FT_OK;
 }
 
 FtStatus TakeStateFromRecord(const FT_PROGRAM_DATA* record, ConverterState& state) {
     if (const FtStatus status = CheckCallerRecord(record); status != FT_OK) return status;
+    // Like the vendor's library, a string is read up to its zero; a caller's buffers have a spare
+    // byte behind their contract size for a string that fills it.
     auto manufacturer =
-        ReadBoundedString(record->Manufacturer, FtProgramStrings::kManufacturerSize);
+        ReadBoundedString(record->Manufacturer, FtProgramStrings::kManufacturerSize + 1);
     auto manufacturerId =
-        ReadBoundedString(record->ManufacturerId, FtProgramStrings::kManufacturerIdSize);
-    auto description = ReadBoundedString(record->Description, FtProgramStrings::kDescriptionSize);
+        ReadBoundedString(record->ManufacturerId, FtProgramStrings::kManufacturerIdSize + 1);
+    auto description =
+        ReadBoundedString(record->Description, FtProgramStrings::kDescriptionSize + 1);
     auto serialNumber =
-        ReadBoundedString(record->SerialNumber, FtProgramStrings::kSerialNumberSize);
+        ReadBoundedString(record->SerialNumber, FtProgramStrings::kSerialNumberSize + 1);
     if (!manufacturer || !manufacturerId || !description || !serialNumber) {
         return ft_status::kInvalidParameter;
     }

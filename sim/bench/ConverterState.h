@@ -31,6 +31,8 @@ struct ConverterState {
     std::string description = "FT232R USB UART";
     std::string manufacturer = "FTDI";
     std::string manufacturerId = "FT";
+    // The FT232R's unique chip ID; empty for a converter whose library or chip has none.
+    std::optional<std::uint32_t> chipId;
     // n for COMn; empty when the converter has no COM port.
     std::optional<std::int32_t> comPort;
     // The scalar EEPROM fields; header and string pointers are unused here.

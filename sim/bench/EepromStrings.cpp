@@ -24,6 +24,12 @@ std::optional<std::string> ReadBoundedString(const char* buffer, std::size_t cap
     return std::string(buffer, static_cast<const char*>(terminator));
 }
 
+void WriteFullString(std::string_view text, char* buffer, std::size_t capacity) {
+    if (buffer == nullptr || capacity == 0) return;
+    std::memset(buffer, 0, capacity);
+    std::memcpy(buffer, text.data(), std::min(text.size(), capacity));
+}
+
 void WriteBoundedString(std::string_view text, char* buffer, std::size_t capacity) {
     if (buffer == nullptr || capacity == 0) return;
     std::memset(buffer, 0, capacity);

@@ -28,3 +28,7 @@ std::optional<std::string> ReadBoundedString(const char* buffer, std::size_t cap
 // Zero-fills all `capacity` bytes, then copies at most capacity - 1 bytes of `text`, so the
 // buffer always ends in a zero.
 void WriteBoundedString(std::string_view text, char* buffer, std::size_t capacity);
+
+// As the vendor's library fills a caller's buffer: zero-fills all `capacity` bytes, then copies
+// at most `capacity` bytes of `text`; a text that fills the buffer has no zero in it.
+void WriteFullString(std::string_view text, char* buffer, std::size_t capacity);

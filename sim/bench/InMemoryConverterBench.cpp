@@ -67,6 +67,17 @@ FtStatus InMemoryConverterBench::GetDeviceSerialNumber(std::uint32_t index, char
     return CopySerialNumber(m_converters[index].state, buffer, size);
 }
 
+FtStatus InMemoryConverterBench::GetChipId(FtHandle handle, std::uint32_t* chipId) {
+    if (chipId == nullptr) return ft_status::kInvalidParameter;
+    FtStatus failure = FT_OK;
+    Slot* slot = SlotOfHandle(handle, failure);
+    if (slot == nullptr) return failure;
+    // A converter without one stands for another chip or a library without the call.
+    if (!slot->state.chipId) return ft_status::kNotSupported;
+    *chipId = *slot->state.chipId;
+    return FT_OK;
+}
+
 FtStatus InMemoryConverterBench::Open(std::int32_t index, FtHandle* handle) {
     if (handle == nullptr) return ft_status::kInvalidParameter;
     if (index < 0 || static_cast<std::size_t>(index) >= m_converters.size()) {

@@ -1,5 +1,5 @@
-// Stand-in for the vendor's FTChipID.dll: the device count and each converter's serial number
-// (ordinals 1 and 2, see FTChipID.def),
+// Stand-in for the vendor's FTChipID.dll: the device count, each converter's serial number and
+// the chip ID of an open handle (ordinals 1, 2 and 8, see FTChipID.def),
 // from the same bench file as the D2XX stand-in, so both number the converters alike.
 #include <windows.h>
 
@@ -28,6 +28,22 @@ extern "C" ULONG WINAPI FTID_GetDeviceSerialNumber(ULONG index, char* buffer, UL
         const auto& converters = bench.value->setup.converters;
         if (index >= converters.size()) return ft_status::kDeviceNotFound;
         return CopySerialNumber(converters[index], buffer, size);
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
+extern "C" ULONG WINAPI FTID_GetChipIDFromHandle(FtHandle handle, ULONG* chipId) {
+    try {
+        if (chipId == nullptr) return ft_status::kInvalidParameter;
+        // The handle is the D2XX stand-in's, which the program has loaded already.
+        const HMODULE d2xx = ::GetModuleHandleW(L"FTD2XX.dll");
+        if (d2xx == nullptr) return ft_status::kInvalidHandle;
+        using ChipIdOfHandle = ULONG(WINAPI*)(FtHandle, ULONG*);
+        const auto ask = reinterpret_cast<ChipIdOfHandle>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(d2xx, "PelvaroStubChipIdOfHandle")));
+        if (ask == nullptr) return ft_status::kNotSupported;
+        return ask(handle, chipId);
     } catch (...) {
         return ft_status::kOtherError;
     }

@@ -122,6 +122,20 @@ ULONG WINAPI FT_EE_Program(FtHandle handle, FT_PROGRAM_DATA* data) {
     }
 }
 
+// Not a vendor export: the chip-id stand-in's ordinal 8 takes a handle of this library, as the
+// vendor's chip-id library does of the vendor's D2XX.
+ULONG WINAPI PelvaroStubChipIdOfHandle(FtHandle handle, ULONG* chipId) {
+    try {
+        const std::lock_guard lock(benchMutex);
+        std::uint32_t value = 0;
+        const FtStatus status = bench.GetChipId(handle, &value);
+        if (status == FT_OK && chipId != nullptr) *chipId = value;
+        return status;
+    } catch (...) {
+        return ft_status::kOtherError;
+    }
+}
+
 ULONG WINAPI FT_GetComPortNumber(FtHandle handle, LONG* portNumber) {
     try {
         const std::lock_guard lock(benchMutex);

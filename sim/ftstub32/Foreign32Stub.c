@@ -34,3 +34,13 @@ unsigned long FTID_GetDeviceSerialNumber(unsigned long index, char* buffer, unsi
     (void)size;
     return 1;
 }
+unsigned long FTID_GetChipIDFromHandle(void* handle, unsigned long* chipId) {
+    (void)handle;
+    (void)chipId;
+    return 1;
+}
+unsigned long PelvaroStubChipIdOfHandle(void* handle, unsigned long* chipId) {
+    (void)handle;
+    (void)chipId;
+    return 1;
+}

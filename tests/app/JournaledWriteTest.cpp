@@ -60,7 +60,7 @@ protected:
     }
     WriteRunResult Restore(std::wstring serial) {
         return RunRecordRestore(Services(), journal.journal,
-                                RestoreRequest{std::move(serial), {}, false});
+                                RestoreRequest{std::move(serial), {}, false, std::nullopt});
     }
     void ExpectConvertersReleased() const {
         EXPECT_EQ(bench.OpenHandles(), 0u);
@@ -260,6 +260,142 @@ TEST_F(JournaledWriteTest, RestoreWithoutAJournaledWriteOrListedConverterWritesN
     EXPECT_EQ(Restore(L"QV4X7Q2A").converters[0].outcome, WriteOutcome::NotListed);
     EXPECT_EQ(bench.ProgramCount(0), 0);
     ExpectConvertersReleased();
+}
+
+// Two converters of one kind whose serial numbers differ only in the first two characters both
+// become QV123456; each must only ever get its own record back.
+class TwinConvertersTest : public JournaledWriteTest {
+protected:
+    void SetUp() override {
+        x = Converter("AB123456", "FT232R USB UART", 3);
+        y = Converter("CD123456", "FT232R USB UART", 3);
+        x.eeprom.MaxPower = 100;  // factory values apart, so a wrong restore shows
+        y.eeprom.MaxPower = 200;
+        x.chipId = 0x11111111;
+        y.chipId = 0x22222222;
+    }
+
+    // Rewrites X, then Y, each alone at the bench as a technician would; then `attached` is
+    // plugged in and scanned.
+    void RewriteEachThenAttach(std::vector<ConverterState> attached) {
+        bench.SetConverters({x});
+        ScanThenRewrite();
+        bench.SetConverters({y});
+        ScanThenRewrite();
+        ASSERT_EQ(bench.Converter(0).serialNumber, "QV123456");
+        const std::vector<JournalRecord> records = journal.Records();
+        ASSERT_GE(records.size(), 2u);
+        const JournalEntry& ofX = records[records.size() - 2].entry;
+        const JournalEntry& ofY = records.back().entry;
+        for (ConverterState& converter : attached) {
+            const JournalEntry& own = converter.serialNumber == "AB123456" ? ofX : ofY;
+            converter.serialNumber = own.write.serialNumber;
+            converter.description = own.write.description;
+            converter.manufacturer = own.write.manufacturer;
+            converter.manufacturerId = own.write.manufacturerId;
+            converter.eeprom = own.write.fields;
+        }
+        bench.SetConverters(attached);
+        RunDeviceScan(Services());
+    }
+
+    WriteRunResult RestoreRow(int row, std::string entryId = {}) {
+        return RunRecordRestore(Services(), journal.journal,
+                                RestoreRequest{L"QV123456", std::move(entryId), false, row});
+    }
+
+    ConverterState x;
+    ConverterState y;
+};
+
+TEST_F(TwinConvertersTest, EachGetsItsOwnRecordBackByItsChip) {
+    RewriteEachThenAttach({x});
+    WriteRunResult run = Restore(L"QV123456");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), x));
+    EXPECT_EQ(journal.Records().back().entry.chipId, x.chipId);
+
+    // Both attached: the row asked for is the converter restored, with its own record.
+    RewriteEachThenAttach({x, y});
+    run = RestoreRow(1);
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_EQ(run.converters[0].row, 1);
+    EXPECT_TRUE(SameConverter(bench.Converter(1), y));
+    EXPECT_EQ(bench.Converter(0).serialNumber, "QV123456");
+    ExpectConvertersReleased();
+}
+
+TEST_F(TwinConvertersTest, WithoutChipIdsTheRestoreIsRefusedAndNamesTheEntries) {
+    x.chipId.reset();
+    y.chipId.reset();
+    RewriteEachThenAttach({x});
+    const ConverterState before = bench.Converter(0);
+    const std::vector<JournalRecord> records = journal.Records();
+
+    const WriteRunResult run = Restore(L"QV123456");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::RestoreAmbiguous);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), before));
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    ASSERT_FALSE(view.messageBoxes.empty());
+    for (const JournalRecord& record : records) {
+        const std::wstring id(record.entry.id.begin(), record.entry.id.end());
+        EXPECT_THAT(view.messageBoxes.back().text, HasSubstr(id));
+    }
+
+    // Named, the entry of X is written back into the one converter showing the serial number.
+    const WriteRunResult named = RestoreRow(0, records[0].entry.id);
+    EXPECT_EQ(named.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), x));
+    ExpectConvertersReleased();
+}
+
+TEST_F(TwinConvertersTest, TheOtherChipsEntryIsRefusedEvenWhenNamed) {
+    RewriteEachThenAttach({x});
+    const ConverterState before = bench.Converter(0);
+    const WriteRunResult run = RestoreRow(0, journal.Records()[1].entry.id);
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::OtherConverter);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), before));
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+}
+
+// A programming call that failed leaves the converter's contents unknown: named with its entry,
+// the converter of that chip gets its old record back without the comparison.
+TEST_F(TwinConvertersTest, AFailedWriteOfThisChipCanBeUndoneByName) {
+    bench.SetConverters({x});
+    RunDeviceScan(Services());
+    bench.SetFailure(0, ConverterOperation::Program, true);
+    RunDescriptorRewrite(Services(), journal.journal, {});
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].outcome->outcome, JournalOutcome::ProgramFailed);
+    bench.SetFailure(0, ConverterOperation::Program, false);
+    bench.Converter(0).description = "halb geschrieben";
+    RunDeviceScan(Services());
+
+    const WriteRunResult run = RunRecordRestore(
+        Services(), journal.journal, RestoreRequest{L"AB123456", records[0].entry.id, false, 0});
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), x));
+    ASSERT_FALSE(run.converters[0].messages.empty());
+    EXPECT_THAT(run.converters[0].messages.front().text, HasSubstr(L"unbekannt"));
+}
+
+// A serial number that fills its whole buffer is kept whole by the rewrite, journaled and
+// restored.
+TEST_F(JournaledWriteTest, ASixteenCharacterSerialNumberIsJournaledAndRestored) {
+    ConverterState full = Converter("FT4X7Q2A5B6C7D8E", "FT232R USB UART", 3);
+    full.chipId = 7;
+    bench.SetConverters({full});
+    ScanThenRewrite();
+    EXPECT_EQ(view.rows.at(0)[kColumnSerial], L"QV4X7Q2A5B6C7D8E");
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].entry.read.serialNumber, "FT4X7Q2A5B6C7D8E");
+    EXPECT_EQ(records[0].entry.write.serialNumber, "QV4X7Q2A5B6C7D8E");
+
+    const WriteRunResult run = Restore(L"QV4X7Q2A5B6C7D8E");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), full));
 }
 
 }  // namespace

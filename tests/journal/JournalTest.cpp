@@ -2,7 +2,9 @@
 // entry, and a restore picks the right entry.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "FileJournal.h"
 #include "FtScalarFields.h"
@@ -118,13 +120,22 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         entry.time = "2026-12-17T12:00:00.000Z";
         return entry;
     }());
-    std::string laterFormat = good;
-    laterFormat.replace(laterFormat.find("\"format\":1"), 10, "\"format\":2");
-    std::string tooLong = good;
-    tooLong.replace(tooLong.find("\"SerialNumber\":\"") + 16, 0, std::string(40, 'a'));
-    std::string fieldOutOfRange = good;
-    const std::size_t cbus = fieldOutOfRange.find("\"Cbus0\":");
-    fieldOutOfRange.replace(cbus, fieldOutOfRange.find(',', cbus) - cbus, "\"Cbus0\":256");
+    const auto changed = [&good](const std::string& from, const std::string& to) {
+        std::string line = good;
+        const std::size_t at = line.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) line.replace(at, from.size(), to);
+        return line;
+    };
+    const std::string laterFormat = changed("\"format\":2", "\"format\":3");
+    const std::string tooLong =
+        changed("\"SerialNumber\":\"", "\"SerialNumber\":\"" + std::string(40, 'a'));
+    const std::string fieldOutOfRange = changed("\"write\":{", "\"write\":{\"Cbus0\":256,");
+    const std::string unknownField = changed("\"write\":{", "\"write\":{\"Cbus9\":1,");
+    const std::string recordCut = changed("\"read\":\"", "\"read\":\"0");
+    const std::string chipIdText = changed("\"chipId\":null", "\"chipId\":\"12\"");
+    const std::string characterPastAByte =
+        changed("\"SerialNumber\":\"", "\"SerialNumber\":\"\\u0100");
     const struct {
         const char* name;
         std::string text;
@@ -133,8 +144,12 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         {"later format", laterFormat},
         {"string longer than its buffer", tooLong},
         {"field out of range", fieldOutOfRange},
+        {"field the record does not have", unknownField},
+        {"record bytes cut", recordCut},
+        {"chip ID not a number", chipIdText},
+        {"character that is no byte", characterPastAByte},
         {"outcome of no entry",
-         "{\"format\":1,\"type\":\"outcome\",\"entry\":\"x\",\"outcome\":\"checked\"}\n"},
+         "{\"format\":2,\"type\":\"outcome\",\"entry\":\"x\",\"outcome\":\"checked\"}\n"},
         {"empty line", "\n"},
     };
     for (const auto& c : cases) {
@@ -161,27 +176,211 @@ TEST(Journal, UtcTimeText) {
     EXPECT_EQ(UtcTimeText(sys_days{1999y / January / 1}), "1999-01-01T00:00:00.000Z");
 }
 
-TEST(RestoreChoice, TheLastWriteOfTheSerialNumberUnlessOneIsNamed) {
-    MemoryJournal journal;
-    std::wstring problem;
-    JournalEntry rewrite = Entry("FT000005", "QV000005");
-    JournalEntry failed = Entry("FT000005", "QV000005");
-    JournalEntry other = Entry("FT000006", "QV000006");
-    ASSERT_TRUE(journal.journal.Append(rewrite, problem));
-    AddOutcome(journal, rewrite.id, JournalOutcome::Checked);
-    ASSERT_TRUE(journal.journal.Append(failed, problem));
-    AddOutcome(journal, failed.id, JournalOutcome::ProgramFailed);
-    ASSERT_TRUE(journal.journal.Append(other, problem));
-    const std::vector<JournalRecord> records = journal.Records();
+// The line of format 1, as earlier versions wrote it: each string's bytes in hex and every field
+// by name, for the read and the write record alike.
+std::string FormatOneLine(const JournalEntry& entry) {
+    const auto hex = [](const std::string& bytes) {
+        std::string text;
+        char digits[3];
+        for (const char byte : bytes) {
+            std::snprintf(digits, sizeof(digits), "%02x", static_cast<unsigned char>(byte));
+            text += digits;
+        }
+        return text;
+    };
+    const auto record = [&hex](const EepromRecord& r) {
+        std::string text = "{\"strings\":{\"Manufacturer\":\"" + hex(r.manufacturer) +
+                           "\",\"ManufacturerId\":\"" + hex(r.manufacturerId) +
+                           "\",\"Description\":\"" + hex(r.description) + "\",\"SerialNumber\":\"" +
+                           hex(r.serialNumber) + "\"},\"text\":{},\"fields\":{";
+        bool first = true;
+        for (const FtScalarField& field : FtScalarFields()) {
+            text += (first ? "\"" : ",\"") + std::string(field.name) +
+                    "\":" + std::to_string(ReadFtField(r.fields, field));
+            first = false;
+        }
+        return text + "}}";
+    };
+    return "{\"format\":1,\"type\":\"entry\",\"id\":\"" + entry.id +
+           "\",\"time\":\"2026-12-17T12:00:00.000Z\",\"program\":\"pelvaro.exe\",\"version\":"
+           "\"1.0.0\",\"action\":\"rewrite\",\"converterIndex\":2,\"deviceKind\":\"handUnit\","
+           "\"comPort\":7,\"read\":" +
+           record(entry.read) + ",\"write\":" + record(entry.write) + "}\n";
+}
 
-    // A failed programming wrote nothing: the write before it is the one to undo.
-    EXPECT_EQ(ChooseRestoreEntry(records, "QV000005")->entry.id, rewrite.id);
-    // An unfinished one counts: its write may have gone through.
-    EXPECT_EQ(ChooseRestoreEntry(records, "QV000006")->entry.id, other.id);
-    EXPECT_EQ(ChooseRestoreEntry(records, "QV000005", rewrite.id)->entry.id, rewrite.id);
-    // A named entry must have written that serial number.
-    EXPECT_FALSE(ChooseRestoreEntry(records, "QV000006", rewrite.id).has_value());
-    EXPECT_FALSE(ChooseRestoreEntry(records, "FT000005").has_value());
+TEST(Journal, FormatOneEntriesStillRead) {
+    JournalEntry entry = Entry("FT000009", "QV000009");
+    entry.id = "old";
+    const std::vector<JournalRecord> records = ReadJournalText(
+        FormatOneLine(entry) +
+        "{\"format\":1,\"type\":\"outcome\",\"entry\":\"old\",\"outcome\":\"checked\"}\n");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].entry.id, "old");
+    EXPECT_FALSE(records[0].entry.chipId.has_value());
+    EXPECT_TRUE(SameRecord(records[0].entry.read, entry.read));
+    EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
+    ASSERT_TRUE(records[0].outcome.has_value());
+    EXPECT_EQ(records[0].outcome->outcome, JournalOutcome::Checked);
+}
+
+// Strings that fill their whole buffer (a 16-character serial number) and a chip ID come back,
+// and a checked outcome brings the written record as its read-back without repeating it.
+TEST(Journal, FullLengthStringsAndTheChipIdReadBack) {
+    MemoryJournal journal;
+    JournalEntry entry = Entry("FT4X7Q2A5B6C7D8E", "QV4X7Q2A5B6C7D8E");
+    entry.read.manufacturer = std::string(32, 'm');
+    entry.read.manufacturerId = std::string(16, 'i');
+    entry.write.description = std::string(64, '\xe9');
+    entry.chipId = 0xDEADBEEF;
+    std::wstring problem;
+    ASSERT_TRUE(journal.journal.Append(entry, problem));
+    AddOutcome(journal, entry.id, JournalOutcome::Checked);
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].entry.chipId, 0xDEADBEEFu);
+    EXPECT_TRUE(SameRecord(records[0].entry.read, entry.read));
+    EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
+    ASSERT_TRUE(records[0].outcome && records[0].outcome->readBack);
+    EXPECT_TRUE(SameRecord(*records[0].outcome->readBack, entry.write));
+}
+
+// An entry the reader could not give back as it is would be no record to undo by: nothing of it
+// reaches the file, and the caller is told.
+TEST(Journal, AnEntryThatWouldNotReadBackIsNotWritten) {
+    MemoryJournal journal;
+    JournalEntry entry = Entry("FT000010", "QV000010");
+    entry.write.serialNumber = std::string(17, 's');
+    std::wstring problem;
+    EXPECT_FALSE(journal.journal.Append(entry, problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(journal.store.text.empty());
+}
+
+// An entry of the maker's form stays small, so a journal of a station's many writes does too.
+TEST(Journal, AnEntryWithItsOutcomeStaysSmall) {
+    MemoryJournal journal;
+    JournalEntry entry = Entry("FT000011", "QV000011");
+    entry.chipId = 0x12345678;
+    std::wstring problem;
+    ASSERT_TRUE(journal.journal.Append(entry, problem));
+    JournalOutcomeLine outcome;
+    outcome.entryId = entry.id;
+    outcome.outcome = JournalOutcome::ReadBackDiffers;
+    outcome.differingFields = {"Description"};
+    outcome.readBack = OddRecord("QV000011");
+    ASSERT_TRUE(journal.journal.AppendOutcome(outcome, problem));
+    EXPECT_LE(journal.store.text.size(), 2048u) << journal.store.text;
+}
+
+JournalEntry Written(std::string before, std::string after, std::optional<std::uint32_t> chip) {
+    JournalEntry entry = Entry(std::move(before), std::move(after));
+    entry.chipId = chip;
+    return entry;
+}
+
+struct ChoiceCase {
+    const char* name;
+    RestoreTarget target;
+    // index into the journal below, or -1 for none
+    int chosen;
+    RestoreRefusal refusal;
+    bool contentsUnknown = false;
+};
+
+// The journal of the cases: two converters of one kind rewritten one after the other (their
+// serial numbers differ only in the first two characters, so both became QV123456), a failed and
+// an unfinished write, and two writes without a chip ID that gave QV777777 in different ways.
+class RestoreChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Add(Written("AB123456", "QV123456", 1), JournalOutcome::Checked);        // 0: X
+        Add(Written("CD123456", "QV123456", 2), JournalOutcome::Checked);        // 1: Y
+        Add(Written("EF000001", "QV000001", 3), JournalOutcome::ProgramFailed);  // 2
+        Add(Written("EF000002", "QV000002", 4), std::nullopt);                   // 3 unfinished
+        Add(Written("GH777777", "QV777777", std::nullopt), JournalOutcome::Checked);  // 4
+        Add(Written("JK777777", "QV777777", std::nullopt), JournalOutcome::Checked);  // 5
+        Add(Written("LM888888", "QV888888", std::nullopt), JournalOutcome::Checked);  // 6
+        records = journal.Records();
+        ASSERT_EQ(records.size(), ids.size());
+    }
+
+    void Add(JournalEntry entry, std::optional<JournalOutcome> outcome) {
+        std::wstring problem;
+        ASSERT_TRUE(journal.journal.Append(entry, problem));
+        if (outcome) AddOutcome(journal, entry.id, *outcome);
+        ids.push_back(entry.id);
+    }
+
+    MemoryJournal journal;
+    std::vector<std::string> ids;
+    std::vector<JournalRecord> records;
+};
+
+TEST_F(RestoreChoiceTest, OnlyTheConverterAWriteWentToGetsItsRecordBack) {
+    const auto target = [this](std::string serial, std::optional<std::uint32_t> chip,
+                               int showing = 1, int named = -1) {
+        return RestoreTarget{std::move(serial), chip, showing, named < 0 ? "" : ids[named]};
+    };
+    const ChoiceCase cases[] = {
+        {"X by its chip", target("QV123456", 1), 0, RestoreRefusal::None},
+        {"Y by its chip", target("QV123456", 2), 1, RestoreRefusal::None},
+        {"both listed, each by its chip", target("QV123456", 2, 2), 1, RestoreRefusal::None},
+        {"a chip no write went to", target("QV123456", 9), -1, RestoreRefusal::NoEntry},
+        {"no chip ID, two ways to QV123456", target("QV123456", std::nullopt), -1,
+         RestoreRefusal::Ambiguous},
+        {"named entry of the other chip", target("QV123456", 1, 1, 1), -1,
+         RestoreRefusal::OtherConverter},
+        {"named entry of this chip", target("QV123456", 2, 1, 1), 1, RestoreRefusal::None},
+        {"failed write passed over", target("QV000001", 3), -1, RestoreRefusal::NoEntry},
+        {"failed write named, same chip", target("EF000001", 3, 1, 2), 2, RestoreRefusal::None,
+         true},
+        {"unfinished write counts", target("QV000002", 4), 3, RestoreRefusal::None},
+        {"unfinished write named, same chip", target("EF000002", 4, 1, 3), 3,
+         RestoreRefusal::None, true},
+        {"failed write named, no chip ID", target("QV000001", std::nullopt, 1, 2), -1,
+         RestoreRefusal::NoEntry},
+        {"entries without chip ID, different records", target("QV777777", 5), -1,
+         RestoreRefusal::Ambiguous},
+        {"entry without chip ID, one converter", target("QV888888", 5), 6, RestoreRefusal::None},
+        {"entry without chip ID, two converters show it", target("QV888888", std::nullopt, 2), -1,
+         RestoreRefusal::Ambiguous},
+        {"named entry without chip ID", target("QV777777", std::nullopt, 1, 5), 5,
+         RestoreRefusal::None},
+        {"named entry without chip ID, two converters show it",
+         target("QV777777", std::nullopt, 2, 5), -1, RestoreRefusal::Ambiguous},
+        {"named entry that did not write the serial number", target("QV888888", 5, 1, 4), -1,
+         RestoreRefusal::NoEntry},
+        {"serial number no write gave", target("AB123456", 1), -1, RestoreRefusal::NoEntry},
+    };
+    for (const ChoiceCase& c : cases) {
+        const RestoreChoice choice = ChooseRestoreEntry(records, c.target);
+        EXPECT_EQ(choice.refusal, c.refusal) << c.name;
+        EXPECT_EQ(choice.contentsUnknown, c.contentsUnknown) << c.name;
+        if (c.chosen < 0) {
+            EXPECT_FALSE(choice.undone.has_value()) << c.name;
+        } else {
+            ASSERT_TRUE(choice.undone.has_value()) << c.name;
+            EXPECT_EQ(choice.undone->entry.id, ids[c.chosen]) << c.name;
+        }
+    }
+    // A refusal for want of a chip ID names the entries that could be meant.
+    EXPECT_EQ(ChooseRestoreEntry(records, target("QV777777", std::nullopt)).candidates,
+              (std::vector<std::string>{ids[4], ids[5]}));
+}
+
+// A query keeps what it asks for and nothing else, also past lines about other converters.
+TEST_F(RestoreChoiceTest, AQueryKeepsTheEntriesOfItsSerialNumbersWithTheirOutcomes) {
+    std::vector<JournalRecord> kept;
+    std::wstring problem;
+    ASSERT_TRUE(journal.journal.Read({{"QV123456", "EF000002"}, ids[6]}, kept, problem));
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[0].entry.id, ids[0]);
+    EXPECT_EQ(kept[1].entry.id, ids[1]);
+    EXPECT_EQ(kept[2].entry.id, ids[3]);
+    EXPECT_EQ(kept[3].entry.id, ids[6]);
+    ASSERT_TRUE(kept[0].outcome.has_value());
+    EXPECT_EQ(kept[0].outcome->outcome, JournalOutcome::Checked);
+    EXPECT_FALSE(kept[2].outcome.has_value());
 }
 
 #ifndef _WIN32

@@ -42,6 +42,9 @@ public:
     FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
         return m_bench.GetDeviceSerialNumber(index, buffer, size);
     }
+    FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override {
+        return m_bench.GetChipId(handle, chipId);
+    }
     FtStatus Open(std::int32_t index, FtHandle* handle) override {
         return m_bench.Open(index, handle);
     }

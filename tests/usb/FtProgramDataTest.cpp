@@ -48,11 +48,21 @@ TEST(PrepareProgramData, ZeroesEverythingButHeaderAndPointers) {
     EXPECT_EQ(std::memcmp(&strings, zeros.data(), sizeof strings), 0);
 }
 
-TEST(PrepareProgramData, BuffersHaveTheContractedSizes) {
-    EXPECT_EQ(sizeof FtProgramStrings{}.Manufacturer, 32u);
-    EXPECT_EQ(sizeof FtProgramStrings{}.ManufacturerId, 16u);
-    EXPECT_EQ(sizeof FtProgramStrings{}.Description, 64u);
-    EXPECT_EQ(sizeof FtProgramStrings{}.SerialNumber, 16u);
+// The library may fill each buffer to its contracted size; one byte more, zero, ends a string
+// that fills it, so a read up to the zero never leaves our memory.
+TEST(PrepareProgramData, BuffersHaveTheContractedSizesAndASpareZero) {
+    EXPECT_EQ(sizeof FtProgramStrings{}.Manufacturer, 32u + 1);
+    EXPECT_EQ(sizeof FtProgramStrings{}.ManufacturerId, 16u + 1);
+    EXPECT_EQ(sizeof FtProgramStrings{}.Description, 64u + 1);
+    EXPECT_EQ(sizeof FtProgramStrings{}.SerialNumber, 16u + 1);
+    FT_PROGRAM_DATA record;
+    FtProgramStrings strings;
+    std::memset(&strings, 'x', sizeof(strings));
+    PrepareProgramData(record, strings);
+    EXPECT_EQ(strings.Manufacturer[32], '\0');
+    EXPECT_EQ(strings.ManufacturerId[16], '\0');
+    EXPECT_EQ(strings.Description[64], '\0');
+    EXPECT_EQ(strings.SerialNumber[16], '\0');
 }
 
 // The field table must name every byte of the record outside the header and the pointers exactly
