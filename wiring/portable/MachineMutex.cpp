@@ -14,8 +14,8 @@ NamedMutex OpenMachineMutex(INamedMutexCalls& calls, std::wstring_view name) {
     const std::wstring global = InNamespace(L"Global\\", name);
     for (int round = 0; round < kGlobalMutexRounds; ++round) {
         if (const NamedMutex created = calls.Create(global)) return created;
-        // Denied: it exists, made by a program that grants us less than every right (another
-        // user's, or one run as administrator). Waiting on it and releasing it is all we need.
+        // Denied: it exists and grants us less than every right, as the programs' mutexes grant
+        // everyone, whichever user or elevation made them. Waiting and releasing is all we need.
         if (calls.LastError() != kNamedMutexAccessDenied) break;
         if (const NamedMutex opened = calls.Open(global)) return opened;
         // Gone between the two calls, since its last holder ended: create it anew.
