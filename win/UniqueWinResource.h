@@ -59,8 +59,16 @@ struct IconTraits {
     static void Release(HICON icon) { ::DestroyIcon(icon); }
 };
 
+// Memory the system allocated for us with LocalAlloc (a security descriptor from SDDL, say).
+struct LocalMemoryTraits {
+    using Handle = HLOCAL;
+    static bool IsValid(HLOCAL memory) { return memory != nullptr; }
+    static void Release(HLOCAL memory) { ::LocalFree(memory); }
+};
+
 using UniqueHandle = UniqueWinResource<KernelHandleTraits>;
 using UniqueModule = UniqueWinResource<ModuleTraits>;
 using UniqueIcon = UniqueWinResource<IconTraits>;
+using UniqueLocalMemory = UniqueWinResource<LocalMemoryTraits>;
 
 }  // namespace win

@@ -1,36 +1,14 @@
 #include "ProgramLock.h"
 
 #include <atomic>
-#include <string>
+#include <utility>
+
+#include "MachineMutex.h"
+#include "Win32NamedMutexCalls.h"
 
 namespace {
 
 std::atomic<bool> g_markedAsDialog{false};
-
-// Tries the Global namespace first; a session that may not create objects there (older
-// Windows without the right, or a locked-down terminal server) falls back to its own.
-HANDLE CreateNamedMutex(const wchar_t* name, bool initiallyOwned) {
-    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
-        const std::wstring fullName = std::wstring(space) + name;
-        const HANDLE mutex =
-            ::CreateMutexW(nullptr, initiallyOwned ? TRUE : FALSE, fullName.c_str());
-        if (mutex != nullptr) return mutex;
-        if (::GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
-    }
-    return nullptr;
-}
-
-bool DialogIsRunning() {
-    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
-        const std::wstring fullName = std::wstring(space) + kDialogMarkName;
-        const HANDLE mark = ::OpenMutexW(SYNCHRONIZE, FALSE, fullName.c_str());
-        if (mark != nullptr) {
-            ::CloseHandle(mark);
-            return true;
-        }
-    }
-    return false;
-}
 
 BOOL CALLBACK FindMarkedWindow(HWND window, LPARAM found) {
     DWORD processId = 0;
@@ -43,9 +21,22 @@ BOOL CALLBACK FindMarkedWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
+HANDLE WaitableMutex(const std::wstring& name) {
+    CWin32NamedMutexCalls calls;
+    return OpenMachineMutex(calls, name);
+}
+
+// Looked for by the rule its holder made it by, so a dialog of another user or one run as
+// administrator is found as well.
+bool DialogIsRunning(const std::wstring& markName) {
+    CWin32NamedMutexCalls calls;
+    return MachineMutexExists(calls, markName);
+}
+
 }  // namespace
 
-CProgramLock::CProgramLock() : m_mutex(CreateNamedMutex(kProgramLockName, false)) {}
+CProgramLock::CProgramLock(ProgramLockNames names)
+    : m_names(std::move(names)), m_mutex(WaitableMutex(m_names.lock)) {}
 
 CProgramLock::~CProgramLock() {
     if (m_owned) ::ReleaseMutex(m_mutex.Get());
@@ -69,13 +60,14 @@ LockResult CProgramLock::Acquire(std::uint32_t milliseconds, const std::function
                 return LockResult::Failed;
         }
         if (slice == 0)
-            return DialogIsRunning() ? LockResult::HeldByDialog : LockResult::HeldByConsole;
+            return DialogIsRunning(m_names.dialogMark) ? LockResult::HeldByDialog
+                                                       : LockResult::HeldByConsole;
         if (stop && stop()) return LockResult::Interrupted;
     }
 }
 
 void CProgramLock::MarkAsDialog() {
-    m_dialogMark.Reset(CreateNamedMutex(kDialogMarkName, false));
+    m_dialogMark.Reset(WaitableMutex(m_names.dialogMark));
     g_markedAsDialog.store(true);
 }
 

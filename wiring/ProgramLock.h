@@ -5,17 +5,25 @@
 // tell whether the dialog or the console program is working.
 //
 // Names: "Global\Pelvaro-Wandler" and "Global\Pelvaro-Dialog", machine-wide since the converters
-// belong to the PC, not to one user session; where the Global namespace is refused, the same
-// names in "Local\" (this session).
+// belong to the PC, not to one user session. Every user may wait on them, so neither another
+// user's session nor a start with or without administrator rights gets past them; "Local\"
+// (this session) only where the Global name can be neither created nor opened (MachineMutex.h).
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "UniqueWinResource.h"
 
 inline constexpr const wchar_t* kProgramLockName = L"Pelvaro-Wandler";
 inline constexpr const wchar_t* kDialogMarkName = L"Pelvaro-Dialog";
+
+// The two names without namespace; tests give their own, so they run beside a Pelvaro.
+struct ProgramLockNames {
+    std::wstring lock = kProgramLockName;
+    std::wstring dialogMark = kDialogMarkName;
+};
 
 // The window message a second pelvaro.exe posts to the running dialog: come to the front.
 inline constexpr const wchar_t* kBringToFrontMessage = L"Pelvaro.InDenVordergrund";
@@ -33,7 +41,7 @@ enum class LockResult {
 
 class CProgramLock {
 public:
-    CProgramLock();
+    explicit CProgramLock(ProgramLockNames names = {});
     ~CProgramLock();
     CProgramLock(const CProgramLock&) = delete;
     CProgramLock& operator=(const CProgramLock&) = delete;
@@ -45,6 +53,7 @@ public:
     void MarkAsDialog();
 
 private:
+    ProgramLockNames m_names;
     win::UniqueHandle m_mutex;
     win::UniqueHandle m_dialogMark;
     bool m_owned = false;
