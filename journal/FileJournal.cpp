@@ -149,9 +149,40 @@ bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& prob
 
 bool CFileJournal::Read(const JournalQuery& query, std::vector<JournalRecord>& records,
                         std::wstring& problem) const {
-    std::string text;
-    if (!m_store.ReadAll(text, problem)) return false;
-    records = ReadJournalText(text, query);
+    CJournalReader reader(query);
+    // A line may be split between two pieces: its start waits here for the rest. A damaged file
+    // may hold a "line" of any length; past kLongestLine it is no line of ours and is dropped up
+    // to its end, so memory stays bounded whatever the file holds.
+    std::string partial;
+    bool overlong = false;
+    const bool read = m_store.ReadPieces(
+        [&reader, &partial, &overlong](std::string_view piece) {
+            while (!piece.empty()) {
+                const std::size_t end = piece.find('\n');
+                const std::string_view part = piece.substr(0, end);
+                if (!overlong && partial.size() + part.size() > kLongestLine) {
+                    overlong = true;
+                    partial.clear();
+                    reader.SkipLine();
+                }
+                if (!overlong) {
+                    if (end != std::string_view::npos && partial.empty()) {
+                        reader.Line(part);
+                    } else {
+                        partial.append(part);
+                        if (end != std::string_view::npos) reader.Line(partial);
+                    }
+                }
+                if (end == std::string_view::npos) return;
+                partial.clear();
+                overlong = false;
+                piece.remove_prefix(end + 1);
+            }
+        },
+        problem);
+    if (!read) return false;
+    // A last line without its newline was cut off while it was written: passed over.
+    records = reader.Take();
     return true;
 }
 

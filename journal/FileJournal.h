@@ -40,6 +40,9 @@ private:
 // "2026-12-17T12:25:30.123Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point time);
 
+// Far longer than any line this program writes (about 2 KB); a longer one is damage.
+inline constexpr std::size_t kLongestLine = 64 * 1024;
+
 // Reads a journal line by line, keeping the entries a query asks for with their outcomes.
 class CJournalReader {
 public:
@@ -48,7 +51,9 @@ public:
     void Line(std::string_view text);
     // The entries kept, oldest first.
     std::vector<JournalRecord> Take();
-    // Lines looked at closely that were not whole lines of a known format.
+    // A line too long to be one of ours, passed over unread.
+    void SkipLine() { ++m_skipped; }
+    // Lines passed over: looked at closely and not whole lines of a known format, or too long.
     std::size_t SkippedLines() const { return m_skipped; }
 
 private:

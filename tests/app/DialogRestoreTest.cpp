@@ -289,6 +289,90 @@ TEST_F(DialogRestoreTest, NothingIsOfferedWhileAWorkerRuns) {
     EXPECT_EQ(bench.ProgrammedCount(0), 2);
 }
 
+EepromRecord RecordOf(const ConverterState& state) {
+    return {state.manufacturer, state.manufacturerId, state.description, state.serialNumber,
+            state.eeprom};
+}
+
+// Two converters in the maker's form with the same serial number, each journaled with the record
+// it had before: the row clicked gets its own record back, or, with no chip ID to tell them
+// apart, nothing is written and the user is told why.
+class DialogTwinRestoreTest : public DialogRestoreTest {
+protected:
+    void SetUp() override {
+        ConverterState x = Converter("AB123456", "FT232R USB UART", std::nullopt);
+        ConverterState y = Converter("CD123456", "FT232R USB UART", std::nullopt);
+        y.eeprom.MaxPower = 200;
+        originals = {x, y};
+        std::vector<ConverterState> attached;
+        for (std::uint32_t chip = 1; chip <= 2; ++chip) {
+            ConverterState before = originals[chip - 1];
+            ConverterState after = before;
+            after.serialNumber = "QV123456";
+            after.description = "Norvalt USB-Stick";
+            after.chipId = chip;
+            JournalEntry entry;
+            entry.deviceKind = "stick";
+            entry.chipId = chip;
+            entry.read = RecordOf(before);
+            entry.write = RecordOf(after);
+            std::wstring problem;
+            ASSERT_TRUE(journal.journal.Append(entry, problem));
+            JournalOutcomeLine outcome;
+            outcome.entryId = entry.id;
+            ASSERT_TRUE(journal.journal.AppendOutcome(outcome, problem));
+            attached.push_back(after);
+        }
+        bench.SetConverters(attached);
+    }
+
+    std::vector<ConverterState> originals;
+};
+
+TEST_F(DialogTwinRestoreTest, TheRowClickedGetsItsOwnRecordBack) {
+    const ConverterState first = bench.Converter(0);
+    Open();
+    const HWND box = AskRestore(1);
+    ASSERT_NE(box, nullptr);
+    // The question names the values of the converter clicked.
+    EXPECT_THAT(testsupport::ChildTexts(box),
+                ::testing::Contains(RestoreQuestionText(
+                    L"QV123456", {L"FTDI", L"FT", L"FT232R USB UART", L"CD123456"},
+                    journal.Records()[1].entry.time)));
+    ::SendMessageW(::GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    ASSERT_TRUE(harness->WaitForWritesEnded(1));
+    harness->Sync();
+
+    ConverterState expected = originals[1];
+    expected.chipId = 2;
+    ExpectSameEeprom(bench.Converter(1), expected);
+    ExpectSameEeprom(bench.Converter(0), first);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    EXPECT_EQ(journal.Records().back().entry.restores, journal.Records()[1].entry.id);
+}
+
+TEST_F(DialogTwinRestoreTest, WithoutChipIdsNothingIsWrittenAndTheUserIsTold) {
+    bench.Converter(0).chipId.reset();
+    bench.Converter(1).chipId.reset();
+    Open();
+    const HWND menu = RightClick(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(testsupport::ChooseFirstMenuItem(menu));
+    const HWND box = WaitForQuestion();
+    ASSERT_NE(box, nullptr);
+    // A warning with one button, naming the entries; no question, no worker.
+    EXPECT_EQ(::GetDlgItem(box, IDYES), nullptr);
+    const std::string id = journal.Records()[0].entry.id;
+    EXPECT_THAT(testsupport::ChildTexts(box),
+                ::testing::Contains(::testing::HasSubstr(std::wstring(id.begin(), id.end()))));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }));
+    harness->Sync();
+    EXPECT_EQ(harness->Dialog().writeBegins.load(), 0);
+    EXPECT_EQ(bench.ProgramCount(0) + bench.ProgramCount(1), 0);
+    EXPECT_EQ(journal.Records().size(), 2u);
+}
+
 TEST(RestoreQuestionTextTest, NamesTheSerialTheValuesAndTheTimeOfTheWrite) {
     EXPECT_EQ(RestoreQuestionText(L"QV4X7Q2A", {L"FTDI", L"FT", L"USB Serial Port", L"FT4X7Q2A"},
                                   "2026-12-17T12:25:30.123Z"),

@@ -160,6 +160,30 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
     }
 }
 
+// Read in pieces of any size, lines split anywhere, a damaged line far longer than any of ours in
+// between: the same entries as from the whole text.
+TEST(Journal, PiecesGiveTheSameEntriesAsTheWholeFile) {
+    MemoryJournal journal;
+    std::wstring problem;
+    for (int i = 0; i < 3; ++i) {
+        JournalEntry entry = Entry("FT00001" + std::to_string(i), "QV00001" + std::to_string(i));
+        ASSERT_TRUE(journal.journal.Append(entry, problem));
+        if (i == 1) journal.store.text += std::string(kLongestLine + 10, 'x') + "\n";
+        AddOutcome(journal, entry.id, JournalOutcome::Checked);
+    }
+    const std::vector<JournalRecord> whole = ReadJournalText(journal.store.text);
+    ASSERT_EQ(whole.size(), 3u);
+    for (const std::size_t size : {1u, 2u, 7u, 1000u, 70000u}) {
+        journal.store.pieceSize = size;
+        const std::vector<JournalRecord> pieces = journal.Records();
+        ASSERT_EQ(pieces.size(), whole.size()) << size;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(pieces[i].entry.id, whole[i].entry.id) << size;
+            EXPECT_TRUE(pieces[i].outcome.has_value()) << size;
+        }
+    }
+}
+
 TEST(Journal, AFailingStoreIsReportedWithItsCause) {
     MemoryJournal journal;
     journal.store.failAppends = true;

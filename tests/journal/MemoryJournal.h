@@ -26,11 +26,25 @@ public:
         contents = text;
         return true;
     }
+    // With `pieceSize` set, the text is handed over in pieces of that many bytes, as a store that
+    // reads a large file in parts does.
+    bool ReadPieces(const std::function<void(std::string_view)>& piece,
+                    std::wstring& problem) const override {
+        if (pieceSize == 0) return IJournalStore::ReadPieces(piece, problem);
+        if (failReads) {
+            problem = L"Testfehler beim Lesen";
+            return false;
+        }
+        for (std::size_t at = 0; at < text.size(); at += pieceSize)
+            piece(std::string_view(text).substr(at, pieceSize));
+        return true;
+    }
     std::wstring Folder() const override { return L"C:\\Test\\Pelvaro\\Protokoll"; }
 
     std::string text;
     bool failAppends = false;
     bool failReads = false;
+    std::size_t pieceSize = 0;
     int appendCalls = 0;
     std::function<void()> onAppend;
 };
