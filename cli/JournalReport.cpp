@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "Report.h"
+#include "ReportJson.h"
 #include "Utf8.h"
 
 namespace {
@@ -95,6 +97,12 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["unfinished"] = !record.outcome.has_value();
         item["outcome"] = record.outcome ? ordered_json(JournalOutcomeName(record.outcome->outcome))
                                          : ordered_json(nullptr);
+        // Every record in full, as the reader gives it back: what a restore would write.
+        item["read"] = EepromJson(SnapshotOfRecord(codec, entry.read));
+        item["write"] = EepromJson(SnapshotOfRecord(codec, entry.write));
+        item["readBack"] = record.outcome && record.outcome->readBack
+                               ? EepromJson(SnapshotOfRecord(codec, *record.outcome->readBack))
+                               : ordered_json(nullptr);
         ordered_json fields = ordered_json::array();
         if (record.outcome)
             for (const std::string& field : record.outcome->differingFields)

@@ -31,19 +31,6 @@ ordered_json MessageJson(const RunMessage& message) {
     return json;
 }
 
-ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
-    if (!snapshot) return nullptr;
-    ordered_json json = ordered_json::object();
-    for (const EepromField& field : FieldsOf(*snapshot)) {
-        if (field.isText) {
-            json[ToUtf8(field.name)] = ToUtf8(field.value);
-        } else {
-            json[ToUtf8(field.name)] = std::stoul(field.value);
-        }
-    }
-    return json;
-}
-
 ordered_json AttemptsJson(const std::vector<IdentificationAttempt>& attempts) {
     ordered_json json = ordered_json::array();
     for (const IdentificationAttempt& attempt : attempts) {
@@ -122,6 +109,19 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
 }
 
 }  // namespace
+
+ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
+    if (!snapshot) return nullptr;
+    ordered_json json = ordered_json::object();
+    for (const EepromField& field : FieldsOf(*snapshot)) {
+        if (field.isText) {
+            json[ToUtf8(field.name)] = ToUtf8(field.value);
+        } else {
+            json[ToUtf8(field.name)] = std::stoul(field.value);
+        }
+    }
+    return json;
+}
 
 std::string ReportJson(const RunReport& report) {
     ordered_json json;

@@ -1,6 +1,8 @@
 #pragma once
 // The report as JSON (UTF-8), format described in docs/cli.md; "formatVersion" changes whenever
 // a key changes meaning or goes away.
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "Report.h"
@@ -8,3 +10,6 @@
 inline constexpr int kReportFormatVersion = 1;
 
 std::string ReportJson(const RunReport& report);
+
+// A record's strings and FT232R fields by name, as the reports show them; null for none.
+nlohmann::ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot);

@@ -2,7 +2,7 @@
 """Judges the journal end-to-end run: the journal's entries against the bench file before the
 run, the converters after the restores against the bench before, and the console reports.
 
-  check-journal-e2e.py entries <bench before> <bench after> <journal.jsonl> <case bench>
+  check-journal-e2e.py entries <bench before> <bench after> <journal.jsonl> <protokoll.json>
   check-journal-e2e.py rewritten <bench before> <bench after>   (prints the new serial numbers)
   check-journal-e2e.py restored <bench before> <bench now>
   check-journal-e2e.py unfinished <protokoll.json> <serial before>
@@ -38,36 +38,60 @@ def converter_view(converter):
     return strings, {name: value for name, value in fields.items() if value != 0}
 
 
-def entries(before_path, after_path, journal_path):
+# The fields "protokoll --json" shows of a record: the strings and the FT232R's own fields.
+FT232R_FIELDS = ["VendorId", "ProductId", "MaxPower", "PnP", "SelfPowered", "RemoteWakeup",
+                 "UseExtOsc", "HighDriveIOs", "EndpointSize", "PullDownEnableR", "SerNumEnableR",
+                 "InvertTXD", "InvertRXD", "InvertRTS", "InvertCTS", "InvertDTR", "InvertDSR",
+                 "InvertDCD", "InvertRI", "Cbus0", "Cbus1", "Cbus2", "Cbus3", "Cbus4", "RIsD2XX"]
+
+
+def shown_view(converter):
+    """A bench converter as "protokoll --json" shows a record: strings as text, FT232R fields."""
+    shown = {name: converter.get(key, default) if default is not None else converter[key]
+             for name, (key, default) in STRINGS.items()}
+    fields = dict(FACTORY)
+    fields.update(converter.get("eeprom", {}))
+    shown.update({name: fields.get(name, 0) for name in FT232R_FIELDS})
+    return shown
+
+
+def entries(before_path, after_path, journal_path, protokoll_path):
+    """The journal file's lines are of the current format; the records the program reads back
+    from them ("protokoll --json") are the bench's converters before and after, chip ID too."""
     before = load(before_path)["converters"]
     after = load(after_path)["converters"]
     lines = [json.loads(line) for line in open(journal_path, encoding="utf-8") if line.strip()]
-    outcomes = {line["entry"]: line for line in lines if line["type"] == "outcome"}
+    shown = {entry["id"]: entry for entry in load(protokoll_path)["entries"]}
     rewrites = [line for line in lines if line["type"] == "entry"]
     changed = [i for i, (old, new) in enumerate(zip(before, after)) if old != new]
     failures = []
     if [entry["converterIndex"] for entry in rewrites] != changed:
         failures.append(f"entries for converters {[e['converterIndex'] for e in rewrites]}, "
                         f"rewritten were {changed}")
+    for line in lines:
+        if line["format"] != 2:
+            failures.append(f"line of format {line['format']}: {line}")
     for entry in rewrites:
         index = entry["converterIndex"]
-        if entry["format"] != 1 or entry["action"] != "rewrite" or entry["program"] != "pelvaro.exe":
-            failures.append(f"entry {entry['id']}: format, action or program wrong")
-        strings, fields = converter_view(before[index])
-        if entry["read"]["strings"] != strings:
-            failures.append(f"converter {index}: strings as read {entry['read']['strings']}, "
-                            f"bench before {strings}")
-        for name, value in entry["read"]["fields"].items():
-            if fields.get(name, 0) != value:
-                failures.append(f"converter {index}: {name} read as {value}, bench before "
-                                f"{fields.get(name, 0)}")
-        written_strings, written_fields = converter_view(after[index])
-        if entry["write"]["strings"] != written_strings:
-            failures.append(f"converter {index}: strings written {entry['write']['strings']}, "
-                            f"bench after {written_strings}")
-        outcome = outcomes.get(entry["id"])
-        if outcome is None or outcome["outcome"] != "checked":
-            failures.append(f"converter {index}: outcome {outcome}")
+        if entry["action"] != "rewrite" or entry["program"] != "pelvaro.exe":
+            failures.append(f"entry {entry['id']}: action or program wrong")
+        record = shown.get(entry["id"])
+        if record is None:
+            failures.append(f"entry {entry['id']} is not shown by protokoll")
+            continue
+        chip = before[index].get("chipId")
+        expected_chip = None if chip is None else f"0x{chip:08x}"
+        if record["chipId"] != expected_chip:
+            failures.append(f"converter {index}: chip ID {record['chipId']}, bench {expected_chip}")
+        if record["read"] != shown_view(before[index]):
+            failures.append(f"converter {index}: read {record['read']}, bench before "
+                            f"{shown_view(before[index])}")
+        if record["write"] != shown_view(after[index]):
+            failures.append(f"converter {index}: written {record['write']}, bench after "
+                            f"{shown_view(after[index])}")
+        if record["outcome"] != "checked" or record["readBack"] != record["write"]:
+            failures.append(f"converter {index}: outcome {record['outcome']}, read back "
+                            f"{record['readBack']}")
     return failures
 
 

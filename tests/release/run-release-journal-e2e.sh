@@ -50,7 +50,9 @@ wine "$driver" || fail "the dialog run failed"
 pelvaro_stop_devsim "$work/transcript.jsonl"
 python3 "$root/tests/e2e/check-program-e2e.py" bench "$bench" "$work/bench.json" \
     "$work/transcript.jsonl"
-python3 "$here/check-journal-e2e.py" entries "$work/bench-before.json" "$work/bench.json" "$journal"
+wine "$cli" protokoll --json >"$work/protokoll-entries.json"
+python3 "$here/check-journal-e2e.py" entries "$work/bench-before.json" "$work/bench.json" "$journal" \
+    "$work/protokoll-entries.json"
 cp "$work/bench.json" "$work/bench-rewritten.json"
 for serial in $(python3 "$here/check-journal-e2e.py" rewritten "$work/bench-before.json" \
     "$work/bench-rewritten.json"); do
