@@ -30,18 +30,6 @@ bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
            SameRecord(read->read, entry.read) && SameRecord(read->write, entry.write);
 }
 
-// The id an outcome line names, found without parsing the line; empty when it is not there in
-// the form this program writes.
-std::string_view NamedEntry(std::string_view line) {
-    constexpr std::string_view kKey = "\"entry\":\"";
-    const std::size_t key = line.find(kKey);
-    if (key == std::string_view::npos) return {};
-    const std::size_t start = key + kKey.size();
-    const std::size_t end = line.find('"', start);
-    if (end == std::string_view::npos) return {};
-    return line.substr(start, end - start);
-}
-
 }  // namespace
 
 bool JournalQuery::Matches(const JournalEntry& entry) const {
@@ -54,15 +42,27 @@ bool JournalQuery::Matches(const JournalEntry& entry) const {
 
 CJournalReader::CJournalReader(JournalQuery query) : m_query(std::move(query)) {
     for (const std::string& serial : m_query.serialNumbers) {
-        m_needles.push_back(JournalHexText(serial));
-        m_needles.push_back(JournalStringToken(serial));
+        m_needles.push_back(std::make_unique<CTextSearch>(JournalHexText(serial)));
+        m_needles.push_back(std::make_unique<CTextSearch>(JournalStringToken(serial)));
     }
-    if (!m_query.entryId.empty()) m_needles.push_back(JournalStringToken(m_query.entryId));
+    if (!m_query.entryId.empty())
+        m_needles.push_back(std::make_unique<CTextSearch>(JournalStringToken(m_query.entryId)));
+}
+
+// The id an outcome line names, found without parsing the line; empty when it is not there in
+// the form this program writes.
+std::string_view CJournalReader::NamedEntry(std::string_view line) const {
+    const std::size_t key = m_entryKey.In(line);
+    if (key == std::string_view::npos) return {};
+    const std::size_t start = key + m_entryKey.Size();
+    const std::size_t end = line.find('"', start);
+    if (end == std::string_view::npos) return {};
+    return line.substr(start, end - start);
 }
 
 bool CJournalReader::MayMatch(std::string_view line) const {
-    for (const std::string& needle : m_needles)
-        if (line.find(needle) != std::string_view::npos) return true;
+    for (const auto& needle : m_needles)
+        if (needle->In(line) != std::string_view::npos) return true;
     return false;
 }
 

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Journal.h"
 #include "JournalStore.h"
+#include "TextSearch.h"
 
 class CFileJournal final : public IRewriteJournal {
 public:
@@ -58,9 +60,11 @@ public:
 
 private:
     bool MayMatch(std::string_view line) const;
+    std::string_view NamedEntry(std::string_view line) const;
 
     JournalQuery m_query;
-    std::vector<std::string> m_needles;
+    std::vector<std::unique_ptr<CTextSearch>> m_needles;
+    CTextSearch m_entryKey{"\"entry\":\""};
     std::map<std::string, std::size_t> m_byId;
     std::vector<JournalRecord> m_records;
     std::size_t m_skipped = 0;

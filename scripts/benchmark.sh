@@ -10,8 +10,11 @@ cd "$root"
 scripts/install-deps.sh
 # Sanitizers would add their own cost to every call; the timing rules are the same either way.
 cmake -S . -B build/perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELVARO_SANITIZE=OFF >/dev/null
-cmake --build build/perf --target pelvaro_benchmark pelvaro-devsim -j "$(nproc)"
+cmake --build build/perf --target pelvaro_benchmark pelvaro_journal_benchmark pelvaro-devsim \
+    -j "$(nproc)"
 
 echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, kernel $(uname -r)," \
      "load average $(cut -d' ' -f1-3 /proc/loadavg) =="
 build/perf/tests/perf/pelvaro-benchmark "$@"
+echo "== a station's large journal =="
+build/perf/tests/perf/pelvaro-journal-benchmark

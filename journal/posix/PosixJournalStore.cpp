@@ -64,6 +64,29 @@ bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem
     return true;
 }
 
+bool CPosixJournalStore::ReadPieces(const std::function<void(std::string_view)>& piece,
+                                    std::wstring& problem) const {
+    const std::filesystem::path file = m_folder / kJournalFileName;
+    const posix::UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.IsOpen()) {
+        if (errno == ENOENT) return true;  // never written: empty
+        problem = SystemError("Datei \u00F6ffnen", errno);
+        return false;
+    }
+    // Pieces of a fixed size, so a journal of any length is never held whole.
+    std::string buffer(1 << 20, '\0');
+    for (;;) {
+        const ssize_t got = ::read(descriptor.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            problem = SystemError("Lesen", errno);
+            return false;
+        }
+        if (got == 0) return true;
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+}
+
 bool CPosixJournalStore::ReadAll(std::string& text, std::wstring& problem) const {
     const std::filesystem::path file = m_folder / kJournalFileName;
     std::error_code error;

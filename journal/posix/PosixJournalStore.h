@@ -11,6 +11,8 @@ public:
 
     bool AppendLine(std::string_view line, std::wstring& problem) override;
     bool ReadAll(std::string& text, std::wstring& problem) const override;
+    bool ReadPieces(const std::function<void(std::string_view)>& piece,
+                    std::wstring& problem) const override;
     std::wstring Folder() const override { return m_folder.wstring(); }
 
 private:

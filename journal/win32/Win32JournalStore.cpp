@@ -107,6 +107,11 @@ bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem
 
 bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const {
     text.clear();
+    return ReadPieces([&text](std::string_view piece) { text.append(piece); }, problem);
+}
+
+bool CWin32JournalStore::ReadPieces(const std::function<void(std::string_view)>& piece,
+                                    std::wstring& problem) const {
     if (m_folder.empty()) return true;
     const std::wstring path = m_folder + L"\\" + kJournalFileName;
     win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
@@ -118,15 +123,17 @@ bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const
         problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(error);
         return false;
     }
-    char buffer[64 * 1024];
+    // Pieces of a fixed size, so a journal of any length is never held whole.
+    std::string buffer(1 << 20, '\0');
     for (;;) {
         DWORD read = 0;
-        if (!::ReadFile(file.Get(), buffer, sizeof(buffer), &read, nullptr)) {
+        if (!::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
+                        nullptr)) {
             problem = L"Lesen von \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
             return false;
         }
         if (read == 0) return true;
-        text.append(buffer, read);
+        piece(std::string_view(buffer.data(), read));
     }
 }
 

@@ -1,0 +1,232 @@
+// pelvaro-journal-benchmark: how a station's large journal behaves. Generates a journal of
+// 100,000 rewrites (format as written today, through the real line writer) and measures, each in
+// a child process of its own so its peak memory is its own: "protokoll --serial" (a query), the
+// restore's reading and choice (a probe restore on the in-memory bench), the dialog's restore
+// offers after a scan, and for comparison the whole journal read. Not a test: the numbers belong
+// to the machine.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DeviceScan.h"
+#include "FileJournal.h"
+#include "InMemoryConverterBench.h"
+#include "JournalFormat.h"
+#include "PosixJournalStore.h"
+#include "RecordRestore.h"
+#include "RestoreOffers.h"
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+std::string SerialOf(int index, const char* prefix) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%s%06X", prefix, static_cast<unsigned>(index));
+    return text;
+}
+
+EepromRecord FactoryRecord(const std::string& serial) {
+    EepromRecord record;
+    record.manufacturer = "FTDI";
+    record.manufacturerId = "FT";
+    record.description = "FT232R USB UART";
+    record.serialNumber = serial;
+    record.fields.VendorId = 0x0403;
+    record.fields.ProductId = 0x6001;
+    record.fields.MaxPower = 90;
+    record.fields.PnP = 1;
+    record.fields.Cbus0 = 3;
+    record.fields.Cbus1 = 2;
+    record.fields.Cbus3 = 1;
+    record.fields.Cbus4 = 5;
+    return record;
+}
+
+EepromRecord MakerRecord(EepromRecord record, const std::string& serial) {
+    record.manufacturer = "Quarnefeld";
+    record.manufacturerId = "QV";
+    record.description = "Norvalt USB-Stick";
+    record.serialNumber = serial;
+    record.fields.RemoteWakeup = 1;
+    record.fields.InvertDTR = 1;
+    record.fields.Cbus0 = 2;
+    record.fields.Cbus1 = 3;
+    return record;
+}
+
+struct Sizes {
+    std::size_t largest = 0;
+    std::size_t total = 0;
+};
+
+// Every 50th write read back different, so those lines carry a read-back too.
+Sizes WriteJournal(const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    Sizes sizes;
+    for (int i = 0; i < kEntries; ++i) {
+        JournalEntry entry;
+        entry.id = "20261218T000000000Z-bench-" + std::to_string(i);
+        entry.time = "2026-12-18T00:00:00.000Z";
+        entry.program = "pelvaro-cli.exe";
+        entry.version = "1.0.0";
+        entry.converterIndex = i % 4;
+        entry.comPort = 3 + i % 4;
+        entry.chipId = 0x10000000u + static_cast<std::uint32_t>(i);
+        entry.deviceKind = "stick";
+        entry.read = FactoryRecord(SerialOf(i, "FT"));
+        entry.write = MakerRecord(entry.read, SerialOf(i, "QV"));
+        JournalOutcomeLine outcome;
+        outcome.entryId = entry.id;
+        outcome.time = entry.time;
+        if (i % 50 == 0) {
+            outcome.outcome = JournalOutcome::ReadBackDiffers;
+            outcome.differingFields = {"Description"};
+            outcome.readBack = entry.read;
+        } else {
+            outcome.readBack = entry.write;
+        }
+        const std::string lines = EntryLine(entry) + OutcomeLine(outcome);
+        sizes.largest = std::max(sizes.largest, lines.size());
+        sizes.total += lines.size();
+        out << lines;
+    }
+    return sizes;
+}
+
+struct Measured {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    bool ok = false;
+};
+
+// Runs `work` in a child: its own time and its own peak resident memory.
+Measured InChild(const std::function<bool()>& work) {
+    std::fflush(stdout);  // or the child would print what the parent has buffered again
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = work();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The child prints its own time; the parent adds memory and success to the line.
+        std::printf("%8.3f", seconds);
+        std::fflush(stdout);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    Measured measured;
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        measured.peakKilobytes = usage.ru_maxrss;
+        measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return measured;
+}
+
+// One listed row showing the converter to restore; nothing else is shown.
+class OneRowView final : public IDeviceView {
+public:
+    explicit OneRowView(std::wstring serial) : m_serial(std::move(serial)) {}
+    void DeleteAllItems() override {}
+    void InsertItem(int, const std::wstring&) override {}
+    void SetItemText(int, int, const std::wstring&) override {}
+    std::wstring GetItemText(int row, int column) override {
+        if (row != 0) return {};
+        return column == kColumnSerial ? m_serial : column == kColumnPort ? L"0 Port: 3" : L"";
+    }
+    int GetItemCount() override { return 1; }
+    void SetTotalRange(int, int) override {}
+    void SetTotalPos(int) override {}
+    void SetDeviceRange(int, int) override {}
+    void SetDevicePos(int) override {}
+    void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {}
+    void Sleep(std::uint32_t) override {}
+    bool CloseRequested() override { return false; }
+
+private:
+    std::wstring m_serial;
+};
+
+class NoIdentifiers final : public IIdentifierFactory {
+public:
+    std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice) override { return nullptr; }
+};
+
+// The child has printed its time already.
+void Row(const char* name, const Measured& measured) {
+    std::printf(" s  %8.1f MB  %-46s %s\n", measured.peakKilobytes / 1024.0, name,
+                measured.ok ? "ok" : "FAILED");
+}
+
+}  // namespace
+
+int main() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("pelvaro-journal-benchmark-" +
+                                                  std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const Sizes sizes = WriteJournal(folder / "pelvaro-protokoll.jsonl");
+    std::printf("journal: %d entries with their outcomes, %.1f MB; entry with outcome: largest "
+                "%zu bytes, mean %.0f bytes\n",
+                kEntries, static_cast<double>(sizes.total) / 1e6, sizes.largest,
+                static_cast<double>(sizes.total) / kEntries);
+    std::printf("columns: wall seconds, peak memory of the process doing it\n");
+    std::fflush(stdout);
+
+    CPosixJournalStore store(folder);
+    CFileJournal journal(store, "pelvaro-benchmark", "1.0.0");
+    // The last converter written: its entries are at the end of the file.
+    const std::string lastSerial = SerialOf(kEntries - 1, "QV");
+
+    Row("protokoll --serial (one converter)", InChild([&] {
+            std::vector<JournalRecord> records;
+            std::wstring problem;
+            return journal.Read({{lastSerial}, {}}, records, problem) && records.size() == 1;
+        }));
+    Row("wiederherstellen --probe (reading and choice)", InChild([&] {
+            InMemoryConverterBench bench;
+            ConverterState state;
+            const EepromRecord written =
+                MakerRecord(FactoryRecord(SerialOf(kEntries - 1, "FT")), lastSerial);
+            state.serialNumber = written.serialNumber;
+            state.description = written.description;
+            state.manufacturer = written.manufacturer;
+            state.manufacturerId = written.manufacturerId;
+            state.eeprom = written.fields;
+            state.chipId = 0x10000000u + kEntries - 1;
+            bench.AddConverter(state);
+            OneRowView view(std::wstring(lastSerial.begin(), lastSerial.end()));
+            CLatin1Codec codec;
+            NoIdentifiers identifiers;
+            const WriteRunResult run = RunRecordRestore(
+                {view, &bench, codec, identifiers},
+                journal, RestoreRequest{view.GetItemText(0, kColumnSerial), {}, true, 0});
+            return run.converters.size() == 1 &&
+                   run.converters[0].outcome == WriteOutcome::WouldWrite;
+        }));
+    Row("dialog's restore offers after a scan of 8", InChild([&] {
+            ScanResult scan;
+            for (int i = 0; i < 8; ++i)
+                scan.converters.push_back({i, SerialOf(kEntries - 1 - i * 1000, "QV"),
+                                           0x10000000u + kEntries - 1 - i * 1000});
+            CLatin1Codec codec;
+            return FindRestoreOffers(journal, scan, codec).size() == 8;
+        }));
+    Row("protokoll (every entry, for comparison)", InChild([&] {
+            std::vector<JournalRecord> records;
+            std::wstring problem;
+            return journal.ReadAll(records, problem) && records.size() == kEntries;
+        }));
+    if (std::getenv("PELVARO_KEEP_JOURNAL") == nullptr) std::filesystem::remove_all(folder);
+    return 0;
+}
