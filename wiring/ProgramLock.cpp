@@ -81,12 +81,12 @@ HWND FindRunningDialog() {
     return found;
 }
 
-void BringRunningDialogToFront() {
+bool BringRunningDialogToFront() {
     const HWND dialog = FindRunningDialog();
-    if (dialog == nullptr) return;
+    if (dialog == nullptr) return false;
     DWORD processId = 0;
     ::GetWindowThreadProcessId(dialog, &processId);
     // We were just started by the user and may hand the foreground on.
     ::AllowSetForegroundWindow(processId);
-    ::PostMessageW(dialog, ::RegisterWindowMessageW(kBringToFrontMessage), 0, 0);
+    return ::PostMessageW(dialog, ::RegisterWindowMessageW(kBringToFrontMessage), 0, 0) != FALSE;
 }

@@ -65,5 +65,7 @@ bool ThisProcessIsTheMarkedDialog();
 
 // The running dialog of another pelvaro.exe, or null.
 HWND FindRunningDialog();
-// Asks the running dialog to come to the front (restored if minimised) and allows it to.
-void BringRunningDialogToFront();
+// Asks the running dialog to come to the front (restored if minimised) and allows it to. False
+// when no such window is on this desktop or Windows refused the message (a dialog in another
+// user's session, or one with higher rights).
+bool BringRunningDialogToFront();

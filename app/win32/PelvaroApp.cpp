@@ -17,6 +17,23 @@ constexpr const wchar_t* kConsoleWorkingText =
     L"zugleich w\u00FCrden sich die Wandler und COM-Ports streitig machen.\n\n"
     L"\u201EWiederholen\u201C, sobald es fertig ist; \u201EAbbrechen\u201C beendet Pelvaro.";
 
+constexpr const wchar_t* kDialogElsewhereText =
+    L"Pelvaro l\u00E4uft bereits, aber sein Fenster ist von hier aus nicht zu erreichen: in der "
+    L"Sitzung eines anderen Benutzers oder mit anderen Rechten (z. B. als Administrator) "
+    L"gestartet. Zwei Pelvaro-Programme zugleich w\u00FCrden sich die Wandler und COM-Ports "
+    L"streitig machen.\n\n\u201EWiederholen\u201C, sobald es beendet ist; \u201EAbbrechen\u201C "
+    L"beendet diesen Start.";
+
+// A dialog that holds the lock may not have shown its window yet; it is given a moment.
+bool ReachRunningDialog() {
+    constexpr int kTries = 20;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (BringRunningDialogToFront()) return true;
+        ::Sleep(100);
+    }
+    return false;
+}
+
 // Takes the one-Pelvaro-at-a-time lock before anything is loaded or opened. False: this start
 // ends here (the running dialog was brought to the front, or the user gave up waiting).
 bool TakeProgramLock(CProgramLock& lock) {
@@ -32,8 +49,12 @@ bool TakeProgramLock(CProgramLock& lock) {
                 ProgramTraceNote("instance.Lock", "", "failed");
                 return true;
             case LockResult::HeldByDialog:
-                BringRunningDialogToFront();
-                return false;
+                if (ReachRunningDialog()) return false;
+                // Ending without a word would leave the user wondering why nothing opened.
+                if (::MessageBoxW(nullptr, kDialogElsewhereText, kConsoleWorkingCaption,
+                                  MB_RETRYCANCEL | MB_ICONINFORMATION | MB_TOPMOST) != IDRETRY)
+                    return false;
+                break;
             case LockResult::HeldByConsole:
             case LockResult::Interrupted:
                 if (::MessageBoxW(nullptr, kConsoleWorkingText, kConsoleWorkingCaption,

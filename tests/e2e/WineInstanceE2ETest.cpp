@@ -91,6 +91,37 @@ TEST(OnePelvaro, SecondDialogBringsTheFirstToTheFrontAndTouchesNothing) {
     ::DeleteFileW(trace.c_str());
 }
 
+// A dialog whose window this desktop does not have, as one in another user's session: the lock
+// and the dialog's mark held by this test, no window. The second start says so and waits for the
+// user instead of ending without a word.
+TEST(OnePelvaro, ADialogOutOfReachIsNamedAndWaitedFor) {
+    const HANDLE lock = ::CreateMutexW(nullptr, TRUE, L"Global\\Pelvaro-Wandler");
+    const HANDLE mark = ::CreateMutexW(nullptr, FALSE, L"Global\\Pelvaro-Dialog");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(mark, nullptr);
+    const std::wstring trace = TempFile(L"elsewhere.txt");
+    const ScopedVariable traced(L"PELVARO_TRACE", trace);
+    const Program second(Folder());
+    const HWND box = second.WaitForBox(L"Pelvaro \u2013 Wandler belegt");
+    ASSERT_NE(box, nullptr);
+    bool named = false;
+    for (const std::wstring& text : testsupport::ChildTexts(box))
+        named = named || text.find(L"nicht zu erreichen") != std::wstring::npos;
+    EXPECT_TRUE(named) << "the box does not say that the running Pelvaro is out of reach";
+    EXPECT_EQ(DeviceCallsIn(trace), 0);
+
+    ::ReleaseMutex(lock);
+    ::CloseHandle(lock);
+    ::CloseHandle(mark);
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDRETRY, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(box, IDRETRY)));
+    const HWND dialog = StartedDialog(second);
+    ASSERT_NE(dialog, nullptr) << "the retry did not start the dialog";
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
+    ::DeleteFileW(trace.c_str());
+}
+
 TEST(OnePelvaro, ConsoleEndsWithFiveWhileTheDialogRunsAndWaitsWhenAsked) {
     const Program dialogProgram(Folder());
     const HWND dialog = StartedDialog(dialogProgram);
