@@ -18,11 +18,11 @@ std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, cons
         RestoreTarget target;
         target.serialNumber = converter.serialNumber;
         target.chipId = converter.chipId;
-        target.convertersShowingSerial = static_cast<int>(std::count_if(
-            scan.converters.begin(), scan.converters.end(),
-            [&converter](const ScannedConverter& other) {
-                return other.serialNumber == converter.serialNumber;
-            }));
+        target.convertersShowingSerial =
+            static_cast<int>(std::count_if(scan.converters.begin(), scan.converters.end(),
+                                           [&converter](const ScannedConverter& other) {
+                                               return other.serialNumber == converter.serialNumber;
+                                           }));
         RestoreChoice choice = ChooseRestoreEntry(records, target);
         if (choice.refusal == RestoreRefusal::NoEntry) continue;
         offers.push_back({converter.row, codec.Decode(converter.serialNumber), std::move(choice)});

@@ -14,7 +14,7 @@
 
 struct RestoreOffer {
     int row = 0;
-    std::wstring serial;  // as the list shows it
+    std::wstring serial;   // as the list shows it
     RestoreChoice choice;  // an entry to undo, or Ambiguous / OtherConverter (never NoEntry)
 };
 

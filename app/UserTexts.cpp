@@ -39,9 +39,11 @@ std::wstring DescriptionNotEncodableText(int row, const std::wstring& descriptio
 
 std::wstring JournalNotWritableText(const std::wstring& folder, const std::wstring& cause,
                                     const std::wstring& serial) {
-    return L"Das Protokoll im Ordner " + Quoted(folder) +
-           L" kann nicht geschrieben werden (" + cause + L").\n\nDer Wandler mit der "
-           L"Seriennummer " + Quoted(serial) +
+    return L"Das Protokoll im Ordner " + Quoted(folder) + L" kann nicht geschrieben werden (" +
+           cause +
+           L").\n\nDer Wandler mit der "
+           L"Seriennummer " +
+           Quoted(serial) +
            L" wurde nicht beschrieben, und in diesem Durchgang wird kein weiterer Wandler "
            L"beschrieben: ohne Protokoll lie\u00DFe sich das Schreiben nicht r\u00FCckg\u00E4ngig "
            L"machen. Bitte den Ordner beschreibbar machen (Speicherplatz, Rechte, eine Datei "

@@ -140,10 +140,10 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
                                            RewriteOptions{options.serials, options.probe});
         } else if (options.command == CliCommand::Restore) {
             record.SetPhase(RunPhase::Rewrite);
-            written = RunRecordRestore(
-                services, environment.journal,
-                RestoreRequest{options.serials.front(), ToNarrow(options.entryId), options.probe,
-                               std::nullopt});
+            written =
+                RunRecordRestore(services, environment.journal,
+                                 RestoreRequest{options.serials.front(), ToNarrow(options.entryId),
+                                                options.probe, std::nullopt});
         }
     }
 

@@ -89,7 +89,8 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["converterIndex"] = entry.converterIndex;
         item["comPort"] = entry.comPort ? ordered_json(*entry.comPort) : ordered_json(nullptr);
         item["deviceKind"] = entry.deviceKind;
-        item["chipId"] = entry.chipId ? ordered_json(ChipIdText(*entry.chipId)) : ordered_json(nullptr);
+        item["chipId"] =
+            entry.chipId ? ordered_json(ChipIdText(*entry.chipId)) : ordered_json(nullptr);
         item["serialBefore"] = ToUtf8(codec.Decode(entry.read.serialNumber));
         item["serialAfter"] = ToUtf8(codec.Decode(entry.write.serialNumber));
         item["descriptionBefore"] = ToUtf8(codec.Decode(entry.read.description));

@@ -25,9 +25,9 @@ public:
     // the disk. False, with the cause in German in `problem`, when it could not be written.
     virtual bool Append(JournalEntry& entry, std::wstring& problem) = 0;
     virtual bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) = 0;
-    // The entries the query asks for with their outcomes, oldest first. Lines that cannot be read (a line cut off by a
-    // power loss, a later format) are passed over. False with `problem` when the journal exists
-    // but cannot be read; a journal never written is empty.
+    // The entries the query asks for with their outcomes, oldest first. Lines that cannot be read
+    // (a line cut off by a power loss, a later format) are passed over. False with `problem` when
+    // the journal exists but cannot be read; a journal never written is empty.
     virtual bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
                       std::wstring& problem) const = 0;
     bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {

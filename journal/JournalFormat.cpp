@@ -260,7 +260,8 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t
 
 std::string ChipIdText(std::uint32_t chipId) {
     std::string text = "0x";
-    for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kHexDigits[(chipId >> shift) & 0xF]);
+    for (int shift = 28; shift >= 0; shift -= 4)
+        text.push_back(kHexDigits[(chipId >> shift) & 0xF]);
     return text;
 }
 

@@ -59,7 +59,8 @@ RestoreChoice ChooseNamed(const std::vector<JournalRecord>& records, const Resto
     }
     if (Failed(*named) || !Wrote(*named, target.serialNumber))
         return Refused(RestoreRefusal::NoEntry);
-    if (target.convertersShowingSerial > 1) return Refused(RestoreRefusal::Ambiguous, {named->entry.id});
+    if (target.convertersShowingSerial > 1)
+        return Refused(RestoreRefusal::Ambiguous, {named->entry.id});
     return Chosen(*named);
 }
 

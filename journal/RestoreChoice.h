@@ -12,10 +12,10 @@
 
 // The converter a restore is about.
 struct RestoreTarget {
-    std::string serialNumber;              // 8-bit, as the converter holds it now
-    std::optional<std::uint32_t> chipId;   // where the library could read it
-    int convertersShowingSerial = 1;       // listed converters with that serial number
-    std::string entryId;                   // the entry the user named, if any
+    std::string serialNumber;             // 8-bit, as the converter holds it now
+    std::optional<std::uint32_t> chipId;  // where the library could read it
+    int convertersShowingSerial = 1;      // listed converters with that serial number
+    std::string entryId;                  // the entry the user named, if any
 };
 
 enum class RestoreRefusal {

@@ -26,7 +26,8 @@ bool StoreText(const std::string& text, char* buffer, std::size_t size) {
 EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramStrings& strings) {
     EepromRecord captured;
     captured.manufacturer = TextBefore(strings.Manufacturer, FtProgramStrings::kManufacturerSize);
-    captured.manufacturerId = TextBefore(strings.ManufacturerId, FtProgramStrings::kManufacturerIdSize);
+    captured.manufacturerId =
+        TextBefore(strings.ManufacturerId, FtProgramStrings::kManufacturerIdSize);
     captured.description = TextBefore(strings.Description, FtProgramStrings::kDescriptionSize);
     captured.serialNumber = TextBefore(strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
     CopyFtScalarFields(record, captured.fields);
@@ -39,7 +40,8 @@ bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
     FtProgramStrings filled{};
     const bool fits =
         StoreText(source.manufacturer, filled.Manufacturer, FtProgramStrings::kManufacturerSize) &&
-        StoreText(source.manufacturerId, filled.ManufacturerId, FtProgramStrings::kManufacturerIdSize) &&
+        StoreText(source.manufacturerId, filled.ManufacturerId,
+                  FtProgramStrings::kManufacturerIdSize) &&
         StoreText(source.description, filled.Description, FtProgramStrings::kDescriptionSize) &&
         StoreText(source.serialNumber, filled.SerialNumber, FtProgramStrings::kSerialNumberSize);
     if (!fits) return false;

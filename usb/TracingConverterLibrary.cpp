@@ -73,9 +73,9 @@ FtStatus CTracingConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, ch
 FtStatus CTracingConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
     const FtStatus status = m_inner.GetChipId(handle, chipId);
     m_trace.Write("library.GetChipId", HandleText(handle),
-                  StatusText(status) +
-                      (status == FT_OK && chipId != nullptr ? " chipId=" + ChipIdText(*chipId)
-                                                            : std::string()));
+                  StatusText(status) + (status == FT_OK && chipId != nullptr
+                                            ? " chipId=" + ChipIdText(*chipId)
+                                            : std::string()));
     return status;
 }
 

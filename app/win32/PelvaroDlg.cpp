@@ -256,10 +256,9 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
 
     if (!offer->choice.undone) {
         // Nothing ties a journaled write to this converter alone: say why and write nothing.
-        const std::wstring refusal =
-            offer->choice.refusal == RestoreRefusal::Ambiguous
-                ? RestoreAmbiguousText(serial, offer->choice.candidates)
-                : RestoreOtherConverterText(serial, {});
+        const std::wstring refusal = offer->choice.refusal == RestoreRefusal::Ambiguous
+                                         ? RestoreAmbiguousText(serial, offer->choice.candidates)
+                                         : RestoreOtherConverterText(serial, {});
         MessageBox(refusal.c_str(), kTextRestoreCaption, MB_OK | MB_ICONWARNING);
         return;
     }
@@ -352,9 +351,9 @@ void CPelvaroDlg::WriteDescriptors() {
 void CPelvaroDlg::RestoreDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    const WriteRunResult run = RunRecordRestore(
-        {m_view, library, m_codec, m_identifiers, std::move(libraryProblem)}, m_journal,
-        m_restoreRequest);
+    const WriteRunResult run =
+        RunRecordRestore({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
+                         m_journal, m_restoreRequest);
     m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
 }
 

@@ -21,13 +21,11 @@ FtStatus CheckCallerRecord(const FT_PROGRAM_DATA* record) {
 FtStatus FillRecordFromState(const ConverterState& state, FT_PROGRAM_DATA* record) {
     if (const FtStatus status = CheckCallerRecord(record); status != FT_OK) return status;
     CopyFtScalarFields(state.eeprom, *record);
-    WriteFullString(state.manufacturer, record->Manufacturer,
-                       FtProgramStrings::kManufacturerSize);
+    WriteFullString(state.manufacturer, record->Manufacturer, FtProgramStrings::kManufacturerSize);
     WriteFullString(state.manufacturerId, record->ManufacturerId,
-                       FtProgramStrings::kManufacturerIdSize);
+                    FtProgramStrings::kManufacturerIdSize);
     WriteFullString(state.description, record->Description, FtProgramStrings::kDescriptionSize);
-    WriteFullString(state.serialNumber, record->SerialNumber,
-                       FtProgramStrings::kSerialNumberSize);
+    WriteFullString(state.serialNumber, record->SerialNumber, FtProgramStrings::kSerialNumberSize);
     return FT_OK;
 }
 

@@ -9,7 +9,8 @@
 FtStatus CheckCallerRecord(const FT_PROGRAM_DATA* record);
 
 // FT_EE_Read: scalar fields and strings into the record; the strings are cut to the buffer sizes,
-// and one that fills its buffer has no terminator, as from the vendor's library. Header and pointers stay as the caller set them.
+// and one that fills its buffer has no terminator, as from the vendor's library. Header and
+// pointers stay as the caller set them.
 FtStatus FillRecordFromState(const ConverterState& state, FT_PROGRAM_DATA* record);
 
 // FT_EE_Program: the record's strings and scalar fields into `state`. Refused, with `state`

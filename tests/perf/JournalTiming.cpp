@@ -171,15 +171,15 @@ void Row(const char* name, const Measured& measured) {
 }  // namespace
 
 int main() {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("pelvaro-journal-benchmark-" +
-                                                  std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("pelvaro-journal-benchmark-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const Sizes sizes = WriteJournal(folder / "pelvaro-protokoll.jsonl");
-    std::printf("journal: %d entries with their outcomes, %.1f MB; entry with outcome: largest "
-                "%zu bytes, mean %.0f bytes\n",
-                kEntries, static_cast<double>(sizes.total) / 1e6, sizes.largest,
-                static_cast<double>(sizes.total) / kEntries);
+    std::printf(
+        "journal: %d entries with their outcomes, %.1f MB; entry with outcome: largest "
+        "%zu bytes, mean %.0f bytes\n",
+        kEntries, static_cast<double>(sizes.total) / 1e6, sizes.largest,
+        static_cast<double>(sizes.total) / kEntries);
     std::printf("columns: wall seconds, peak memory of the process doing it\n");
     std::fflush(stdout);
 
@@ -208,9 +208,9 @@ int main() {
             OneRowView view(std::wstring(lastSerial.begin(), lastSerial.end()));
             CLatin1Codec codec;
             NoIdentifiers identifiers;
-            const WriteRunResult run = RunRecordRestore(
-                {view, &bench, codec, identifiers},
-                journal, RestoreRequest{view.GetItemText(0, kColumnSerial), {}, true, 0});
+            const WriteRunResult run =
+                RunRecordRestore({view, &bench, codec, identifiers}, journal,
+                                 RestoreRequest{view.GetItemText(0, kColumnSerial), {}, true, 0});
             return run.converters.size() == 1 &&
                    run.converters[0].outcome == WriteOutcome::WouldWrite;
         }));
