@@ -107,7 +107,11 @@ bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem
 
 bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const {
     text.clear();
-    if (m_folder.empty()) return true;
+    // Without the folder the journal is unknown, not empty: a restore must not find "no entry".
+    if (m_folder.empty()) {
+        problem = m_folderProblem;
+        return false;
+    }
     const std::wstring path = m_folder + L"\\" + kJournalFileName;
     win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
