@@ -88,7 +88,7 @@ echo "-- native build (log $native_log):"
 cat "$native_log"
 [ "$windows_status" = 0 ] && [ "$native_build_status" = 0 ] || exit 1
 
-step "Native tests, and beside them the fuzz targets of the serial link (clang, libFuzzer, 10 s each)"
+step "Native tests, and beside them the fuzz targets of the link and the journal (10 s each)"
 # The native tests mostly wait on the simulator's real-time pauses (all of them together use
 # about an eighth of the two cores), so twice as many run at once as there are cores, and the
 # fuzz preset is built and run meanwhile; its log follows the tests'.
