@@ -198,7 +198,10 @@ std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format)
     entry.program = StringOf(line, "program").value_or("");
     entry.version = StringOf(line, "version").value_or("");
     entry.action = *action == "restore" ? JournalAction::Restore : JournalAction::Rewrite;
-    entry.restores = StringOf(line, "restores").value_or("");
+    // Only a restore undoes an entry; a "restores" beside another action is not kept, since
+    // the line written again would not carry it.
+    if (entry.action == JournalAction::Restore)
+        entry.restores = StringOf(line, "restores").value_or("");
     entry.deviceKind = *kind;
     const auto index = line.find("converterIndex");
     if (index == line.end() || !index->is_number_integer()) return std::nullopt;

@@ -17,7 +17,15 @@ scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
-targets=(fuzz_kpe_decode fuzz_receivers fuzz_exchanges)
+targets=(fuzz_kpe_decode fuzz_receivers fuzz_exchanges fuzz_journal_read)
+# The longest input of each (as in tests/fuzz/CMakeLists.txt): a script of frames, or a journal
+# file of a few records of about five kilobytes a line.
+max_len_of() {
+    case "$1" in
+        fuzz_journal_read) echo 16384 ;;
+        *) echo 2048 ;;
+    esac
+}
 work="build/fuzz/work"
 findings=0
 # One after another: each target gets a whole core, and the logs stay readable.
@@ -34,8 +42,8 @@ for target in "${targets[@]}"; do
     start=$SECONDS
     status=0
     UBSAN_OPTIONS=print_stacktrace=1 "build/fuzz/tests/fuzz/$target" \
-        -max_total_time="$seconds" -max_len=2048 -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
+        -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout=10 \
+        -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1 || status=$?
     elapsed=$((SECONDS - start))
 
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"

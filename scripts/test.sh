@@ -40,7 +40,16 @@ setsid nice -n 19 bash -c 'set -e
     echo "== native build took $SECONDS s"' native-build "$jobs" "$devsim_built" \
     >"$native_log" 2>&1 &
 native_build=$!
-trap 'kill -- -"$native_build" 2>/dev/null || true' EXIT
+# The Windows tests' console output, read at the end for the tests that needed their second run.
+windows_tests_log=build/windows-tests.log
+rm -f "$windows_tests_log"
+on_exit() {
+    kill -- -"$native_build" 2>/dev/null || true
+    if [ -e "$windows_tests_log" ]; then
+        scripts/passed-on-second-run.sh "$windows_tests_log" || true
+    fi
+}
+trap on_exit EXIT
 
 step "Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
@@ -63,14 +72,15 @@ step "Windows tests under Wine; beside them, at low priority, the rest of the na
 # dialog tests: services started without a display would leave later windows without one.
 windows_status=0
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    set -o pipefail
     PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
     # The server and its services end with the tests, however they end, before Xvfb does.
     trap pelvaro_end_wine EXIT
     # A test program that Wine once fails to start (seen under load, no output at all) gets one
     # more run; a test that fails twice fails the suite. One test more than there are cores:
     # the two chains of end-to-end tests (dialog prefix, console prefix) mostly wait.
-    ctest --preset windows -j "$2" --repeat until-pass:2' wine-tests "$root" "$((jobs + 1))" ||
-    windows_status=$?
+    ctest --preset windows -j "$2" --repeat until-pass:2 2>&1 | tee "$3"' wine-tests "$root" \
+    "$((jobs + 1))" "$windows_tests_log" || windows_status=$?
 echo "== Windows tests took $((SECONDS - step_start)) s"
 native_build_status=0
 wait "$native_build" || native_build_status=$?
@@ -78,7 +88,7 @@ echo "-- native build (log $native_log):"
 cat "$native_log"
 [ "$windows_status" = 0 ] && [ "$native_build_status" = 0 ] || exit 1
 
-step "Native tests, and beside them the fuzz targets of the serial link (clang, libFuzzer, 10 s each)"
+step "Native tests, and beside them the fuzz targets of the link and the journal (10 s each)"
 # The native tests mostly wait on the simulator's real-time pauses (all of them together use
 # about an eighth of the two cores), so twice as many run at once as there are cores, and the
 # fuzz preset is built and run meanwhile; its log follows the tests'.

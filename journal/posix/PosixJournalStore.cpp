@@ -6,17 +6,23 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "UniqueFd.h"
 
 namespace {
 
-std::wstring SystemError(const char* step, int error) {
-    const std::string text =
-        std::string(step) + ": errno " + std::to_string(error) + " (" + std::strerror(error) + ")";
-    return std::wstring(text.begin(), text.end());
+// Each byte as one character: a path need not be valid text, and a message must not throw.
+std::wstring Widened(const std::string& bytes) {
+    std::wstring wide;
+    for (const char byte : bytes) wide.push_back(static_cast<unsigned char>(byte));
+    return wide;
+}
+
+// "<what> „<path>“ <step>: errno <n> (<the system's words>)".
+std::wstring SystemError(const wchar_t* what, const std::filesystem::path& path,
+                         const wchar_t* step, int error) {
+    return std::wstring(what) + L" \u201E" + Widened(path.string()) + L"\u201C " + step +
+           L": errno " + std::to_wstring(error) + L" (" + Widened(std::strerror(error)) + L")";
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -29,19 +35,78 @@ bool WriteAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// fsync on a folder puts its entries on the disk: the name of a file or folder just made in it.
+int SyncFolder(const std::filesystem::path& folder) {
+    posix::UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.IsOpen()) return errno;
+    return ::fsync(descriptor.Get()) == 0 ? 0 : errno;
+}
+
+// The folder holding `path`; "." for a bare name.
+std::filesystem::path ParentOf(const std::filesystem::path& path) {
+    const std::filesystem::path parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// Makes the folder and any missing above it. Each one made is put on the disk in its parent,
+// so a power loss cannot take the way to the journal while its lines are kept.
+bool MakeFolder(const std::filesystem::path& folder, std::wstring& problem) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return true;
+        problem = SystemError(L"Ordner", folder, L"anlegen", ENOTDIR);
+        return false;
+    }
+    if (errno != ENOENT) {
+        problem = SystemError(L"Ordner", folder, L"anlegen", errno);
+        return false;
+    }
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !MakeFolder(parent, problem)) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        // Made meanwhile by another writer, who puts it on the disk.
+        if (errno == EEXIST && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            return true;
+        problem = SystemError(L"Ordner", folder, L"anlegen", errno);
+        return false;
+    }
+    if (const int error = SyncFolder(ParentOf(folder))) {
+        problem = SystemError(L"Ordner", ParentOf(folder), L"auf die Platte bringen", error);
+        return false;
+    }
+    return true;
+}
+
+// Opens the journal file for appending, making it when missing; `made` tells whether this call
+// made it. 0, or the error.
+int OpenForAppending(const std::filesystem::path& file, posix::UniqueFd& descriptor, bool& made) {
+    for (;;) {
+        descriptor.Reset(
+            ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (descriptor.IsOpen()) {
+            made = true;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+        descriptor.Reset(::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+        if (descriptor.IsOpen()) {
+            made = false;
+            return 0;
+        }
+        // Removed between the two calls: make it after all.
+        if (errno != ENOENT) return errno;
+    }
+}
+
 }  // namespace
 
 bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem) {
-    std::error_code error;
-    std::filesystem::create_directories(m_folder, error);
-    if (error || !std::filesystem::is_directory(m_folder)) {
-        problem = SystemError("Ordner anlegen", error ? error.value() : ENOTDIR);
-        return false;
-    }
+    if (!MakeFolder(m_folder, problem)) return false;
     const std::filesystem::path file = m_folder / kJournalFileName;
-    posix::UniqueFd descriptor(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!descriptor.IsOpen()) {
-        problem = SystemError("Datei \u00F6ffnen", errno);
+    posix::UniqueFd descriptor;
+    bool made = false;
+    if (const int error = OpenForAppending(file, descriptor, made)) {
+        problem = SystemError(L"Datei", file, L"\u00F6ffnen", error);
         return false;
     }
     // A line cut off earlier (power loss) gets its own end, so this one stands on its own line.
@@ -54,12 +119,19 @@ bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem
     }
     text.append(line);
     if (!WriteAll(descriptor.Get(), text)) {
-        problem = SystemError("Schreiben", errno);
+        problem = SystemError(L"Datei", file, L"schreiben", errno);
         return false;
     }
     if (::fsync(descriptor.Get()) != 0) {
-        problem = SystemError("Auf die Platte bringen", errno);
+        problem = SystemError(L"Datei", file, L"auf die Platte bringen", errno);
         return false;
+    }
+    // The bytes of a new file are on the disk, its name only once the folder is.
+    if (made) {
+        if (const int error = SyncFolder(m_folder)) {
+            problem = SystemError(L"Ordner", m_folder, L"auf die Platte bringen", error);
+            return false;
+        }
     }
     return true;
 }
@@ -69,38 +141,29 @@ bool CPosixJournalStore::ReadPieces(const std::function<void(std::string_view)>&
     const std::filesystem::path file = m_folder / kJournalFileName;
     const posix::UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!descriptor.IsOpen()) {
-        if (errno == ENOENT) return true;  // never written: empty
-        problem = SystemError("Datei \u00F6ffnen", errno);
+        // Nothing journaled yet: no file, or no folder where it would be. Any other error (a
+        // loop of links, a name too long, no permission) leaves the journal unknown, not empty.
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        problem = SystemError(L"Datei", file, L"lesen", errno);
         return false;
     }
     // Pieces of a fixed size, so a journal of any length is never held whole.
     std::string buffer(1 << 20, '\0');
     for (;;) {
-        const ssize_t got = ::read(descriptor.Get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            problem = SystemError("Lesen", errno);
+        const ssize_t count = ::read(descriptor.Get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            problem = SystemError(L"Datei", file, L"lesen", errno);
             return false;
         }
-        if (got == 0) return true;
-        piece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (count == 0) return true;
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     }
 }
 
 bool CPosixJournalStore::ReadAll(std::string& text, std::wstring& problem) const {
-    const std::filesystem::path file = m_folder / kJournalFileName;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        text.clear();
-        return true;
-    }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        problem = SystemError("Datei \u00F6ffnen", errno);
-        return false;
-    }
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    text = contents.str();
-    return true;
+    text.clear();
+    const bool read = ReadPieces([&text](std::string_view piece) { text.append(piece); }, problem);
+    if (!read) text.clear();
+    return read;
 }

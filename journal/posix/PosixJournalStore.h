@@ -1,6 +1,7 @@
 #pragma once
 // The journal file in a folder of the native build's file system (native tests): each line
-// appended with write() and on the disk (fsync) before the call returns.
+// appended with write() and on the disk (fsync) before the call returns; a file or folder it
+// makes has its name put on the disk too (fsync of the folder holding it).
 #include <filesystem>
 
 #include "JournalStore.h"

@@ -112,7 +112,11 @@ bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const
 
 bool CWin32JournalStore::ReadPieces(const std::function<void(std::string_view)>& piece,
                                     std::wstring& problem) const {
-    if (m_folder.empty()) return true;
+    // Without the folder the journal is unknown, not empty: a restore must not find "no entry".
+    if (m_folder.empty()) {
+        problem = m_folderProblem;
+        return false;
+    }
     const std::wstring path = m_folder + L"\\" + kJournalFileName;
     win::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

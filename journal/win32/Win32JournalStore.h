@@ -10,7 +10,7 @@
 class CWin32JournalStore final : public IJournalStore {
 public:
     // `folder` empty: the local application data folder could not be found; `folderProblem`
-    // then says why, and every append fails with it.
+    // then says why, and every append and every reading fails with it.
     CWin32JournalStore(std::wstring folder, std::wstring folderProblem)
         : m_folder(std::move(folder)), m_folderProblem(std::move(folderProblem)) {}
 

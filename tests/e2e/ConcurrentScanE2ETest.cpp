@@ -10,6 +10,8 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +19,8 @@
 
 #include "AnsiCodec.h"
 #include "BenchFile.h"
+#include "DeviceIdentification.h"
+#include "DeviceKinds.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "InMemoryConverterBench.h"
@@ -40,28 +44,31 @@ const std::string kEightBench = ReadFile(EIGHT_BENCH_PATH);
 constexpr int kFirstPort = 11;
 constexpr int kPortCount = 8;
 
-// Every frame the device on a port received and sent, in order: direction, bytes and the line
-// settings they came at. (The simulator's own reading of a frame, and the opens and closes it
-// learns of from file-system events, may depend on timing; the bytes on the line may not.)
-std::vector<std::string> PortTranscript(const DevsimProcess& sim, int comPort) {
-    std::vector<std::string> lines;
+// What went over the line of a port, in order: each run of bytes the program sent up to the
+// device's next answer, and each answer. The bytes on the line and where the device answered are
+// the program's; how the simulator cuts them into entries is not: it learns of opens and closes
+// from file-system events, and under load the bytes written before a close can reach it only
+// after the port was opened again, then read together with the next opening's first frame.
+// The line speed it notes is sampled when it reads, so a frame's speed is checked by the device
+// answering it or not.
+std::vector<std::string> PortTraffic(const DevsimProcess& sim, int comPort) {
+    std::vector<std::string> traffic;
+    std::string sent;
     for (const std::string& line : sim.Transcript()) {
         const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
         if (entry.is_discarded() || entry.value("port", -1) != comPort) continue;
         const std::string event = entry.value("event", "");
-        if (event != "rx" && event != "tx") continue;
-        // The farewell goes out right before the port's own settings are put back and it is
-        // closed; which of the two speeds the simulator sees it at depends only on when it reads
-        // the line, so only its bytes are compared.
-        if (entry.value("farewell", false)) {
-            lines.push_back(event + " " + entry.value("bytes", "") + " farewell");
-            continue;
+        const std::string bytes = entry.value("bytes", "");
+        if (event == "rx") {
+            sent += (sent.empty() ? "" : " ") + bytes;
+        } else if (event == "tx") {
+            if (!sent.empty()) traffic.push_back("sent " + sent);
+            sent.clear();
+            traffic.push_back("answered " + bytes);
         }
-        lines.push_back(event + " " + entry.value("bytes", "") + " @" +
-                        std::to_string(entry.value("baud", 0)) + "/" +
-                        std::to_string(entry.value("stopBits", 0)));
     }
-    return lines;
+    if (!sent.empty()) traffic.push_back("sent " + sent);
+    return traffic;
 }
 
 // The program has closed every port it opened; the simulator may still be reading the last
@@ -102,9 +109,9 @@ InMemoryConverterBench LibraryOf(const std::string& benchJson) {
     return library;
 }
 
-// Each port's transcript when the ports are identified one after the other on one link.
-std::map<int, std::vector<std::string>> SequentialTranscripts(const std::string& benchJson,
-                                                              const std::vector<int>& ports) {
+// Each port's traffic when the ports are identified one after the other on one link.
+std::map<int, std::vector<std::string>> SequentialTraffic(const std::string& benchJson,
+                                                          const std::vector<int>& ports) {
     DevsimProcess sim(benchJson);
     EXPECT_TRUE(sim.WaitUntilReady());
     CPosixPortDriver driver(sim.Folder());
@@ -115,7 +122,7 @@ std::map<int, std::vector<std::string>> SequentialTranscripts(const std::string&
     }
     EXPECT_TRUE(WaitForEveryFarewell(sim, ports));
     std::map<int, std::vector<std::string>> transcripts;
-    for (const int port : ports) transcripts[port] = PortTranscript(sim, port);
+    for (const int port : ports) transcripts[port] = PortTraffic(sim, port);
     EXPECT_EQ(sim.Stop(), 0);
     return transcripts;
 }
@@ -123,7 +130,7 @@ std::map<int, std::vector<std::string>> SequentialTranscripts(const std::string&
 TEST(ConcurrentScanE2E, EightConvertersIdentifiedRightWithTheSequentialTrafficOnEachPort) {
     const std::vector<int> ports = PortsFrom(kFirstPort, kPortCount);
     const std::map<int, std::vector<std::string>> sequential =
-        SequentialTranscripts(kEightBench, ports);
+        SequentialTraffic(kEightBench, ports);
 
     DevsimProcess sim(kEightBench);
     ASSERT_TRUE(sim.WaitUntilReady());
@@ -158,7 +165,7 @@ TEST(ConcurrentScanE2E, EightConvertersIdentifiedRightWithTheSequentialTrafficOn
     EXPECT_EQ(identifiers.LinksLeftOpenOrLocked(), 0u);
     EXPECT_EQ(library.OpenHandles(), 0u);
     for (const int port : ports) {
-        EXPECT_EQ(PortTranscript(sim, port), sequential.at(port)) << "COM" << port;
+        EXPECT_EQ(PortTraffic(sim, port), sequential.at(port)) << "COM" << port;
     }
     EXPECT_EQ(sim.Stop(), 0);
 }
@@ -206,27 +213,75 @@ public:
     }
 };
 
+// Keeps every attempt the identifications report, per port, on its way to the scan.
+class AttemptRecordingIdentifiers final : public IIdentifierFactory {
+public:
+    explicit AttemptRecordingIdentifiers(IIdentifierFactory& inner) : m_inner(inner) {}
+
+    std::unique_ptr<IDeviceIdentifier> MakeIdentifier(AttemptNotice attemptEnded) override {
+        return m_inner.MakeIdentifier(
+            [this, attemptEnded = std::move(attemptEnded)](const IdentificationAttempt& attempt) {
+                {
+                    std::lock_guard<std::mutex> hold(m_mutex);
+                    m_attempts[attempt.portNumber].push_back(attempt);
+                }
+                attemptEnded(attempt);
+            });
+    }
+
+    std::vector<IdentificationAttempt> AttemptsOn(int port) const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        const auto found = m_attempts.find(port);
+        return found == m_attempts.end() ? std::vector<IdentificationAttempt>{} : found->second;
+    }
+
+private:
+    IIdentifierFactory& m_inner;
+    mutable std::mutex m_mutex;
+    std::map<int, std::vector<IdentificationAttempt>> m_attempts;
+};
+
+// How far each port got before the close depends on how the threads were scheduled; what may
+// not depend on it: no port gets past its second stick attempt, every later attempt ends
+// aborted without opening the port, and every opening the device saw ended with the farewell.
 TEST(ConcurrentScanE2E, CloseDuringIdentificationStopsEveryPortWithItsFarewell) {
     const std::vector<int> ports = PortsFrom(kFirstPort, kPortCount);
     DevsimProcess sim(kEightBench);
     ASSERT_TRUE(sim.WaitUntilReady());
     CPosixPortDriver driver(sim.Folder());
-    KeptLinkIdentifiers identifiers(driver);
+    KeptLinkIdentifiers kept(driver);
+    AttemptRecordingIdentifiers identifiers(kept);
     InMemoryConverterBench library = LibraryOf(kEightBench);
     ClosingView view;
     const CLatin1Codec codec;
     RunDeviceScan({view, &library, codec, identifiers});
+    // Fails when an opening lacks its close or its farewell.
     ASSERT_TRUE(WaitForEveryFarewell(sim, ports));
 
-    EXPECT_EQ(identifiers.LinksLeftOpenOrLocked(), 0u);
+    EXPECT_EQ(kept.LinksLeftOpenOrLocked(), 0u);
     EXPECT_LT(view.totalPositions.back(), 8) << "the slow ports were not waited for";
-    int opens = 0;
+    std::size_t answeredOrFailed = 0;
     for (const int port : ports) {
-        // The abort came during the first or second stick attempt: no later kind was tried.
-        EXPECT_LE(sim.Frames(port, "open").size(), 2u) << "COM" << port;
-        opens += static_cast<int>(sim.Frames(port, "open").size());
+        std::size_t stickAttempts = 0;
+        std::size_t notAborted = 0;  // each of these opened the port
+        for (const IdentificationAttempt& attempt : identifiers.AttemptsOn(port)) {
+            const bool aborted = attempt.outcome.end == OpeningEnd::Aborted;
+            if (attempt.typeCode == TypeCodeOf("stick")) {
+                ++stickAttempts;
+            } else {
+                EXPECT_TRUE(aborted) << "COM" << port << ": kind " << attempt.typeCode
+                                     << " was tried after the close";
+            }
+            if (!aborted) ++notAborted;
+        }
+        EXPECT_LE(stickAttempts, 2u) << "COM" << port;
+        const std::size_t opens = sim.Frames(port, "open").size();
+        // An aborted attempt may or may not have opened the port; no other attempt opened it.
+        EXPECT_GE(opens, notAborted) << "COM" << port;
+        EXPECT_LE(opens, stickAttempts) << "COM" << port;
+        answeredOrFailed += notAborted;
     }
-    EXPECT_GE(opens, 8);
+    EXPECT_GE(answeredOrFailed, 1u) << "the close came after an attempt had ended";
     EXPECT_EQ(sim.Stop(), 0);
 }
 

@@ -112,13 +112,35 @@ std::vector<std::string> DevsimProcess::Frames(int comPort, const std::string& e
     return frames;
 }
 
+namespace {
+
+// The farewell frame as the transcript writes bytes: 01 00 "Ende", padded to 22 bytes.
+const std::string kFarewellHex =
+    "01 00 45 6e 64 65 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+
+// Farewell frames in one entry's bytes, at byte boundaries ("xx " is three characters).
+int FarewellsIn(const std::string& bytes) {
+    int count = 0;
+    for (std::size_t at = bytes.find(kFarewellHex); at != std::string::npos;
+         at = bytes.find(kFarewellHex, at + 1)) {
+        if (at % 3 != 0) continue;
+        ++count;
+        at += kFarewellHex.size() - 1;
+    }
+    return count;
+}
+
+}  // namespace
+
 int DevsimProcess::FarewellCount(int comPort) const {
     int count = 0;
     for (const std::string& line : Transcript()) {
         const nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
         if (!entry.is_discarded() && entry.value("port", -1) == comPort &&
             entry.value("farewell", false)) {
-            ++count;
+            // Under load the simulator may read two sessions' bytes at once: every farewell in
+            // them counts.
+            count += FarewellsIn(entry.value("bytes", ""));
         }
     }
     return count;

@@ -28,7 +28,8 @@ public:
     std::vector<std::string> Transcript() const;
     // Hex byte strings ("01 00 45 ...") the device on a COM port received or sent.
     std::vector<std::string> Frames(int comPort, const std::string& event) const;
-    // Transcript entries on a COM port that hold the farewell frame, at any line speed.
+    // Farewell frames the device on a COM port received, at any line speed; an entry that holds
+    // more than one (bytes of two sessions read at once) counts each.
     int FarewellCount(int comPort) const;
     // CPU time the simulator has used so far, in milliseconds; negative when unknown.
     double CpuMs() const;

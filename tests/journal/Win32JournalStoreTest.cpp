@@ -1,0 +1,24 @@
+// The user's journal store when the local application data folder could not be found: the
+// journal is unknown then, so reading fails with the reason as writing does.
+#include <gtest/gtest.h>
+
+#include "Win32JournalStore.h"
+
+namespace {
+
+TEST(Win32JournalStore, WithoutItsFolderReadingFailsWithTheReasonLikeWriting) {
+    const std::wstring reason =
+        L"Der lokale Anwendungsdaten-Ordner des Benutzers ist nicht zu finden";
+    CWin32JournalStore store(L"", reason);
+    std::string text = "alt";
+    std::wstring problem;
+    EXPECT_FALSE(store.ReadAll(text, problem));
+    EXPECT_EQ(problem, reason);
+    EXPECT_TRUE(text.empty());
+
+    problem.clear();
+    EXPECT_FALSE(store.AppendLine("{}\n", problem));
+    EXPECT_EQ(problem, reason);
+}
+
+}  // namespace
