@@ -1,5 +1,6 @@
 #include "JournaledWrite.h"
 
+#include "RecordBytes.h"
 #include "UserTexts.h"
 
 namespace {
@@ -101,6 +102,8 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
     outcome.outcome = JournalOutcomeOf(result.outcome);
     outcome.differingFields = result.differingFields;
     outcome.readBack = result.readBack;
+    outcome.readBackIsWrite = result.readBack && result.programmed &&
+                              RecordBytes(*result.readBack) == RecordBytes(*result.programmed);
     if (!step.journal.AppendOutcome(outcome, problem)) {
         ShowAndKeep(
             step.view, result, step.caption,

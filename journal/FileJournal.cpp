@@ -92,8 +92,10 @@ void CJournalReader::Line(std::string_view text) {
     JournalRecord& record = m_records[found->second];
     if (record.outcome) return;
     record.outcome = outcome;
-    if (outcome.readBackIsWrite) record.outcome->readBack = record.entry.write;
-    record.outcome->readBackIsWrite = false;
+    if (outcome.readBackIsWrite) {
+        record.outcome->readBack = record.entry.write;
+        record.outcome->readBackIsWrite = false;
+    }
 }
 
 std::vector<JournalRecord> CJournalReader::Take() {

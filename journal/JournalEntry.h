@@ -38,8 +38,8 @@ struct JournalOutcomeLine {
     JournalOutcome outcome = JournalOutcome::Checked;
     std::vector<std::string> differingFields;  // ReadBackDiffers: the fields that differ
     std::optional<EepromRecord> readBack;
-    // As read from the journal: the read-back equals the entry's write record, so the line did
-    // not repeat it; the reader fills `readBack` from the entry.
+    // The read-back equals the entry's write record byte for byte: the line says so instead of
+    // repeating the record, and the reader fills `readBack` from the entry.
     bool readBackIsWrite = false;
 };
 

@@ -251,10 +251,13 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t
         for (const json& field : *fields)
             if (field.is_string()) outcome.differingFields.push_back(field.get<std::string>());
     }
-    if (const auto readBack = line.find("readBack"); readBack != line.end()) {
+    if (const auto same = line.find("readBackIsWrite"); same != line.end()) {
+        if (!same->is_boolean() || line.contains("readBack")) return std::nullopt;
+        outcome.readBackIsWrite = same->get<bool>();
+    } else if (const auto readBack = line.find("readBack"); readBack != line.end()) {
         outcome.readBack = format == 1 ? RecordFromJson(*readBack) : RecordFromHexBytes(*readBack);
-    } else if (format != 1 && outcome.outcome == JournalOutcome::Checked) {
-        outcome.readBackIsWrite = true;
+        // A read-back that cannot be read is a damaged line, not one without a read-back.
+        if (!outcome.readBack) return std::nullopt;
     }
     return outcome;
 }
@@ -316,10 +319,12 @@ std::string OutcomeLine(const JournalOutcomeLine& outcome) {
               {"time", outcome.time},
               {"outcome", JournalOutcomeName(outcome.outcome)}};
     if (!outcome.differingFields.empty()) line["differingFields"] = outcome.differingFields;
-    // A checked read-back holds what was written in every field an FT232R keeps; the reader
-    // takes the entry's write record for it.
-    if (outcome.readBack && outcome.outcome != JournalOutcome::Checked)
+    // Most read-backs are the written record itself: said in a word instead of repeated.
+    if (outcome.readBackIsWrite) {
+        line["readBackIsWrite"] = true;
+    } else if (outcome.readBack) {
         line["readBack"] = ToHex(RecordBytes(*outcome.readBack));
+    }
     return line.dump(-1, ' ', true, json::error_handler_t::replace) + "\n";
 }
 

@@ -258,7 +258,11 @@ TEST(Journal, FullLengthStringsAndTheChipIdReadBack) {
     entry.chipId = 0xDEADBEEF;
     std::wstring problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
-    AddOutcome(journal, entry.id, JournalOutcome::Checked);
+    JournalOutcomeLine checked;
+    checked.entryId = entry.id;
+    checked.readBackIsWrite = true;
+    ASSERT_TRUE(journal.journal.AppendOutcome(checked, problem));
+    EXPECT_EQ(journal.store.text.find("\"readBack\":"), std::string::npos);
     const std::vector<JournalRecord> records = journal.Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].entry.chipId, 0xDEADBEEFu);
