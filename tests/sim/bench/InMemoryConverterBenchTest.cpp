@@ -194,10 +194,11 @@ TEST_F(InMemoryConverterBenchTest, ReadCutsOverlongStringsToTheCallersBuffers) {
     FtHandle handle = OpenOrFail(0);
     SeparateRecordBuffers buffers;
     ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_EQ(std::string(buffers.record.Manufacturer), std::string(31, 'M'));
-    EXPECT_EQ(std::string(buffers.record.ManufacturerId), std::string(15, 'I'));
-    EXPECT_EQ(std::string(buffers.record.Description), std::string(63, 'D'));
-    EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(15, 'S'));
+    // Filled to the contracted sizes without a terminator; the spare byte stays zero.
+    EXPECT_EQ(std::string(buffers.record.Manufacturer), std::string(32, 'M'));
+    EXPECT_EQ(std::string(buffers.record.ManufacturerId), std::string(16, 'I'));
+    EXPECT_EQ(std::string(buffers.record.Description), std::string(64, 'D'));
+    EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(16, 'S'));
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 
@@ -264,9 +265,13 @@ TEST_F(InMemoryConverterBenchTest, ProgramRefusesAStringWithoutTerminator) {
     FtHandle handle = OpenOrFail(0);
     SeparateRecordBuffers buffers;
     ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    std::memset(buffers.record.SerialNumber, 'Q', 16);
+    // Filling the buffer is allowed (its spare byte ends it); running on through that byte is not.
+    std::memset(buffers.record.SerialNumber, 'Q', 17);
     EXPECT_NE(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
     EXPECT_EQ(bench.Converter(0).serialNumber, "FT4X7Q2A");
+    buffers.record.SerialNumber[16] = '\0';
+    EXPECT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(bench.Converter(0).serialNumber, std::string(16, 'Q'));
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 

@@ -180,8 +180,11 @@ TEST_F(StubLibraryTest, ReadCutsLongStringsToTheCallersBuffers) {
     FtHandle handle = OpenOrFail(0);
     SeparateRecordBuffers buffers;
     ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_EQ(std::string(buffers.record.Description), std::string(63, 'D'));
-    EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(15, 'S'));
+    // Filled to the contracted size, as the vendor's library fills them: no terminator then, the
+    // buffers' spare zero ends the text.
+    EXPECT_EQ(std::string(buffers.record.Description), std::string(64, 'D'));
+    EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(16, 'S'));
+    EXPECT_EQ(buffers.record.SerialNumber[16], '\0') << "written past the contracted size";
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
@@ -237,7 +240,7 @@ TEST_F(StubLibraryTest, ProgramRefusesWhatAnFt232rCannotHoldAndLeavesTheFile) {
     } cases[] = {
         {"manufacturer + description 41", "Quarnefeld", std::string(31, 'D'), "QV4X7Q2A", true},
         {"all three 47", std::string(16, 'M'), std::string(24, 'D'), "QV4X7Q2", true},
-        {"serial without terminator", "Quarnefeld", "Norvalt USB-Stick", std::string(16, 'Q'),
+        {"serial without terminator", "Quarnefeld", "Norvalt USB-Stick", std::string(17, 'Q'),
          false},
     };
     const std::string before = ReadFileBytes(benchPath);
@@ -251,7 +254,8 @@ TEST_F(StubLibraryTest, ProgramRefusesWhatAnFt232rCannotHoldAndLeavesTheFile) {
         if (c.terminateSerial) {
             std::strcpy(buffers.record.SerialNumber, c.serial.c_str());
         } else {
-            std::memcpy(buffers.record.SerialNumber, c.serial.data(), 16);
+            // Not even the spare byte ends it.
+            std::memcpy(buffers.record.SerialNumber, c.serial.data(), 17);
         }
         EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
         EXPECT_EQ(library->Close(handle), FT_OK);
