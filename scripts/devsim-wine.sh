@@ -13,9 +13,12 @@ pelvaro_link_com_ports() {
 
 # pelvaro_start_devsim <pelvaro-devsim> <bench.json> <links folder> <transcript.jsonl>
 # Starts the simulator in the background (its process id in $simulator) and waits up to 30 s for
-# its links. Returns 1 when it exited early, 2 when it did not get ready in time.
+# its links. It keeps the COM ports the program holds open in <links folder>/open-ports.txt (for
+# the stand-ins, when PELVARO_OPEN_PORTS names it). Returns 1 when it exited early, 2 when it did
+# not get ready in time.
 pelvaro_start_devsim() {
-    "$1" --bench "$2" --links "$3" --json-transcript "$4" --ready-file "$3/ready" >/dev/null &
+    "$1" --bench "$2" --links "$3" --json-transcript "$4" --ready-file "$3/ready" \
+        --open-ports "$3/open-ports.txt" >/dev/null &
     simulator=$!
     local _
     for _ in $(seq 1 600); do

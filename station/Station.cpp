@@ -7,20 +7,25 @@
 
 #include "BackgroundIdentifications.h"
 #include "ConverterWatch.h"
+#include "ListingReading.h"
 #include "StationSteps.h"
 
 namespace {
 
 // How long the station waits for identifications at most before it asks for a stop again.
 constexpr std::chrono::milliseconds kStopPollInterval{50};
+// Rounds an entry without a serial number that none of the station's converters explains is
+// left alone before it is reported: a port held a moment by another program is no converter
+// without a serial number.
+constexpr int kRoundsWithoutSerial = 10;
 
-enum class Stage { Identifying, Done };
+enum class Stage { Identifying, AwaitingWrite, Done };
 
 struct TrackedConverter {
     int id = 0;
     Stage stage = Stage::Done;
     ConverterAsRead asRead;
-    StationConverter line;
+    StationConverter line;  // serialBefore: as listed when it was plugged in
 };
 
 class CStation {
@@ -51,7 +56,7 @@ public:
                 if (!Interrupted()) Identified(finished);
             }
         }
-        EndIdentifications();
+        EndUnfinished();
         return std::move(m_run);
     }
 
@@ -69,11 +74,17 @@ private:
         return nullptr;
     }
 
-    // Whether the converter with `serial` is still attached, by a fresh listing; a listing that
-    // fails counts as attached, so a library hiccup is not reported as an unplugging.
+    std::vector<std::string> KnownSerials() const {
+        std::vector<std::string> known;
+        for (const auto& [serial, tracked] : m_tracked) known.push_back(serial);
+        return known;
+    }
+
+    // Whether the converter listed as `serial` may still be attached, by a fresh listing; a
+    // listing that fails counts as attached, so a library hiccup is not reported as an unplugging.
     bool StillAttached(const std::string& serial) {
         const auto serials = WatchAttachedConverters(m_services.library);
-        return !serials || std::find(serials->begin(), serials->end(), serial) != serials->end();
+        return !serials || MayBeListed(*serials, serial);
     }
 
     // A failed step of a converter that is gone (under its old serial number and under the one
@@ -81,44 +92,28 @@ private:
     void NoteUnplugging(StationConverter& line) {
         if (line.outcome != StationOutcome::Failed) return;
         const auto serials = WatchAttachedConverters(m_services.library);
-        if (!serials) return;
-        const auto listed = [&](const std::string& serial) {
-            return !serial.empty() &&
-                   std::find(serials->begin(), serials->end(), serial) != serials->end();
-        };
-        if (!listed(line.serialBefore) && !listed(line.serialWritten))
+        if (serials && !MayBeListed(*serials, line.serialBefore) &&
+            !MayBeListed(*serials, line.serialWritten))
             line.outcome = StationOutcome::Unplugged;
     }
 
     void Reconcile(const std::vector<std::string>& serials) {
-        std::map<std::string, int> attached;
-        for (const std::string& serial : serials) ++attached[serial];
-
-        for (auto it = m_tracked.begin(); it != m_tracked.end();) {
-            if (attached.contains(it->first)) {
-                ++it;
-                continue;
-            }
-            TrackedConverter& gone = it->second;
-            if (gone.stage == Stage::Identifying) {
-                // Its result no longer matters; the port gets its farewell as it gives up.
-                m_identifications.Abort(gone.id);
-                gone.line.outcome = StationOutcome::Unplugged;
-                gone.line.step = StationStep::Identify;
-                Report(gone.line);
-            }
-            it = m_tracked.erase(it);
-        }
+        FollowNewSerials(ReadListing(serials, KnownSerials()).listed);
+        const ListingReading reading = ReadListing(serials, KnownSerials());
+        for (const std::string& serial : reading.pulledOut) PulledOut(serial);
         std::erase_if(m_ambiguous, [&](const std::string& serial) {
-            const auto found = attached.find(serial);
-            return found == attached.end() || found->second < 2;
+            const auto found = reading.listed.find(serial);
+            return found == reading.listed.end() || found->second < 2;
         });
+        NoteWithoutSerial(reading.unexplainedWithoutSerial);
 
         for (std::uint32_t index = 0; index < serials.size(); ++index) {
             if (Interrupted()) return;
             const std::string& serial = serials[index];
-            if (m_tracked.contains(serial) || m_ambiguous.contains(serial)) continue;
-            if (serial.empty() || attached[serial] > 1) {
+            // An entry without a serial number is a converter whose port is open: left as it is.
+            if (serial.empty() || m_tracked.contains(serial) || m_ambiguous.contains(serial))
+                continue;
+            if (reading.listed.at(serial) > 1) {
                 m_ambiguous.insert(serial);
                 StationConverter line;
                 line.serialBefore = serial;
@@ -126,22 +121,85 @@ private:
                 Report(line);
                 continue;
             }
-            Appeared(index, serial);
+            Appeared(index, serials);
+        }
+        // Writes that waited for their converter to be listed under its serial number again.
+        for (auto& [serial, tracked] : m_tracked) {
+            if (Interrupted()) return;
+            if (tracked.stage == Stage::AwaitingWrite) TryWrite(tracked, serials);
         }
     }
 
-    void Appeared(std::uint32_t index, const std::string& serial) {
+    // A converter written here that is no longer listed under the serial number it was plugged
+    // in with but under the one it was given was listed anew (by a system that lists what was
+    // written at once, or it was plugged in again between two rounds): it has had its line.
+    void FollowNewSerials(const std::map<std::string, int>& listed) {
+        for (auto it = m_tracked.begin(); it != m_tracked.end();) {
+            const std::string& written = it->second.line.serialWritten;
+            if (it->second.stage != Stage::Done || written.empty() || listed.contains(it->first) ||
+                !listed.contains(written) || m_tracked.contains(written)) {
+                ++it;
+                continue;
+            }
+            auto node = m_tracked.extract(it++);
+            node.key() = node.mapped().line.serialWritten;
+            m_tracked.insert(std::move(node));
+        }
+    }
+
+    void PulledOut(const std::string& serial) {
+        TrackedConverter& gone = m_tracked.at(serial);
+        if (gone.stage == Stage::Identifying) {
+            // Its result no longer matters; the port gets its farewell as it gives up.
+            m_identifications.Abort(gone.id);
+            gone.line.outcome = StationOutcome::Unplugged;
+            gone.line.step = StationStep::Identify;
+            Report(gone.line);
+        } else if (gone.stage == Stage::AwaitingWrite) {
+            gone.line.outcome = StationOutcome::Unplugged;
+            gone.line.failure = WriteOutcome::OpenFailed;
+            Report(gone.line);
+        }
+        m_tracked.erase(serial);
+    }
+
+    // Entries without a serial number that none of the station's converters explains: a
+    // converter whose port another program holds, or one without a serial number. Left alone;
+    // reported once each when they stay for kRoundsWithoutSerial rounds.
+    void NoteWithoutSerial(std::size_t unexplained) {
+        if (unexplained <= m_withoutSerialReported) {
+            m_withoutSerialReported = unexplained;
+            m_withoutSerialRounds = 0;
+            return;
+        }
+        if (++m_withoutSerialRounds < kRoundsWithoutSerial) return;
+        m_withoutSerialRounds = 0;
+        for (; m_withoutSerialReported < unexplained; ++m_withoutSerialReported) {
+            StationConverter line;
+            line.outcome = StationOutcome::SerialAmbiguous;
+            Report(line);
+        }
+    }
+
+    void Appeared(std::uint32_t index, const std::vector<std::string>& serials) {
+        const std::string& serial = serials[index];
         TrackedConverter& tracked = m_tracked[serial];
         tracked.id = ++m_lastId;
         tracked.line.serialBefore = serial;
-        const auto read = ReadNewConverter(m_services.library, index, serial, tracked.line);
+        auto read = ReadNewConverter(m_services.library, index, tracked.line);
+        if (read && read->record.serialNumber != serial && !StillListedAt(index, serials)) {
+            // Another converter took the index between listing and opening.
+            tracked.line.outcome = StationOutcome::Failed;
+            tracked.line.step = StationStep::Read;
+            tracked.line.failure = WriteOutcome::Guard;
+            read.reset();
+        }
         if (!read) {
             NoteUnplugging(tracked.line);
             constexpr int kMismatchesTolerated = 3;
             if (tracked.line.failure == WriteOutcome::Guard &&
                 ++m_readMismatches[serial] < kMismatchesTolerated) {
-                // Another converter took the index between listing and opening: the next
-                // round takes it afresh.
+                // The next round takes it afresh.
                 m_tracked.erase(serial);
                 return;
             }
@@ -163,6 +221,14 @@ private:
         m_identifications.Start(tracked.id, *read->comPort, [this] { return Interrupted(); });
     }
 
+    // A converter whose record holds another serial number than it is listed with, while the
+    // listing still shows that one at its index, was written since it was plugged in: Windows
+    // lists it as plugged in until it is plugged in again.
+    bool StillListedAt(std::uint32_t index, const std::vector<std::string>& serials) {
+        const auto now = WatchAttachedConverters(m_services.library);
+        return now && now->size() == serials.size() && (*now)[index] == serials[index];
+    }
+
     void Identified(const FinishedIdentification& finished) {
         TrackedConverter* tracked = FindById(finished.converterId);
         if (tracked == nullptr || tracked->stage != Stage::Identifying) return;  // unplugged
@@ -180,58 +246,57 @@ private:
             Report(line);
             return;
         }
-        Write(*tracked);
+        tracked->stage = Stage::AwaitingWrite;
+        line.step = StationStep::Check;
+        // A listing that fails is asked again at the next round.
+        const auto serials = WatchAttachedConverters(m_services.library);
+        if (serials) TryWrite(*tracked, *serials);
     }
 
-    void Write(TrackedConverter& tracked) {
+    // Writes the converter where `serials` lists it once under its serial number. Still listed
+    // without one (its port not closed yet, or held by another program): the next round tries
+    // again.
+    void TryWrite(TrackedConverter& tracked, const std::vector<std::string>& serials) {
         StationConverter& line = tracked.line;
-        line.step = StationStep::Check;
-        const auto serials = WatchAttachedConverters(m_services.library);
-        const auto index = serials ? IndexOfSerial(*serials, line.serialBefore) : std::nullopt;
-        if (!index) {
-            line.outcome = serials && std::find(serials->begin(), serials->end(),
-                                                line.serialBefore) == serials->end()
-                               ? StationOutcome::Unplugged
-                               : StationOutcome::Failed;
+        const auto listed = std::count(serials.begin(), serials.end(), line.serialBefore);
+        if (listed == 0 && MayBeListed(serials, line.serialBefore)) return;
+        tracked.stage = Stage::Done;
+        if (listed != 1) {
+            line.outcome = listed == 0 ? StationOutcome::Unplugged : StationOutcome::Failed;
             line.failure = WriteOutcome::OpenFailed;
             Report(line);
             return;
         }
-        WriteMakerForm({m_services.library, m_services.codec, m_services.journal}, *index,
-                       tracked.asRead, line);
+        WriteMakerForm({m_services.library, m_services.codec, m_services.journal},
+                       *IndexOfSerial(serials, line.serialBefore), tracked.asRead, line);
         NoteUnplugging(line);
-        if (!line.serialWritten.empty() && line.serialWritten != line.serialBefore &&
-            !m_tracked.contains(line.serialWritten)) {
-            // Once programmed, the converter may list under the serial number it was given: it
-            // has had its line, it is not a new one.
-            TrackedConverter& renamed = m_tracked[line.serialWritten];
-            renamed.id = ++m_lastId;
-            renamed.line = line;
-        }
         Report(line);
     }
 
     // Ctrl+C: every identification still running is aborted, gives its farewell and ends;
-    // its converter was cut short.
-    void EndIdentifications() {
+    // its converter was cut short, as was one whose write waited.
+    void EndUnfinished() {
         m_identifications.AbortAll();
         while (m_identifications.Outstanding() > 0) {
             m_identifications.Take(kStopPollInterval);
         }
         for (auto& [serial, tracked] : m_tracked) {
-            if (tracked.stage != Stage::Identifying) continue;
+            if (tracked.stage == Stage::Done) continue;
+            tracked.line.step =
+                tracked.stage == Stage::Identifying ? StationStep::Identify : StationStep::Check;
             tracked.stage = Stage::Done;
             tracked.line.outcome = StationOutcome::CutShort;
-            tracked.line.step = StationStep::Identify;
             Report(tracked.line);
         }
     }
 
     const StationServices& m_services;
     CBackgroundIdentifications m_identifications;
-    std::map<std::string, TrackedConverter> m_tracked;  // by serial number
+    std::map<std::string, TrackedConverter> m_tracked;  // by serial number as plugged in
     std::set<std::string> m_ambiguous;                  // reported, still attached
     std::map<std::string, int> m_readMismatches;        // by serial number
+    std::size_t m_withoutSerialReported = 0;
+    int m_withoutSerialRounds = 0;
     int m_lastId = 0;
     StationRun m_run;
 };

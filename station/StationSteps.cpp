@@ -84,7 +84,7 @@ void WriteOpenConverter(const StationWriteContext& context, FtHandle handle, std
 }  // namespace
 
 std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
-                                                const std::string& serial, StationConverter& line) {
+                                                StationConverter& line) {
     FtHandle handle = nullptr;
     if (library.Open(static_cast<std::int32_t>(index), &handle) != FT_OK) {
         Fail(line, StationStep::Read, WriteOutcome::OpenFailed);
@@ -102,10 +102,6 @@ std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std:
         std::int32_t portNumber = -1;
         if (library.GetComPortNumber(handle, &portNumber) == FT_OK && portNumber >= 0)
             read->comPort = portNumber;
-        if (read->record.serialNumber != serial) {
-            Fail(line, StationStep::Read, WriteOutcome::Guard);
-            read.reset();
-        }
     }
     if (library.Close(handle) != FT_OK && read) {
         Fail(line, StationStep::Read, WriteOutcome::CloseFailed);

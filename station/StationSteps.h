@@ -16,10 +16,9 @@ struct ConverterAsRead {
 };
 
 // Opens converter `index`, reads its record and COM port and closes it again. Nothing (and
-// `line` set to the failure at StationStep::Read) when the library refuses, or when the
-// converter read is not the one listed with `serial` (it changed places meanwhile).
+// `line` set to the failure at StationStep::Read) when the library refuses.
 std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
-                                                const std::string& serial, StationConverter& line);
+                                                StationConverter& line);
 
 struct StationWriteContext {
     IConverterLibrary& library;

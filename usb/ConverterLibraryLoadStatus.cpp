@@ -13,6 +13,16 @@ std::wstring FunctionMissing(const wchar_t* library, int ordinal) {
     return std::wstring(L"Die Treiberbibliothek ") + library + L" enthält die Funktion Nr. " +
            std::to_wstring(ordinal) + L" nicht." + kInstallHint;
 }
+// Pelvaro calls the functions by their numbers; under this one the library holds another.
+std::wstring FunctionMisplaced(const wchar_t* library, const ConverterLibraryLoadStatus& status) {
+    return std::wstring(L"Die Treiberbibliothek ") + library + L" im Ordner \u201E" +
+           status.folder + L"\u201C f\u00FChrt die Funktion " + status.functionName +
+           L" nicht unter der Nr. " + std::to_wstring(status.missingOrdinal) +
+           L", unter der Pelvaro sie aufruft, sondern unter einer anderen Nummer; sie ist nicht "
+           L"die Bibliothek des Herstellers und wird nicht verwendet." +
+           kInstallHint;
+}
+
 // What to install instead: the D2XX library comes with the converters' driver, the chip-id
 // library is placed beside the program.
 std::wstring WrongArchitecture(const wchar_t* library, const ConverterLibraryLoadStatus& status,
@@ -42,6 +52,10 @@ std::wstring ConverterLibraryLoadMessage(const ConverterLibraryLoadStatus& statu
                 L"FTD2XX.dll", status,
                 L"Bitte installieren Sie den 64-Bit-Treiber (x64) der USB-Seriell-Wandler; er "
                 L"bringt die passende FTD2XX.dll mit.");
+        case ConverterLibraryProblem::D2xxFunctionMisplaced:
+            return FunctionMisplaced(L"FTD2XX.dll", status);
+        case ConverterLibraryProblem::ChipIdFunctionMisplaced:
+            return FunctionMisplaced(L"FTChipID.dll", status);
         case ConverterLibraryProblem::ChipIdWrongArchitecture:
             return WrongArchitecture(
                 L"FTChipID.dll", status,

@@ -13,15 +13,21 @@ enum class ConverterLibraryProblem {
     ChipIdFunctionMissing,
     D2xxWrongArchitecture,  // found in a safe folder, but built for another processor
     ChipIdWrongArchitecture,
+    // exports a function's name at another ordinal than the vendor's: not the vendor's layout
+    D2xxFunctionMisplaced,
+    ChipIdFunctionMisplaced,
 };
 
 struct ConverterLibraryLoadStatus {
     ConverterLibraryProblem problem = ConverterLibraryProblem::None;
-    int missingOrdinal = 0;         // for the ...FunctionMissing problems
+    int missingOrdinal = 0;         // ...FunctionMissing, ...FunctionMisplaced: the ordinal called
     unsigned long systemError = 0;  // GetLastError() of the failed call
-    // For the ...WrongArchitecture problems: where the file lies and what it is built for.
+    // ...WrongArchitecture, ...FunctionMisplaced: where the file lies.
     std::wstring folder{};
+    // ...WrongArchitecture: what the file is built for.
     PeArchitecture foundArchitecture = PeArchitecture::Other;
+    // ...FunctionMisplaced: the name the library exports at another ordinal.
+    std::wstring functionName{};
 
     bool Ok() const { return problem == ConverterLibraryProblem::None; }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FtStatusCodes.h"
+#include "VendorExports.h"
 
 static_assert(sizeof(ULONG) == sizeof(FtStatus) && sizeof(LONG) == sizeof(std::int32_t) &&
               sizeof(int) == sizeof(std::int32_t));
@@ -18,21 +19,26 @@ win::UniqueModule LoadFromSafeFolders(const wchar_t* name) {
         name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
+// The folder of a loaded module's file (null: the program's); empty when Windows does not say.
+std::wstring FolderOfModule(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return std::filesystem::path(path).parent_path().wstring();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 // The two folders LoadFromSafeFolders searches, in its order: the program's own, then System32.
 std::vector<std::filesystem::path> SafeLibraryFolders() {
     std::vector<std::filesystem::path> folders;
-    std::wstring program(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-        if (length == 0) break;
-        if (length < program.size()) {
-            program.resize(length);
-            folders.push_back(std::filesystem::path(program).parent_path());
-            break;
-        }
-        program.resize(program.size() * 2);
-    }
+    if (const std::wstring program = FolderOfModule(nullptr); !program.empty())
+        folders.emplace_back(program);
     wchar_t system[MAX_PATH] = {};
     const UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
     if (systemLength > 0 && systemLength < MAX_PATH) folders.emplace_back(system);
@@ -74,16 +80,34 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
         return std::move(result);
     };
 
+    // We call by ordinal alone; a library that exports one of our functions' names elsewhere
+    // holds something else at that ordinal, and is refused before anything of it is called.
+    const auto misplaced = [&](const win::UniqueModule& module,
+                               std::span<const VendorExport> expected,
+                               ConverterLibraryProblem problem) {
+        const std::optional<VendorExport> function = FindMisplacedExport(module.Get(), expected);
+        if (!function) return false;
+        result.status = {problem, function->ordinal, 0, FolderOfModule(module.Get())};
+        const std::string name = function->name;
+        result.status.functionName.assign(name.begin(), name.end());
+        return true;
+    };
+
     library->m_d2xx = LoadFromSafeFolders(L"FTD2XX.dll");
     if (!library->m_d2xx) {
         return failToLoad(L"FTD2XX.dll", ConverterLibraryProblem::D2xxNotLoaded,
                           ConverterLibraryProblem::D2xxWrongArchitecture);
     }
+    if (misplaced(library->m_d2xx, kD2xxExports, ConverterLibraryProblem::D2xxFunctionMisplaced))
+        return result;
     library->m_chipId = LoadFromSafeFolders(L"FTChipID.dll");
     if (!library->m_chipId) {
         return failToLoad(L"FTChipID.dll", ConverterLibraryProblem::ChipIdNotLoaded,
                           ConverterLibraryProblem::ChipIdWrongArchitecture);
     }
+    if (misplaced(library->m_chipId, kChipIdExports,
+                  ConverterLibraryProblem::ChipIdFunctionMisplaced))
+        return result;
 
     if (!TakeByOrdinal(library->m_chipId, kChipIdDeviceCountOrdinal, library->m_deviceCount)) {
         return fail(ConverterLibraryProblem::ChipIdFunctionMissing, kChipIdDeviceCountOrdinal);

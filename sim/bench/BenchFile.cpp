@@ -46,20 +46,24 @@ std::string PositionText(std::string_view text, std::size_t byte) {
     return "Zeile " + std::to_string(line) + ", Spalte " + std::to_string(column);
 }
 
+// The text under `key` of the object at `where` (a path such as "converters[2]").
+std::string ReadTextAt(const Json& object, const std::string& where, const char* key,
+                       std::optional<std::string> fallback) {
+    const std::string path = where + "." + key;
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        if (fallback) return *fallback;
+        Fail(path, "Feld fehlt");
+    }
+    if (!found->is_string()) Fail(path, "Text erwartet");
+    auto latin1 = Latin1FromUtf8(found->get_ref<const std::string&>());
+    if (!latin1) Fail(path, "nur 8-Bit-Text erlaubt (Zeichen U+0001 bis U+00FF, kein Nullzeichen)");
+    return std::move(*latin1);
+}
+
 std::string ReadText(const Json& converter, std::size_t index, const char* key,
                      std::optional<std::string> fallback) {
-    const auto found = converter.find(key);
-    if (found == converter.end()) {
-        if (fallback) return *fallback;
-        Fail(ConverterPath(index, key), "Feld fehlt");
-    }
-    if (!found->is_string()) Fail(ConverterPath(index, key), "Text erwartet");
-    auto latin1 = Latin1FromUtf8(found->get_ref<const std::string&>());
-    if (!latin1) {
-        Fail(ConverterPath(index, key),
-             "nur 8-Bit-Text erlaubt (Zeichen U+0001 bis U+00FF, kein Nullzeichen)");
-    }
-    return std::move(*latin1);
+    return ReadTextAt(converter, ConverterPath(index, ""), key, std::move(fallback));
 }
 
 std::optional<std::int32_t> ReadComPort(const Json& converter, std::size_t index) {
@@ -140,6 +144,16 @@ std::set<std::string> ReadKeptOnProgram(const Json& converter, std::size_t index
     return kept;
 }
 
+// "pluggedInAs": {"serialNumber": …, "description": …}, written by the stand-ins.
+std::optional<PluggedInDescriptors> ReadPluggedInAs(const Json& converter, std::size_t index) {
+    const auto found = converter.find("pluggedInAs");
+    if (found == converter.end() || found->is_null()) return std::nullopt;
+    const std::string where = ConverterPath(index, "pluggedInAs");
+    if (!found->is_object()) Fail(where, "Objekt erwartet");
+    return PluggedInDescriptors{ReadTextAt(*found, where, "serialNumber", std::nullopt),
+                                ReadTextAt(*found, where, "description", std::nullopt)};
+}
+
 ConverterState ReadConverter(const Json& converter, std::size_t index) {
     if (!converter.is_object()) Fail(ConverterPath(index, ""), "Objekt erwartet");
     const ConverterState defaults;
@@ -153,17 +167,24 @@ ConverterState ReadConverter(const Json& converter, std::size_t index) {
     ReadEeprom(converter, index, state.eeprom);
     state.failingOperations = ReadFailures(converter, index);
     state.keptOnProgram = ReadKeptOnProgram(converter, index);
+    state.pluggedInAs = ReadPluggedInAs(converter, index);
     return state;
+}
+
+bool ReadFlag(const Json& root, const char* key) {
+    const auto flag = root.find(key);
+    if (flag == root.end()) return false;
+    if (!flag->is_boolean())
+        throw BenchFormatError(std::string(key) + ": true oder false erwartet");
+    return flag->get<bool>();
 }
 
 BenchSetup ReadSetup(const Json& root) {
     if (!root.is_object()) throw BenchFormatError("ein JSON-Objekt wird erwartet");
     BenchSetup setup;
-    if (const auto flag = root.find("deviceCountFails"); flag != root.end()) {
-        if (!flag->is_boolean())
-            throw BenchFormatError("deviceCountFails: true oder false erwartet");
-        setup.deviceCountFails = flag->get<bool>();
-    }
+    setup.deviceCountFails = ReadFlag(root, "deviceCountFails");
+    setup.listing.listsCurrentSerial = ReadFlag(root, "listsCurrentSerial");
+    setup.listing.openPortListsNoSerial = ReadFlag(root, "openPortListsNoSerial");
     const auto converters = root.find("converters");
     if (converters == root.end()) throw BenchFormatError("converters: Feld fehlt");
     if (!converters->is_array()) throw BenchFormatError("converters: Liste erwartet");
@@ -211,6 +232,13 @@ void RenderConverter(const ConverterState& state, Json& converter) {
         converter["comPort"] = nullptr;
     }
     if (state.chipId) converter["chipId"] = *state.chipId;
+    if (state.pluggedInAs) {
+        converter["pluggedInAs"] = {
+            {"serialNumber", Utf8FromLatin1(state.pluggedInAs->serialNumber)},
+            {"description", Utf8FromLatin1(state.pluggedInAs->description)}};
+    } else {
+        converter.erase("pluggedInAs");
+    }
     RenderEeprom(state.eeprom, converter);
     if (!state.failingOperations.empty() || converter.contains("fail")) {
         Json failing = Json::array();
@@ -235,9 +263,12 @@ BenchResult<std::string> RenderBench(const BenchSetup& setup, std::string_view o
     try {
         Json root = originalText.empty() ? Json::object() : ParseJson(originalText);
         if (!root.is_object()) throw BenchFormatError("ein JSON-Objekt wird erwartet");
-        if (setup.deviceCountFails || root.contains("deviceCountFails")) {
-            root["deviceCountFails"] = setup.deviceCountFails;
-        }
+        const auto writeFlag = [&root](const char* key, bool value) {
+            if (value || root.contains(key)) root[key] = value;
+        };
+        writeFlag("deviceCountFails", setup.deviceCountFails);
+        writeFlag("listsCurrentSerial", setup.listing.listsCurrentSerial);
+        writeFlag("openPortListsNoSerial", setup.listing.openPortListsNoSerial);
         Json original = root.contains("converters") && root["converters"].is_array()
                             ? root["converters"]
                             : Json::array();

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ConverterListing.h"
 #include "ConverterState.h"
 
 struct BenchSetup {
     bool deviceCountFails = false;
+    ListingOptions listing;
     std::vector<ConverterState> converters;
 };
 

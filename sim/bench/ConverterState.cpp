@@ -1,10 +1,7 @@
 #include "ConverterState.h"
 
 #include <array>
-#include <cstring>
 #include <utility>
-
-#include "FtStatusCodes.h"
 
 namespace {
 constexpr std::array<std::pair<ConverterOperation, std::string_view>, 5> kOperationNames{{
@@ -82,11 +79,4 @@ FT_PROGRAM_DATA Ft232rDefaultRecord() {
     record.Cbus3 = 1;
     record.Cbus4 = 5;
     return record;
-}
-
-std::uint32_t CopySerialNumber(const ConverterState& state, char* buffer, std::uint32_t size) {
-    if (buffer == nullptr || state.serialNumber.size() >= size) return ft_status::kInvalidParameter;
-    std::memcpy(buffer, state.serialNumber.data(), state.serialNumber.size());
-    buffer[state.serialNumber.size()] = '\0';
-    return FT_OK;
 }

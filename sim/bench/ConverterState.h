@@ -25,6 +25,15 @@ std::optional<ConverterOperation> ConverterOperationFromName(std::string_view na
 std::vector<std::string> KeepableFieldNames();
 bool IsKeepableFieldName(std::string_view name);
 
+// The serial number and description a converter was plugged in with. Windows lists it with them
+// until it is plugged in again, whatever has been programmed since.
+struct PluggedInDescriptors {
+    std::string serialNumber;
+    std::string description;
+
+    bool operator==(const PluggedInDescriptors&) const = default;
+};
+
 struct ConverterState {
     // EEPROM strings, 8-bit text.
     std::string serialNumber;
@@ -42,15 +51,14 @@ struct ConverterState {
     // clones do: the strings by their record names ("Manufacturer", "ManufacturerId",
     // "Description", "SerialNumber") and any scalar field by its name.
     std::set<std::string> keptOnProgram;
+    // Set while its serial number or description differs from what it was plugged in with (a
+    // programming call changed them since); empty: plugged in with what it holds now.
+    std::optional<PluggedInDescriptors> pluggedInAs;
 
     bool Fails(ConverterOperation operation) const {
         return failingOperations.count(operation) != 0;
     }
 };
-
-// The converter's serial number into a caller's buffer of `size` bytes, with its zero, as the
-// chip-id library hands it out; a buffer too small for it is refused.
-std::uint32_t CopySerialNumber(const ConverterState& state, char* buffer, std::uint32_t size);
 
 // After a programming call took `programmed` into `state`: the fields `before` keeps on
 // programming go back to what they were.

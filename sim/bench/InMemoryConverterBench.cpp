@@ -6,13 +6,30 @@
 #include "FtStatusCodes.h"
 
 std::size_t InMemoryConverterBench::AddConverter(ConverterState state) {
+    state.pluggedInAs.reset();
     m_converters.push_back(Slot{std::move(state)});
     return m_converters.size() - 1;
 }
 
 void InMemoryConverterBench::SetConverters(std::vector<ConverterState> states) {
     m_converters.clear();
-    for (ConverterState& state : states) m_converters.push_back(Slot{std::move(state)});
+    for (ConverterState& state : states) AddConverter(std::move(state));
+}
+
+void InMemoryConverterBench::RemoveConverter(std::size_t index) {
+    if (index >= m_converters.size()) return;
+    m_converters.erase(m_converters.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& [value, openIndex] : m_openHandles) {
+        if (openIndex == index) {
+            openIndex = kPulledOut;
+        } else if (openIndex != kPulledOut && openIndex > index) {
+            --openIndex;
+        }
+    }
+}
+
+void InMemoryConverterBench::Replug(std::size_t index) {
+    m_converters.at(index).state.pluggedInAs.reset();
 }
 
 void InMemoryConverterBench::SetFailure(std::size_t index, ConverterOperation operation,
@@ -64,7 +81,10 @@ FtStatus InMemoryConverterBench::GetDeviceCount(std::uint32_t* count) {
 FtStatus InMemoryConverterBench::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
                                                        std::uint32_t size) {
     if (index >= m_converters.size()) return ft_status::kDeviceNotFound;
-    return CopySerialNumber(m_converters[index].state, buffer, size);
+    const ConverterState& state = m_converters[index].state;
+    const bool portOpen = state.comPort && m_openComPorts.Contains(*state.comPort);
+    return CopyListedSerialNumber(ListedDescriptors(state, m_listing, portOpen).serialNumber,
+                                  buffer, size);
 }
 
 FtStatus InMemoryConverterBench::GetChipId(FtHandle handle, std::uint32_t* chipId) {
@@ -128,6 +148,7 @@ FtStatus InMemoryConverterBench::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA*
     const FtStatus status = TakeStateFromRecord(data, slot->state);
     if (status == FT_OK) {
         KeepFieldsOnProgram(before, slot->state);
+        RememberPluggedInDescriptors(before, slot->state);
         ++slot->programmed;
     }
     return status;

@@ -1,6 +1,7 @@
 #pragma once
-// A set of converters held in memory in place of the vendor libraries, for tests of the scan and
-// the rewrite: EEPROM contents, COM ports, injected failures, and a count of every open and close.
+// A set of converters held in memory in place of the vendor libraries, for tests of the scan, the
+// rewrite and the station: EEPROM contents, COM ports, injected failures, the listing as Windows
+// shows it (each converter as plugged in), and a count of every open and close.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -8,15 +9,22 @@
 #include <vector>
 
 #include "ConverterLibrary.h"
+#include "ConverterListing.h"
 #include "ConverterState.h"
+#include "OpenComPorts.h"
 
 class InMemoryConverterBench : public IConverterLibrary {
 public:
-    // Returns the new converter's index (the order of addition, from 0).
+    // Plugs a converter in after the others: it is listed with what it holds now. Returns its
+    // index (the order of addition, from 0).
     std::size_t AddConverter(ConverterState state);
-    // Replaces all converters, as if the attached set changed; counters restart. Handles still
-    // open keep their index: operations on them fail once that index is gone.
+    // Replaces all converters, as if all were pulled out and these plugged in; counters restart.
+    // Handles still open keep their index: operations on them fail once that index is gone.
     void SetConverters(std::vector<ConverterState> states);
+    // Pulls converter `index` out; those after it move up one index. Its handles fail from now.
+    void RemoveConverter(std::size_t index);
+    // Pulls converter `index` out and plugs it in again: it is listed with what it holds now.
+    void Replug(std::size_t index);
     std::size_t ConverterCount() const { return m_converters.size(); }
     ConverterState& Converter(std::size_t index) { return m_converters.at(index).state; }
     const ConverterState& Converter(std::size_t index) const {
@@ -25,6 +33,9 @@ public:
 
     void SetFailure(std::size_t index, ConverterOperation operation, bool fails);
     void SetDeviceCountFails(bool fails) { m_deviceCountFails = fails; }
+    void SetListing(ListingOptions options) { m_listing = options; }
+    // Whether COMn is open now; from any thread, as a test's identification opens and closes it.
+    void SetComPortOpen(std::int32_t port, bool open) { m_openComPorts.Set(port, open); }
 
     // Successful opens, and closes of a handle from such an open (a close that is made to fail
     // still counts and still releases the handle).
@@ -63,10 +74,15 @@ private:
     Slot* SlotOfHandle(FtHandle handle, FtStatus& failure);
     bool IsOpen(std::size_t index) const;
 
+    // Where the handles of a converter pulled out point.
+    static constexpr std::size_t kPulledOut = static_cast<std::size_t>(-1);
+
     std::vector<Slot> m_converters;
     std::map<std::uintptr_t, std::size_t> m_openHandles;  // handle value -> converter index
     std::uintptr_t m_nextHandleValue = 0x1000;
     bool m_deviceCountFails = false;
+    ListingOptions m_listing;
+    OpenComPorts m_openComPorts;
     int m_invalidHandleCalls = 0;
     int m_deviceCountCalls = 0;
 };

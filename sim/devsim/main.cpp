@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Bench.h"
+#include "OpenPortsFile.h"
 #include "Simulator.h"
 #include "Transcript.h"
 
@@ -38,6 +39,8 @@ void Usage(std::FILE* out) {
         "                          frame; a FILE ending in .jsonl gets the JSON Lines transcript\n"
         "  --json-transcript FILE  every frame and event as one JSON object a line\n"
         "  --ready-file FILE       written once every link is in place\n"
+        "  --open-ports FILE       the COM ports the program holds open now, one number a\n"
+        "                          line, replaced whole at every open and close\n"
         "  --gap-ms N              quiet time that ends a partial frame (default 50)\n"
         "It prints one line per port and then 'ready' on standard output. Exit code 0 after a\n"
         "stop, 2 for bad options or a bad bench file, 1 when a port cannot be set up.\n",
@@ -60,7 +63,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string bench, links, transcript, jsonTranscript, readyFile;
+    std::string bench, links, transcript, jsonTranscript, readyFile, openPorts;
     std::vector<std::string> deviceArguments;
     int gapMs = 50;
     for (int i = 1; i < argc; ++i) {
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
             jsonTranscript = value;
         } else if (option == "--ready-file") {
             readyFile = value;
+        } else if (option == "--open-ports") {
+            openPorts = value;
         } else if (option == "--gap-ms") {
             gapMs = std::atoi(value.c_str());
             if (gapMs < 1) {
@@ -129,6 +134,11 @@ int main(int argc, char** argv) {
     if (!jsonTranscript.empty()) {
         if (!jsonFile.Open(jsonTranscript, error)) return Fail(error, kSetUpFailed);
         log.Add(jsonFile);
+    }
+    devsim::OpenPortsFile openPortsFile;
+    if (!openPorts.empty()) {
+        if (!openPortsFile.Open(openPorts, error)) return Fail(error, kSetUpFailed);
+        log.Add(openPortsFile);
     }
 
     devsim::SimulatorOptions options;

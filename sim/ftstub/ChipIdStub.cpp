@@ -1,6 +1,7 @@
-// Stand-in for the vendor's FTChipID.dll: the device count, each converter's serial number and
-// the chip ID of an open handle (ordinals 1, 2 and 8, see FTChipID.def),
-// from the same bench file as the D2XX stand-in, so both number the converters alike.
+// Stand-in for the vendor's FTChipID.dll: the device count, each converter's serial number as
+// Windows lists it (as plugged in; none while its COM port is open, where the bench asks for
+// that) and the chip ID of an open handle (ordinals 1, 2 and 8, see FTChipID.def), from the same
+// bench file as the D2XX stand-in, so both number the converters alike.
 #include <windows.h>
 
 #include "ConverterLibrary.h"
@@ -25,9 +26,13 @@ extern "C" ULONG WINAPI FTID_GetDeviceSerialNumber(ULONG index, char* buffer, UL
         if (buffer == nullptr) return ft_status::kInvalidParameter;
         const BenchResult<StubBench> bench = LoadStubBench(L"FTChipID.dll");
         if (!bench.Ok()) return ft_status::kOtherError;
-        const auto& converters = bench.value->setup.converters;
-        if (index >= converters.size()) return ft_status::kDeviceNotFound;
-        return CopySerialNumber(converters[index], buffer, size);
+        const BenchSetup& setup = bench.value->setup;
+        if (index >= setup.converters.size()) return ft_status::kDeviceNotFound;
+        const ConverterState& converter = setup.converters[index];
+        const bool portOpen = setup.listing.openPortListsNoSerial && converter.comPort &&
+                              LoadOpenComPorts(L"FTChipID.dll").contains(*converter.comPort);
+        return CopyListedSerialNumber(
+            ListedDescriptors(converter, setup.listing, portOpen).serialNumber, buffer, size);
     } catch (...) {
         return ft_status::kOtherError;
     }

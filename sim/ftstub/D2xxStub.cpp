@@ -55,11 +55,14 @@ std::string PersistConverter(std::size_t index) {
         return "Wandler " + std::to_string(index) + " fehlt in der Datei";
     const ConverterState& programmed = bench.Converter(index);
     ConverterState& stored = converters[index];
+    const ConverterState before = stored;
     stored.manufacturer = programmed.manufacturer;
     stored.manufacturerId = programmed.manufacturerId;
     stored.description = programmed.description;
     stored.serialNumber = programmed.serialNumber;
     stored.eeprom = programmed.eeprom;
+    // The file, not this process, knows what the converter was plugged in with.
+    RememberPluggedInDescriptors(before, stored);
 
     const BenchResult<std::string> text = RenderBench(current.value->setup, current.value->text);
     if (!text.Ok()) return text.error;

@@ -35,11 +35,11 @@ void WriteToStderr(const std::wstring& line) {
     }
 }
 
-std::optional<std::wstring> BenchPathFromEnvironment() {
+std::optional<std::wstring> EnvironmentValue(const wchar_t* name) {
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetEnvironmentVariableW(kBenchVariable, value.data(), static_cast<DWORD>(value.size()));
+            GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
         if (length == 0) return std::nullopt;
         if (length < value.size()) {
             value.resize(length);
@@ -79,7 +79,7 @@ BenchResult<StubBench> LoadStubBench(std::wstring_view libraryName) {
         ReportStubProblem(libraryName, message);
         return BenchResult<StubBench>{std::nullopt, std::move(message)};
     };
-    std::optional<std::wstring> path = BenchPathFromEnvironment();
+    std::optional<std::wstring> path = EnvironmentValue(kBenchVariable);
     if (!path || path->empty()) {
         return fail("Umgebungsvariable PELVARO_BENCH ist nicht gesetzt");
     }
@@ -95,4 +95,19 @@ BenchResult<StubBench> LoadStubBench(std::wstring_view libraryName) {
     if (!parsed.Ok()) return fail(FileProblem(*path, parsed.error));
     ForgetLastProblem();
     return {StubBench{std::move(*path), std::move(*text), std::move(*parsed.value)}, {}};
+}
+
+std::set<std::int32_t> LoadOpenComPorts(std::wstring_view libraryName) {
+    const std::optional<std::wstring> path = EnvironmentValue(kOpenPortsVariable);
+    if (!path || path->empty()) return {};
+    // The simulator writes the file before it is ready and replaces it whole at every change.
+    const std::optional<std::string> text = ReadWholeFile(*path);
+    if (!text) return {};  // no simulator (any more): no port is open
+    std::optional<std::set<std::int32_t>> ports = ParseOpenComPorts(*text);
+    if (!ports) {
+        ReportStubProblem(libraryName, "Datei der offenen COM-Ports \"" + Utf8FromWide(*path) +
+                                           "\" nicht lesbar");
+        return {};
+    }
+    return std::move(*ports);
 }

@@ -84,8 +84,13 @@ def check_rewritten(index, before, after, description):
     for name in sorted(names - set(MAKER_CONFIG)):
         if field(after, name) != field(before, name):
             finding(f"{where}.eeprom.{name}: {field(after, name)}, was {field(before, name)}")
-    kept = (set(before) | set(after)) - {"description", "serialNumber", "eeprom"} - set(
-        MAKER_STRINGS)
+    # The stand-ins keep what the converter was plugged in with, which Windows lists until it is
+    # plugged in again.
+    plugged_in = {"serialNumber": old_serial, "description": string(before, "description")}
+    if after.get("pluggedInAs", plugged_in) != plugged_in:
+        finding(f"{where}.pluggedInAs: {after['pluggedInAs']!r}, expected {plugged_in!r}")
+    kept = (set(before) | set(after)) - {"description", "serialNumber", "eeprom",
+                                         "pluggedInAs"} - set(MAKER_STRINGS)
     for key in sorted(kept):
         if before.get(key) != after.get(key):
             finding(f"{where}.{key}: {after.get(key)!r}, was {before.get(key)!r}")

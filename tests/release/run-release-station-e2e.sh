@@ -34,10 +34,13 @@ journal_folder="$(winepath -u "$(wine "$cli" protokoll --json |
 journal="$journal_folder/pelvaro-protokoll.jsonl"
 rm -rf "$(dirname "$journal_folder")"
 
-# The simulator serves every device from the start; the stand-ins see only what is plugged in.
+# The simulator serves every device from the start; the stand-ins see only what is plugged in,
+# each listed as it was plugged in, and (as the bench asks) without a serial number while the
+# simulator sees its port open.
 cp "$bench" "$work/served.json"
 PELVARO_BENCH="$(winepath -w "$work/station.json")"
-export PELVARO_BENCH
+PELVARO_OPEN_PORTS="$(winepath -w "$work/open-ports.txt")"
+export PELVARO_BENCH PELVARO_OPEN_PORTS
 pelvaro_serve_bench "$devsim" "$work/served.json" "$work/served.json" "$work"
 
 python3 "$here/station-e2e.py" "$cli" "$bench" "$work/station.json" "$work/transcript.jsonl" \

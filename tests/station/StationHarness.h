@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AnsiCodec.h"
+#include "FtStatusCodes.h"
 #include "InMemoryConverterBench.h"
 #include "MemoryJournal.h"
 #include "ScriptedIdentifier.h"
@@ -23,6 +26,10 @@ public:
     explicit HookedStationBench(InMemoryConverterBench& inner) : m_inner(inner) {}
     FtStatus GetDeviceCount(std::uint32_t* count) override {
         if (onCount) onCount();
+        if (countFailures > 0) {
+            --countFailures;
+            return ft_status::kIoError;
+        }
         return m_inner.GetDeviceCount(count);
     }
     FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
@@ -50,6 +57,8 @@ public:
     std::function<void()> onCount;
     std::function<void()> onProgram;
     int programCalls = 0;
+    // Counts still to come that fail, after their hook.
+    int countFailures = 0;
 
 private:
     InMemoryConverterBench& m_inner;
@@ -93,6 +102,15 @@ protected:
         StationRun run = RunStation(services);
         EXPECT_EQ(bench.OpenHandles(), 0u);
         return run;
+    }
+
+    // No thread to be had: each device is asked on the station's thread when its converter is
+    // taken, so what the test does on identification comes before the station's next step.
+    void IdentifyOnTheStationsThread() {
+        startThread = [](std::function<void()>) -> std::thread {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
     }
 
     // The line of the converter first listed as `serial`.

@@ -1,6 +1,8 @@
 // The station's loop on the in-memory bench: every kind of converter as it is plugged in, the
 // lines and the bench after them, unplugging at each step, the guard against a converter
-// changed since it was read, replugging, ambiguous serial numbers and the stop.
+// changed since it was read, replugging, ambiguous serial numbers and the stop. The bench lists
+// as Windows does: each converter as it was plugged in, and (where a test asks for it) one whose
+// COM port is open without a serial number.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -38,7 +40,7 @@ TEST_F(StationTest, EachConverterPluggedInOneAfterAnotherEndsWithItsOutcome) {
     onRound = [&] {
         if (plugged == seen.size() && plugged < kinds.size()) bench.AddConverter(kinds[plugged++]);
     };
-    // Some rounds more: the written ones, listed under their new serial numbers, are not new.
+    // Some rounds more: the written ones, still listed as plugged in, are not new.
     const StationRun run = RunUntilLines(kinds.size(), 20);
 
     struct Expected {
@@ -119,7 +121,7 @@ TEST_F(StationTest, AConverterPulledOutWhileItsDeviceIsAskedIsReportedAtThatStep
         const auto asked = identifiers.AskedPorts();
         if (bench.ConverterCount() == 2 && std::count(asked.begin(), asked.end(), 54) == 1 &&
             seen.size() == 1)
-            bench.SetConverters({Converter("QV5K2M8A", "Norvalt USB-Stick", 51)});
+            bench.RemoveConverter(0);
     };
     const StationRun run = RunUntilLines(2);
     ASSERT_EQ(run.converters.size(), 2u);
@@ -208,10 +210,14 @@ TEST_F(StationTest, ConvertersWithoutAnUnambiguousSerialNumberAreLeftAlone) {
     bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 52));
     bench.AddConverter(Converter("", "FT232R USB UART", 53));
-    const StationRun run = RunUntilLines(2);
+    // The one without a serial number is reported once it has stayed so for some rounds; each
+    // only once.
+    const StationRun run = RunUntilLines(2, 30);
     ASSERT_EQ(run.converters.size(), 2u);
     for (const StationConverter& line : run.converters)
         EXPECT_EQ(line.outcome, StationOutcome::SerialAmbiguous);
+    EXPECT_EQ(run.converters[0].serialBefore, "FT5K2M8A");
+    EXPECT_EQ(run.converters[1].serialBefore, "");
     EXPECT_EQ(library.programCalls, 0);
     EXPECT_THAT(identifiers.AskedPorts(), IsEmpty());
 }
@@ -232,7 +238,7 @@ TEST_F(StationTest, AReadBackThatDiffersIsAFailureAtTheReadBackAndTheConverterIs
     ConverterState clone = Converter("FT5K2M8A", "FT232R USB UART", 51);
     clone.keptOnProgram = {"Cbus1"};
     bench.AddConverter(clone);
-    // Some rounds more: it now lists under its new serial number, and is not taken as new.
+    // Some rounds more: it is not taken as new.
     const StationRun run = RunUntilLines(1, 20);
     ASSERT_EQ(run.converters.size(), 1u);
     EXPECT_EQ(run.converters[0].outcome, StationOutcome::Failed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 TEST(ConverterLibraryLoadMessage, NamesTheLibraryAndTheMissingFunction) {
@@ -22,6 +24,22 @@ TEST(ConverterLibraryLoadMessage, NamesTheLibraryAndTheMissingFunction) {
         const std::wstring message = ConverterLibraryLoadMessage(c.status);
         EXPECT_FALSE(c.status.Ok());
         EXPECT_EQ(message.rfind(c.start, 0), 0u) << static_cast<int>(c.status.problem);
+        EXPECT_NE(message.find(L"Treiber der USB-Seriell-Wandler"), std::wstring::npos);
+    }
+    for (const auto& [problem, library, name, ordinal] :
+         {std::tuple{ConverterLibraryProblem::D2xxFunctionMisplaced, L"FTD2XX.dll",
+                     L"FT_GetComPortNumber", 80},
+          std::tuple{ConverterLibraryProblem::ChipIdFunctionMisplaced, L"FTChipID.dll",
+                     L"FTID_GetDeviceSerialNumber", 2}}) {
+        ConverterLibraryLoadStatus status{problem, ordinal, 0, L"C:\\Pelvaro"};
+        status.functionName = name;
+        const std::wstring message = ConverterLibraryLoadMessage(status);
+        EXPECT_EQ(
+            message.rfind(std::wstring(L"Die Treiberbibliothek ") + library +
+                              L" im Ordner \u201EC:\\Pelvaro\u201C f\u00FChrt die Funktion " +
+                              name + L" nicht unter der Nr. " + std::to_wstring(ordinal) + L",",
+                          0),
+            0u);
         EXPECT_NE(message.find(L"Treiber der USB-Seriell-Wandler"), std::wstring::npos);
     }
     EXPECT_TRUE(ConverterLibraryLoadStatus{}.Ok());

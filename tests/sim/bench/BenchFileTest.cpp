@@ -99,6 +99,42 @@ TEST(ParseBench, FlagsAndEmptyBench) {
     EXPECT_TRUE(setup.converters.empty());
 }
 
+TEST(ParseBench, ListsAsPluggedInUnlessToldOtherwise) {
+    const BenchSetup realistic = ParseOrFail(kExampleBench);
+    EXPECT_FALSE(realistic.listing.listsCurrentSerial);
+    EXPECT_FALSE(realistic.listing.openPortListsNoSerial);
+    EXPECT_EQ(realistic.converters[0].pluggedInAs, std::nullopt);
+
+    const BenchSetup told = ParseOrFail(R"({"listsCurrentSerial": true,
+        "openPortListsNoSerial": true, "converters": [{"serialNumber": "QV4X7Q2A",
+        "description": "Norvalt USB-Stick",
+        "pluggedInAs": {"serialNumber": "FT4X7Q2A", "description": "USB Serial Port"}}]})");
+    EXPECT_TRUE(told.listing.listsCurrentSerial);
+    EXPECT_TRUE(told.listing.openPortListsNoSerial);
+    EXPECT_EQ(told.converters[0].pluggedInAs,
+              (PluggedInDescriptors{"FT4X7Q2A", "USB Serial Port"}));
+}
+
+TEST(RenderBench, WritesWhatAConverterWasPluggedInWithWhileItDiffers) {
+    BenchSetup setup = ParseOrFail(kExampleBench);
+    setup.listing.openPortListsNoSerial = true;
+    setup.converters[0].pluggedInAs = PluggedInDescriptors{"FT4X7Q2A", "USB Serial Port"};
+    const BenchResult<std::string> rendered = RenderBench(setup, kExampleBench);
+    ASSERT_TRUE(rendered.Ok()) << rendered.error;
+    const BenchSetup again = ParseOrFail(*rendered.value);
+    EXPECT_TRUE(again.listing.openPortListsNoSerial);
+    EXPECT_FALSE(again.listing.listsCurrentSerial);
+    EXPECT_EQ(rendered.value->find("listsCurrentSerial"), std::string::npos) << "left out";
+    EXPECT_EQ(again.converters[0].pluggedInAs, setup.converters[0].pluggedInAs);
+    EXPECT_EQ(again.converters[1].pluggedInAs, std::nullopt);
+
+    // Plugged in again: the key goes.
+    setup.converters[0].pluggedInAs.reset();
+    const BenchResult<std::string> replugged = RenderBench(setup, *rendered.value);
+    ASSERT_TRUE(replugged.Ok()) << replugged.error;
+    EXPECT_EQ(replugged.value->find("pluggedInAs"), std::string::npos) << *replugged.value;
+}
+
 TEST(ParseBench, BadInputsNameTheConverterAndTheField) {
     const struct {
         const char* text;
@@ -148,6 +184,14 @@ TEST(ParseBench, BadInputsNameTheConverterAndTheField) {
          "converters[0].fail: Liste erwartet"},
         {R"({"converters": [{"serialNumber": "a", "description": "x", "fail": ["open", "opne"]}]})",
          "converters[0].fail[1]: unbekannte Operation"},
+        {R"({"converters": [], "listsCurrentSerial": "ja"})",
+         "listsCurrentSerial: true oder false"},
+        {R"({"converters": [], "openPortListsNoSerial": 0})", "openPortListsNoSerial: true oder"},
+        {R"({"converters": [{"serialNumber": "a", "description": "x", "pluggedInAs": "a"}]})",
+         "converters[0].pluggedInAs: Objekt erwartet"},
+        {R"({"converters": [{"serialNumber": "a", "description": "x",
+                             "pluggedInAs": {"serialNumber": "b"}}]})",
+         "converters[0].pluggedInAs.description: Feld fehlt"},
     };
     for (const auto& c : cases) {
         const BenchResult<BenchSetup> result = ParseBench(c.text);

@@ -275,6 +275,87 @@ TEST_F(InMemoryConverterBenchTest, ProgramRefusesAStringWithoutTerminator) {
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 
+std::string Listed(InMemoryConverterBench& bench, std::uint32_t index) {
+    char buffer[17] = {};
+    EXPECT_EQ(bench.GetDeviceSerialNumber(index, buffer, sizeof(buffer)), FT_OK);
+    return buffer;
+}
+
+// Programs converter `index` with `serial` and `description` in place of its own.
+void ProgramStrings(InMemoryConverterBench& bench, std::int32_t index, const char* serial,
+                    const char* description) {
+    FtHandle handle = nullptr;
+    ASSERT_EQ(bench.Open(index, &handle), FT_OK);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    std::memset(buffers.record.SerialNumber, 0, 16);
+    std::strcpy(buffers.record.SerialNumber, serial);
+    std::memset(buffers.record.Description, 0, 64);
+    std::strcpy(buffers.record.Description, description);
+    ASSERT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(bench.Close(handle), FT_OK);
+}
+
+TEST_F(InMemoryConverterBenchTest, ListsEachConverterAsPluggedInUntilItIsPluggedInAgain) {
+    bench.AddConverter(Stick());
+    ProgramStrings(bench, 0, "QV4X7Q2A", "Norvalt USB-Stick");
+    EXPECT_EQ(bench.Converter(0).serialNumber, "QV4X7Q2A");
+    EXPECT_EQ(Listed(bench, 0), "FT4X7Q2A");
+    EXPECT_EQ(bench.Converter(0).pluggedInAs,
+              (PluggedInDescriptors{"FT4X7Q2A", "USB Serial Port"}));
+    // A second write does not change what it was plugged in with.
+    ProgramStrings(bench, 0, "QV4X7Q2B", "Norvalt USB-Stick");
+    EXPECT_EQ(Listed(bench, 0), "FT4X7Q2A");
+
+    bench.SetListing({.listsCurrentSerial = true});
+    EXPECT_EQ(Listed(bench, 0), "QV4X7Q2B");
+    bench.SetListing({});
+    bench.Replug(0);
+    EXPECT_EQ(Listed(bench, 0), "QV4X7Q2B");
+
+    // Written back to what it was plugged in with, it lists as it is.
+    ProgramStrings(bench, 0, "FT4X7Q2A", "USB Serial Port");
+    EXPECT_EQ(Listed(bench, 0), "QV4X7Q2B");
+    ProgramStrings(bench, 0, "QV4X7Q2B", "Norvalt USB-Stick");
+    EXPECT_EQ(bench.Converter(0).pluggedInAs, std::nullopt);
+
+    // Plugging in (again) starts from what it holds.
+    ProgramStrings(bench, 0, "QV4X7Q2A", "Norvalt USB-Stick");
+    bench.SetConverters({bench.Converter(0)});
+    EXPECT_EQ(Listed(bench, 0), "QV4X7Q2A");
+}
+
+TEST_F(InMemoryConverterBenchTest, ListsAConverterWhosePortIsOpenWithoutSerialWhenAsked) {
+    bench.AddConverter(Stick());
+    bench.AddConverter(Converter("A9K2L7PX", "FT232R USB UART", std::nullopt));
+    bench.SetComPortOpen(5, true);
+    EXPECT_EQ(Listed(bench, 0), "FT4X7Q2A") << "only when asked";
+    bench.SetListing({.openPortListsNoSerial = true});
+    EXPECT_EQ(Listed(bench, 0), "");
+    EXPECT_EQ(Listed(bench, 1), "A9K2L7PX");
+    bench.SetComPortOpen(5, false);
+    EXPECT_EQ(Listed(bench, 0), "FT4X7Q2A");
+}
+
+TEST_F(InMemoryConverterBenchTest, APulledOutConverterLeavesTheOthersMovedUp) {
+    bench.AddConverter(Stick());
+    bench.AddConverter(Converter("A9K2L7PX", "FT232R USB UART", 6));
+    bench.AddConverter(Converter("FTB3M9QZ", "USB Serial Port", 7));
+    FtHandle first = OpenOrFail(0);
+    FtHandle last = OpenOrFail(2);
+    bench.RemoveConverter(0);
+    ASSERT_EQ(bench.ConverterCount(), 2u);
+    EXPECT_EQ(Listed(bench, 0), "A9K2L7PX");
+    SeparateRecordBuffers buffers;
+    EXPECT_NE(bench.ReadEeprom(first, &buffers.record), FT_OK);
+    ASSERT_EQ(bench.ReadEeprom(last, &buffers.record), FT_OK);
+    EXPECT_STREQ(buffers.record.SerialNumber, "FTB3M9QZ");
+    EXPECT_EQ(bench.IndexOfHandle(last), 1u);
+    EXPECT_NE(bench.Close(first), FT_OK);
+    EXPECT_EQ(bench.Close(last), FT_OK);
+    EXPECT_EQ(bench.OpenHandles(), 0u);
+}
+
 TEST_F(InMemoryConverterBenchTest, HandleOfARemovedConverterFails) {
     bench.AddConverter(Stick());
     bench.AddConverter(Stick());

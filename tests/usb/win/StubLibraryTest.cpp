@@ -57,7 +57,10 @@ protected:
         ASSERT_NE(loaded.library, nullptr);
         library = std::move(loaded.library);
     }
-    void TearDown() override { SetEnvironmentVariableW(L"PELVARO_BENCH", nullptr); }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"PELVARO_BENCH", nullptr);
+        SetEnvironmentVariableW(L"PELVARO_OPEN_PORTS", nullptr);
+    }
 
     FtHandle OpenOrFail(std::int32_t index) {
         FtHandle handle = nullptr;
@@ -300,6 +303,72 @@ TEST_F(StubLibraryTest, ProgramThatCannotReplaceTheFileChangesNothing) {
     // No half-written temporary file is left beside the bench.
     for (const auto& entry : std::filesystem::directory_iterator(benchPath.parent_path()))
         EXPECT_EQ(entry.path(), benchPath) << "left behind: " << entry.path().string();
+}
+
+std::string ListedSerial(IConverterLibrary& library, std::uint32_t index) {
+    char buffer[17] = {};
+    EXPECT_EQ(library.GetDeviceSerialNumber(index, buffer, sizeof(buffer)), FT_OK);
+    return buffer;
+}
+
+// Programs converter 0 in the maker's form, as a rewrite does.
+void ProgramMakerForm(IConverterLibrary& library) {
+    FtHandle handle = nullptr;
+    ASSERT_EQ(library.Open(0, &handle), FT_OK);
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(library.ReadEeprom(handle, &buffers.record), FT_OK);
+    std::memset(buffers.record.Description, 0, FtProgramStrings::kDescriptionSize);
+    std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
+    std::memcpy(buffers.record.SerialNumber, "QV", 2);
+    ASSERT_EQ(library.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EXPECT_EQ(library.Close(handle), FT_OK);
+}
+
+TEST_F(StubLibraryTest, ListsAWrittenConverterAsPluggedInUntilTheFileSaysOtherwise) {
+    ProgramMakerForm(*library);
+    EXPECT_EQ(ListedSerial(*library, 0), "FT4X7Q2A");
+    EXPECT_EQ(ListedSerial(*library, 1), "A9K2L7PX");
+    const BenchResult<BenchSetup> after = LoadBenchFile(benchPath);
+    ASSERT_TRUE(after.Ok()) << after.error;
+    EXPECT_EQ(after.value->converters[0].serialNumber, "QV4X7Q2A");
+    EXPECT_EQ(after.value->converters[0].pluggedInAs,
+              (PluggedInDescriptors{"FT4X7Q2A", "USB Serial Port"}));
+    EXPECT_EQ(after.value->converters[1].pluggedInAs, std::nullopt);
+
+    // A second write keeps what it was plugged in with.
+    ProgramMakerForm(*library);
+    EXPECT_EQ(ListedSerial(*library, 0), "FT4X7Q2A");
+
+    // Told to list what each converter holds now.
+    BenchSetup setup = *after.value;
+    setup.listing.listsCurrentSerial = true;
+    ASSERT_EQ(SaveBenchFile(benchPath, setup), "");
+    EXPECT_EQ(ListedSerial(*library, 0), "QV4X7Q2A");
+
+    // Plugged in again: the test takes away what it was plugged in with.
+    setup.listing.listsCurrentSerial = false;
+    setup.converters[0].pluggedInAs.reset();
+    ASSERT_EQ(SaveBenchFile(benchPath, setup), "");
+    EXPECT_EQ(ListedSerial(*library, 0), "QV4X7Q2A");
+}
+
+TEST_F(StubLibraryTest, ListsAConverterWhosePortTheSimulatorHasOpenWithoutSerialWhenAsked) {
+    const std::filesystem::path openPorts = directory.Path() / "open-ports.txt";
+    WriteFileBytes(openPorts, "3\n");
+    ASSERT_TRUE(SetEnvironmentVariableW(L"PELVARO_OPEN_PORTS", openPorts.wstring().c_str()));
+    EXPECT_EQ(ListedSerial(*library, 0), "FT4X7Q2A") << "only when the bench asks for it";
+
+    BenchSetup setup = *ParseBench(kBench).value;
+    setup.listing.openPortListsNoSerial = true;
+    ASSERT_EQ(SaveBenchFile(benchPath, setup), "");
+    EXPECT_EQ(ListedSerial(*library, 0), "");
+    EXPECT_EQ(ListedSerial(*library, 2), "FTB3M9QZ");
+    WriteFileBytes(openPorts, "12\n");
+    EXPECT_EQ(ListedSerial(*library, 0), "FT4X7Q2A");
+    EXPECT_EQ(ListedSerial(*library, 2), "");
+    // No simulator keeping the file: no port is open.
+    std::filesystem::remove(openPorts);
+    EXPECT_EQ(ListedSerial(*library, 2), "FTB3M9QZ");
 }
 
 // Captures what the stand-ins write to stderr while `action` runs.
