@@ -13,12 +13,12 @@ pelvaro_link_com_ports() {
 
 # pelvaro_start_devsim <pelvaro-devsim> <bench.json> <links folder> <transcript.jsonl>
 # Starts the simulator in the background (its process id in $simulator) and waits up to 30 s for
-# its links. It keeps the COM ports the program holds open in <links folder>/open-ports.txt (for
-# the stand-ins, when PELVARO_OPEN_PORTS names it). Returns 1 when it exited early, 2 when it did
-# not get ready in time.
+# its links. With PELVARO_DEVSIM_OPEN_PORTS naming a file, it keeps there the COM ports the
+# program holds open (for the chip-id stand-in, which PELVARO_OPEN_PORTS points at it). Returns 1
+# when it exited early, 2 when it did not get ready in time.
 pelvaro_start_devsim() {
     "$1" --bench "$2" --links "$3" --json-transcript "$4" --ready-file "$3/ready" \
-        --open-ports "$3/open-ports.txt" >/dev/null &
+        ${PELVARO_DEVSIM_OPEN_PORTS:+--open-ports "$PELVARO_DEVSIM_OPEN_PORTS"} >/dev/null &
     simulator=$!
     local _
     for _ in $(seq 1 600); do

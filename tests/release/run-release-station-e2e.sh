@@ -39,7 +39,8 @@ rm -rf "$(dirname "$journal_folder")"
 # simulator sees its port open.
 cp "$bench" "$work/served.json"
 PELVARO_BENCH="$(winepath -w "$work/station.json")"
-PELVARO_OPEN_PORTS="$(winepath -w "$work/open-ports.txt")"
+PELVARO_DEVSIM_OPEN_PORTS="$work/open-ports.txt"
+PELVARO_OPEN_PORTS="$(winepath -w "$PELVARO_DEVSIM_OPEN_PORTS")"
 export PELVARO_BENCH PELVARO_OPEN_PORTS
 pelvaro_serve_bench "$devsim" "$work/served.json" "$work/served.json" "$work"
 

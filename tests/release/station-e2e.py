@@ -21,6 +21,7 @@ Prints one line per finding and exits 1 if there is any.
 """
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -95,11 +96,11 @@ def port_opened(transcript, port):
     return False
 
 
-def wine_process_of_station():
-    """The Unix process Wine runs pelvaro-cli.exe in (the test holds the COM-port lock, so no
-    other one runs)."""
-    result = subprocess.run(["pgrep", "-f", r"pelvaro-cli\.exe station"], capture_output=True,
-                            text=True, check=False)
+def wine_process_of_station(cli):
+    """The Unix process Wine runs this run's pelvaro-cli.exe in: by its path, which lies in the
+    run's own folder, since another checkout may run its station at the same time."""
+    result = subprocess.run(["pgrep", "-f", "--", re.escape(cli) + " station"],
+                            capture_output=True, text=True, check=False)
     pids = [int(pid) for pid in result.stdout.split()]
     return pids[-1] if pids else None
 
@@ -177,7 +178,7 @@ def main():
                     if line.get(key) != value:
                         finding(f"{serial}: {key} {line.get(key)!r}, expected {value!r}: {line}")
     finally:
-        pid = wine_process_of_station()
+        pid = wine_process_of_station(cli)
         if pid is None:
             finding("the station's Wine process is not to be found")
         else:
