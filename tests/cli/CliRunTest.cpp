@@ -523,6 +523,31 @@ TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
     EXPECT_EQ(result.output.find("QV5K2M8A"), std::string::npos) << result.output;
 }
 
+// A serial number that fills its whole buffer goes through the journal whole: listed by
+// "protokoll" with the converter's chip ID, and restored.
+TEST_F(CliRunTest, ASixteenCharacterSerialNumberIsListedAndRestored) {
+    ConverterState full = bench.Converter(0);
+    full.serialNumber = "FT5K2M8A9B0C1D2E";
+    full.chipId = 0x00C0FFEE;
+    bench.Converter(0) = full;
+    ASSERT_EQ(Run({L"setzen", L"--serial", L"FT5K2M8A9B0C1D2E"}).exitCode, 0);
+    ASSERT_EQ(bench.Converter(0).serialNumber, "QV5K2M8A9B0C1D2E");
+
+    RunResult result = Run({L"protokoll", L"--serial", L"QV5K2M8A9B0C1D2E", L"--json"});
+    EXPECT_EQ(result.exitCode, 0);
+    const json entries = result.Report()["entries"];
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]["serialBefore"], "FT5K2M8A9B0C1D2E");
+    EXPECT_EQ(entries[0]["serialAfter"], "QV5K2M8A9B0C1D2E");
+    EXPECT_EQ(entries[0]["chipId"], "0x00c0ffee");
+
+    result = Run({L"wiederherstellen", L"--serial", L"QV5K2M8A9B0C1D2E"});
+    EXPECT_EQ(result.exitCode, 0) << result.output << result.error;
+    EXPECT_EQ(bench.Converter(0).serialNumber, "FT5K2M8A9B0C1D2E");
+    EXPECT_EQ(bench.Converter(0).description, full.description);
+    EXPECT_EQ(bench.Converter(0).manufacturer, full.manufacturer);
+}
+
 }  // namespace
 
 namespace {
