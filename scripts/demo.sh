@@ -61,7 +61,7 @@ devsim="$root/build/linux/sim/devsim/pelvaro-devsim"
 # writes into it; the simulator reads its devices from it).
 rm -rf "$demo"
 mkdir -p "$demo/links"
-cp "$build/app/pelvaro.exe" "$build/tests/app/pelvaro-probe.exe" "$demo/"
+cp "$build/dialog/pelvaro.exe" "$build/tests/app/pelvaro-probe.exe" "$demo/"
 cp "$build/bin/FTD2XX.dll" "$build/bin/FTChipID.dll" "$demo/"
 cp bench/demo.json "$demo/bench.json"
 
