@@ -60,8 +60,7 @@ private:
 
 }  // namespace
 
-bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
-                               const std::vector<std::int32_t>& portNumbers,
+bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers, const std::vector<PortName>& ports,
                                IIdentificationListener& listener,
                                const IdentificationLimits& limits,
                                const ThreadStarter& startThread) {
@@ -84,7 +83,7 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
 
     const auto startNextPort = [&] {
         const std::size_t portIndex = nextPort++;
-        const std::int32_t portNumber = portNumbers[portIndex];
+        const PortName& port = ports[portIndex];
         // Set only for a port identified on the calling thread, before it starts there.
         auto here = std::make_shared<IDeviceIdentifier*>(nullptr);
         std::unique_ptr<IDeviceIdentifier> identifier = identifiers.MakeIdentifier(
@@ -95,10 +94,10 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
                 if (*here != nullptr) stopIfRequested(*here);
             });
         IDeviceIdentifier& link = *identifier;
-        const auto identify = [&events, &link, portIndex, portNumber] {
+        const auto identify = [&events, &link, portIndex, port] {
             PortIdentification outcome;
-            outcome.portNumber = portNumber;
-            outcome.result = link.IdentifyDeviceType(portNumber, outcome.type);
+            outcome.port = port;
+            outcome.result = link.IdentifyDeviceType(port, outcome.type);
             events.Push({IdentificationEvent::Kind::PortDone, portIndex, outcome});
         };
         ++outstanding;
@@ -114,12 +113,12 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
 
     for (;;) {
         stopIfRequested(nullptr);
-        while (!stopped && running.Count() < maxConcurrent && nextPort < portNumbers.size()) {
+        while (!stopped && running.Count() < maxConcurrent && nextPort < ports.size()) {
             startNextPort();
             // A port identified here may have taken long: ask before the next one.
             stopIfRequested(nullptr);
         }
-        if (outstanding == 0 && (stopped || nextPort == portNumbers.size())) break;
+        if (outstanding == 0 && (stopped || nextPort == ports.size())) break;
 
         for (const IdentificationEvent& event : events.TakeAll(limits.stopPollInterval)) {
             if (event.kind == IdentificationEvent::Kind::AttemptEnded) {

@@ -1,5 +1,5 @@
 #pragma once
-// Identifies the devices behind several COM ports at once: one identifier (its own link) and one
+// Identifies the devices behind several ports at once: one identifier (its own link) and one
 // thread per port, a bounded number of them at a time. Everything the caller hears (attempts
 // ended, results) is handed to it on its own thread, so only that thread touches the view.
 #include <chrono>
@@ -12,7 +12,7 @@
 #include "DeviceIdentification.h"
 
 struct PortIdentification {
-    std::int32_t portNumber = -1;
+    PortName port;
     HRESULT result = E_FAIL;
     std::uint32_t type = kDeviceTypeNone;
 };
@@ -39,13 +39,12 @@ struct IdentificationLimits {
 // Starts a thread running `body`; throws std::system_error when it cannot, as std::thread does.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
-// Identifies every port of `portNumbers` (distinct numbers, 0 or above). Returns false when it
+// Identifies every port of `ports` (distinct names, none empty). Returns false when it
 // was stopped: then no further port is started, every running one is aborted, and results that
 // come in after the stop are not handed on. A port whose thread cannot be started is identified
 // on the calling thread, where the stop is asked after each of its attempts (and aborts it) and
 // again before the next port is begun. Every thread is joined before it returns.
-bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers,
-                               const std::vector<std::int32_t>& portNumbers,
+bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers, const std::vector<PortName>& ports,
                                IIdentificationListener& listener,
                                const IdentificationLimits& limits = {},
                                const ThreadStarter& startThread = {});

@@ -73,7 +73,7 @@ JournalEntry RewriteEntry(IDeviceView& view, int row, const EepromRecord& read,
     JournalEntry entry;
     entry.action = JournalAction::Rewrite;
     entry.converterIndex = row;
-    entry.comPort = ListedComPort(view.GetItemText(row, kColumnPort));
+    entry.port = ListedComPort(view.GetItemText(row, kColumnPort));
     entry.deviceKind =
         DeviceKindName(ListedTypeCode(view.GetItemText(row, kColumnType)).value_or(0));
     entry.read = read;

@@ -4,18 +4,18 @@
 
 namespace {
 
-using Connect = HRESULT (CSerialPort::*)(std::int32_t);
+using Connect = HRESULT (CSerialPort::*)(const PortName&);
 
 Connect ConnectFor(KindHandshake handshake) {
     switch (handshake) {
         case KindHandshake::Stick:
-            return &CSerialPort::ConnectStick;
+            return &CSerialPort::ConnectStickOn;
         case KindHandshake::HandUnit:
-            return &CSerialPort::ConnectTK;
+            return &CSerialPort::ConnectTKOn;
         case KindHandshake::ConfigTool:
-            return &CSerialPort::ConnectKPE;
+            return &CSerialPort::ConnectKPEOn;
     }
-    return &CSerialPort::ConnectStick;
+    return &CSerialPort::ConnectStickOn;
 }
 
 }  // namespace
@@ -25,16 +25,16 @@ std::string_view RequiredDescription(std::uint32_t type) {
     return kind != nullptr ? kind->requiredDescription : std::string_view();
 }
 
-HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
+HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded) {
-    if (portNumber < 0) return E_FAIL;
+    if (port.IsEmpty()) return E_FAIL;
 
     for (const DeviceKind& kind : kDeviceKinds) {
         const Connect connect = ConnectFor(kind.handshake);
         for (int attempt = 0; attempt < kind.attempts; ++attempt) {
-            const bool answered = !FAILED((link.*connect)(portNumber));
+            const bool answered = !FAILED((link.*connect)(port));
             // Taken before the farewell, which is no part of the attempt's answer.
-            const IdentificationAttempt ended{portNumber, kind.typeCode, link.LastOpening()};
+            const IdentificationAttempt ended{port, kind.typeCode, link.LastOpening()};
             if (answered) link.Disconnect();
             if (attemptEnded) attemptEnded(ended);
             if (answered) {

@@ -1,6 +1,6 @@
 #pragma once
-// The identification point of the scan: which of the maker's devices sits behind a COM port,
-// and the description that its kind requires.
+// The identification point of the scan: which of the maker's devices sits behind a port, and
+// the description that its kind requires.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "DeviceKinds.h"
 #include "OpeningOutcome.h"
+#include "PortName.h"
 #include "Result.h"
 
 class CSerialPort;
@@ -23,7 +24,7 @@ inline constexpr int kIdentificationAttempts = CountIdentificationAttempts();
 
 // One connection attempt of an identification, and how it ended.
 struct IdentificationAttempt {
-    std::int32_t portNumber = -1;
+    PortName port;
     std::uint32_t typeCode = kDeviceTypeNone;  // the kind it asked for
     OpeningOutcome outcome;
 };
@@ -31,9 +32,9 @@ struct IdentificationAttempt {
 class IDeviceIdentifier {
 public:
     virtual ~IDeviceIdentifier() = default;
-    // 0 with `type` set, or E_FAIL with `type` left as the caller put it. A negative port number
-    // stands for "no port" and fails at once.
-    virtual HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) = 0;
+    // 0 with `type` set, or E_FAIL with `type` left as the caller put it. An empty name stands
+    // for "no port" and fails at once.
+    virtual HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) = 0;
     // Callable from any thread: a running identification gives up at its next step, and every
     // later one fails. A port already open still gets its farewell before it is closed.
     virtual void Abort() = 0;
@@ -54,12 +55,12 @@ public:
 // codes without one.
 std::string_view RequiredDescription(std::uint32_t type);
 
-// Asks the device behind COM port `portNumber` through `link` for each kind of the table in its
-// order and as often as it says (a radio stick twice, since a stick may miss the first opening;
-// then a hand-held unit, then a configuration tool). The first kind that answers wins; the port
-// is left closed in every case. `attemptEnded`, when given, is told after each attempt how it
-// ended (a successful one after its farewell).
-HRESULT IdentifyDeviceOnPort(CSerialPort& link, std::int32_t portNumber, std::uint32_t& type,
+// Asks the device behind `port` through `link` for each kind of the table in its order and as
+// often as it says (a radio stick twice, since a stick may miss the first opening; then a
+// hand-held unit, then a configuration tool). The first kind that answers wins; the port is left
+// closed in every case. `attemptEnded`, when given, is told after each attempt how it ended (a
+// successful one after its farewell).
+HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded = {});
 
 // The kind's name in reports and the journal, from the table of kinds ("stick", "handUnit",

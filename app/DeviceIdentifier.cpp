@@ -11,8 +11,8 @@ void CDeviceIdentifier::ReportAttemptsTo(IIdentifierFactory::AttemptNotice notic
     m_attemptNotice = std::move(notice);
 }
 
-HRESULT CDeviceIdentifier::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return IdentifyDeviceOnPort(m_link, portNumber, type, m_attemptNotice);
+HRESULT CDeviceIdentifier::IdentifyDeviceType(const PortName& port, std::uint32_t& type) {
+    return IdentifyDeviceOnPort(m_link, port, type, m_attemptNotice);
 }
 
 void CDeviceIdentifier::Abort() {

@@ -1,6 +1,6 @@
 #pragma once
 // The identification point with its own serial link: owns one CSerialPort, answers which device
-// sits behind a COM port, and hands the link's "trying port n" notices to whoever shows them.
+// sits behind a port, and hands the link's "trying COM port n" notices to whoever shows them.
 // One object per link, so identifications on different ports can each have their own.
 #include <cstdint>
 #include <functional>
@@ -27,7 +27,7 @@ public:
     // From now on every identification tells `notice` when one of its attempts has ended.
     void ReportAttemptsTo(IIdentifierFactory::AttemptNotice notice);
 
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override;
+    HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) override;
     void Abort() override;
     void PostPortTry(std::uint32_t portNumber) override;
 

@@ -31,8 +31,8 @@ void CloseConverter(const WorkflowServices& services, FtHandle handle) {
 // Phase one, one converter's turn: fills row `index` as far as the library can, and gives the
 // COM port whose device is still to be identified, if any. The converter is closed before any
 // port is touched.
-std::optional<std::int32_t> ScanConverter(const WorkflowServices& services, std::uint32_t index,
-                                          CScanBars& bars, ScanResult& scan) {
+std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uint32_t index,
+                                      CScanBars& bars, ScanResult& scan) {
     IDeviceView& view = services.view;
     IConverterLibrary& library = *services.library;
     const int row = ToListIndex(index);
@@ -72,21 +72,21 @@ std::optional<std::int32_t> ScanConverter(const WorkflowServices& services, std:
         row, kColumnDescription,
         DecodeEepromText(services.codec, strings.Description, FtProgramStrings::kDescriptionSize));
 
-    std::int32_t portNumber = -1;
-    if (library.GetComPortNumber(handle, &portNumber) == FT_OK) {
-        cellText = portNumber < 0 ? std::wstring(kTextNoPortFound) : PortText(index, portNumber);
+    PortName port;
+    if (library.GetPortName(handle, &port) == FT_OK) {
+        cellText = port.IsEmpty() ? std::wstring(kTextNoPortFound) : PortText(index, port);
         view.SetItemText(row, kColumnPort, cellText);
     }
 
     CloseConverter(services, handle);
 
-    if (portNumber < 0) {
+    if (port.IsEmpty()) {
         // Without a port there is nothing to ask: identification fails at once.
         ShowIdentification(services, row, E_FAIL, kDeviceTypeNone);
         bars.RowComplete();
         return std::nullopt;
     }
-    return portNumber;
+    return port;
 }
 
 }  // namespace
@@ -102,8 +102,10 @@ std::wstring PortUnknownText(std::uint32_t index) {
     return std::to_wstring(index) + L" Port: x";
 }
 
-std::wstring PortText(std::uint32_t index, std::int32_t portNumber) {
-    return std::to_wstring(index) + L" Port: " + std::to_wstring(portNumber);
+std::wstring PortText(std::uint32_t index, const PortName& port) {
+    const std::optional<std::int32_t> number = port.ComNumber();
+    return std::to_wstring(index) + L" Port: " +
+           (number ? std::to_wstring(*number) : port.WideText());
 }
 
 std::wstring NumberText(std::int32_t number) {
@@ -163,14 +165,19 @@ std::optional<std::uint32_t> DecimalNumber(std::wstring_view text) {
 
 }  // namespace
 
-std::optional<std::int32_t> ListedComPort(const std::wstring& portText) {
+PortName ListedComPort(const std::wstring& portText) {
     constexpr std::wstring_view kMarker = L" Port: ";
     const std::size_t at = portText.find(kMarker);
-    if (at == std::wstring::npos) return std::nullopt;
-    const std::optional<std::uint32_t> number =
-        DecimalNumber(std::wstring_view(portText).substr(at + kMarker.size()));
-    if (!number) return std::nullopt;
-    return static_cast<std::int32_t>(*number);
+    if (at == std::wstring::npos) return {};
+    const std::wstring_view shown = std::wstring_view(portText).substr(at + kMarker.size());
+    if (const std::optional<std::uint32_t> number = DecimalNumber(shown))
+        return PortName::FromComNumber(*number);
+    // A device path stands as itself; anything else there ("x") is no port.
+    if (shown.empty() || shown.front() != L'/' ||
+        std::any_of(shown.begin(), shown.end(),
+                    [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0x7F; }))
+        return {};
+    return PortName::FromText(std::string(shown.begin(), shown.end())).value_or(PortName());
 }
 
 std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText) {

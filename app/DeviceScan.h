@@ -43,12 +43,14 @@ void ShowIdentification(const WorkflowServices& services, int row, HRESULT resul
 // buffer's end, whatever the library wrote (or did not write) into it.
 std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size);
 
-// "%1.1d Port: x", "%1.1d Port: %1.1d" and "%1.1d" of the list.
+// "%1.1d Port: x", "%1.1d Port: %1.1d" and "%1.1d" of the list; a port that is not COMn shows
+// its name in place of the number.
 std::wstring PortUnknownText(std::uint32_t index);
-std::wstring PortText(std::uint32_t index, std::int32_t portNumber);
+std::wstring PortText(std::uint32_t index, const PortName& port);
 std::wstring NumberText(std::int32_t number);
 
-// The list's texts read back: the COM port of "%1.1d Port: %1.1d" (nothing for "… Port: x" or
-// "Kein Port gefunden"), and the type code of column 1 (nothing when it is not a number).
-std::optional<std::int32_t> ListedComPort(const std::wstring& portText);
+// The list's texts read back: the port of "%1.1d Port: %1.1d" or of a device path in its place
+// (empty for "… Port: x" or "Kein Port gefunden"), and the type code of column 1 (nothing when
+// it is not a number).
+PortName ListedComPort(const std::wstring& portText);
 std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText);

@@ -120,7 +120,7 @@ void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& jou
     entry.action = JournalAction::Restore;
     entry.restores = undone.entry.id;
     entry.converterIndex = result.row;
-    entry.comPort = ListedComPort(view.GetItemText(result.row, kColumnPort));
+    entry.port = ListedComPort(view.GetItemText(result.row, kColumnPort));
     entry.chipId = input.target.chipId;
     entry.deviceKind = undone.entry.deviceKind;
     entry.read = *result.read;

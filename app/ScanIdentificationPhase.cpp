@@ -9,7 +9,7 @@
 namespace {
 
 struct PortToIdentify {
-    std::int32_t portNumber;
+    PortName port;
     std::vector<int> rows;
     int attemptsEnded = 0;
 };
@@ -54,12 +54,12 @@ std::vector<PortToIdentify> GroupByPort(const std::vector<RowAwaitingIdentificat
     std::vector<PortToIdentify> ports;
     for (const RowAwaitingIdentification& awaiting : rows) {
         const auto found = std::find_if(ports.begin(), ports.end(), [&](const auto& port) {
-            return port.portNumber == awaiting.portNumber;
+            return port.port == awaiting.port;
         });
         if (found != ports.end()) {
             found->rows.push_back(awaiting.row);
         } else {
-            ports.push_back({awaiting.portNumber, {awaiting.row}});
+            ports.push_back({awaiting.port, {awaiting.row}});
         }
     }
     return ports;
@@ -74,8 +74,8 @@ bool IdentifyAwaitingRows(const WorkflowServices& services,
     bars.BeginIdentification(static_cast<int>(std::min(ports.size(), attemptLimit)) *
                              kIdentificationAttempts);
 
-    std::vector<std::int32_t> portNumbers;
-    for (const PortToIdentify& port : ports) portNumbers.push_back(port.portNumber);
+    std::vector<PortName> names;
+    for (const PortToIdentify& port : ports) names.push_back(port.port);
     CRowFiller filler(services, ports, bars);
-    return IdentifyPortsConcurrently(services.identifiers, portNumbers, filler);
+    return IdentifyPortsConcurrently(services.identifiers, names, filler);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The scan's second phase: the devices behind every COM port the first phase found are
+// The scan's second phase: the devices behind every port the first phase found are
 // identified at the same time, each port once however many rows show it; each row gets its type
 // and required description as soon as its port's identification has ended.
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 struct RowAwaitingIdentification {
     int row;
-    std::int32_t portNumber;  // 0 or above
+    PortName port;  // not empty
 };
 
 // False when the user's close stopped it; rows whose port was not done by then stay incomplete.

@@ -87,7 +87,7 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         item["restores"] =
             entry.restores.empty() ? ordered_json(nullptr) : ordered_json(entry.restores);
         item["converterIndex"] = entry.converterIndex;
-        item["comPort"] = entry.comPort ? ordered_json(*entry.comPort) : ordered_json(nullptr);
+        AddPortJson(item, entry.port);
         item["deviceKind"] = entry.deviceKind;
         item["chipId"] =
             entry.chipId ? ordered_json(ChipIdText(*entry.chipId)) : ordered_json(nullptr);

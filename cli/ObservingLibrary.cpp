@@ -95,10 +95,10 @@ FtStatus CObservingLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data
     return m_library.ProgramEeprom(handle, data);
 }
 
-FtStatus CObservingLibrary::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {
-    const FtStatus status = m_library.GetComPortNumber(handle, portNumber);
+FtStatus CObservingLibrary::GetPortName(FtHandle handle, PortName* port) {
+    const FtStatus status = m_library.GetPortName(handle, port);
     std::lock_guard lock(m_record.Lock());
     if (ConverterCalls* calls = CallsOf(handle); calls != nullptr && status == FT_OK)
-        calls->comPort = *portNumber;
+        calls->port = *port;
     return status;
 }

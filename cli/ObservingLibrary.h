@@ -20,7 +20,7 @@ public:
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+    FtStatus GetPortName(FtHandle handle, PortName* port) override;
 
 private:
     // The calls of the converter behind `handle`; null for a handle we did not hand out.

@@ -204,12 +204,11 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
 
         const std::optional<ConverterCalls> scan = record.FindCalls(RunPhase::Scan, index);
         if (scan) {
-            // A converter without a port answers -1, which is no port number.
-            if (scan->comPort && *scan->comPort >= 0) converter.comPort = scan->comPort;
+            converter.port = scan->port;
             converter.before = scan->readRecord;
         }
-        if (converter.comPort)
-            converter.attempts = record.Attempts(RunPhase::Scan, *converter.comPort);
+        if (!converter.port.IsEmpty())
+            converter.attempts = record.Attempts(RunPhase::Scan, converter.port);
         std::wstring step;
         const bool scanFailed = ScanFailed(scan, step);
         if (options.command == CliCommand::List) {
@@ -220,9 +219,8 @@ RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
                 converter.listedAfter = listedAfter[static_cast<std::size_t>(index)];
             if (const auto closing = record.FindCalls(RunPhase::ClosingScan, index)) {
                 converter.after = closing->readRecord;
-                if (closing->comPort && *closing->comPort >= 0)
-                    converter.attemptsAfter =
-                        record.Attempts(RunPhase::ClosingScan, *closing->comPort);
+                if (!closing->port.IsEmpty())
+                    converter.attemptsAfter = record.Attempts(RunPhase::ClosingScan, closing->port);
             }
             const ConverterWriteResult* result = ResultOfRow(written, index);
             if (result != nullptr && codec != nullptr) {

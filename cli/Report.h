@@ -28,7 +28,7 @@ struct ConverterReport {
     int index = 0;
     ListRow listed;                      // the dialog's five columns after the first scan
     std::optional<ListRow> listedAfter;  // after the scan that follows the rewrite
-    std::optional<std::int32_t> comPort;
+    PortName port;                       // empty: none, or its query failed
     std::optional<std::uint32_t> typeCode;
     std::optional<EepromSnapshot> before;      // read by the first scan
     std::optional<EepromSnapshot> written;     // handed over for programming (or would have been)

@@ -54,7 +54,7 @@ ordered_json Optional(const std::optional<T>& value) {
 ordered_json ConverterJson(const RunReport& report, const ConverterReport& converter) {
     ordered_json json;
     json["index"] = converter.index;
-    json["comPort"] = Optional(converter.comPort);
+    AddPortJson(json, converter.port);
     json["typeCode"] = Optional(converter.typeCode);
     json["deviceKind"] = ToUtf8(DeviceKindName(converter.typeCode));
     json["attempts"] = AttemptsJson(converter.attempts);
@@ -109,6 +109,11 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
 }
 
 }  // namespace
+
+void AddPortJson(ordered_json& json, const PortName& port) {
+    json["comPort"] = Optional(port.ComNumber());
+    json["port"] = port.IsEmpty() ? ordered_json(nullptr) : ordered_json(port.Text());
+}
 
 ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
     if (!snapshot) return nullptr;

@@ -11,5 +11,10 @@ inline constexpr int kReportFormatVersion = 1;
 
 std::string ReportJson(const RunReport& report);
 
+// A port as every JSON report gives it: "comPort", n of a COMn name (null for any other name
+// and for none), as reports gave it before ports had names, then "port", the name (null for
+// none).
+void AddPortJson(nlohmann::ordered_json& json, const PortName& port);
+
 // A record's strings and FT232R fields by name, as the reports show them; null for none.
 nlohmann::ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot);

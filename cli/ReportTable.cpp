@@ -70,9 +70,8 @@ std::wstring AttemptsBlock(const std::vector<ConverterReport>& converters) {
     std::wstring text;
     for (const ConverterReport& converter : converters) {
         if (converter.attempts.empty()) continue;
-        text += L"  Wandler " + std::to_wstring(converter.index) + L", COM" +
-                std::to_wstring(converter.comPort.value_or(0)) + L": " +
-                AttemptsText(converter.attempts) + L"\n";
+        text += L"  Wandler " + std::to_wstring(converter.index) + L", " +
+                converter.port.WideText() + L": " + AttemptsText(converter.attempts) + L"\n";
     }
     return text.empty() ? text : L"\nErkennung:\n" + text;
 }

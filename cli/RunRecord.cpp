@@ -40,12 +40,12 @@ std::optional<ConverterCalls> CRunRecord::FindCalls(RunPhase phase, std::int32_t
 }
 
 void CRunRecord::AddAttempt(const IdentificationAttempt& attempt) {
-    m_attempts[{m_phase, attempt.portNumber}].push_back(attempt);
+    m_attempts[{m_phase, attempt.port}].push_back(attempt);
 }
 
 std::vector<IdentificationAttempt> CRunRecord::Attempts(RunPhase phase,
-                                                        std::int32_t portNumber) const {
-    const auto found = m_attempts.find({phase, portNumber});
+                                                        const PortName& port) const {
+    const auto found = m_attempts.find({phase, port});
     if (found == m_attempts.end()) return {};
     return found->second;
 }

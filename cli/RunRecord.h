@@ -35,7 +35,7 @@ struct ConverterCalls {
     std::optional<FtStatus> open;
     std::optional<FtStatus> read;
     std::optional<EepromSnapshot> readRecord;  // when the read succeeded
-    std::optional<std::int32_t> comPort;       // when the query succeeded
+    PortName port;                             // when the query succeeded and named one
     std::optional<FtStatus> close;
 };
 
@@ -66,8 +66,8 @@ public:
 
     // An identification attempt of the current phase, noted under its port.
     void AddAttempt(const IdentificationAttempt& attempt);
-    // The attempts on COM port `portNumber` in `phase`, in the order they ended.
-    std::vector<IdentificationAttempt> Attempts(RunPhase phase, std::int32_t portNumber) const;
+    // The attempts on port `port` in `phase`, in the order they ended.
+    std::vector<IdentificationAttempt> Attempts(RunPhase phase, const PortName& port) const;
 
     // Taken by every caller that changes the record: the view and the library are called on one
     // thread at a time, identification attempts come from several at once.
@@ -81,5 +81,5 @@ private:
     std::vector<ListRow> m_closingList;
     std::vector<RunMessage> m_messages;
     std::map<std::pair<RunPhase, std::int32_t>, ConverterCalls> m_calls;
-    std::map<std::pair<RunPhase, std::int32_t>, std::vector<IdentificationAttempt>> m_attempts;
+    std::map<std::pair<RunPhase, PortName>, std::vector<IdentificationAttempt>> m_attempts;
 };

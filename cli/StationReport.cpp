@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Report.h"
+#include "ReportJson.h"
 #include "Utf8.h"
 
 namespace {
@@ -66,7 +67,7 @@ std::wstring FailureText(const StationConverter& line) {
 }
 
 std::wstring PortText(const StationConverter& line) {
-    return line.comPort ? L"COM" + std::to_wstring(*line.comPort) : std::wstring(L"kein Port");
+    return line.port.IsEmpty() ? std::wstring(L"kein Port") : line.port.WideText();
 }
 
 std::wstring DeviceText(const StationConverter& line, const IAnsiCodec& codec) {
@@ -143,7 +144,7 @@ std::string StationLineJson(const StationConverter& line, const IAnsiCodec& code
     ordered_json json;
     json["type"] = "converter";
     json["time"] = utcTime;
-    json["comPort"] = line.comPort ? ordered_json(*line.comPort) : ordered_json(nullptr);
+    AddPortJson(json, line.port);
     json["serialBefore"] = ToUtf8(codec.Decode(line.serialBefore));
     json["serialAfter"] = line.serialAfter.empty()
                               ? ordered_json(nullptr)

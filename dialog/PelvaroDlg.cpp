@@ -357,6 +357,6 @@ void CPelvaroDlg::RestoreDescriptors() {
     m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
 }
 
-HRESULT CPelvaroDlg::IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) {
-    return m_identifiers.MakeIdentifier({})->IdentifyDeviceType(portNumber, type);
+HRESULT CPelvaroDlg::IdentifyDeviceType(const PortName& port, std::uint32_t& type) {
+    return m_identifiers.MakeIdentifier({})->IdentifyDeviceType(port, type);
 }

@@ -40,7 +40,7 @@ public:
     // Writes back the record of the restore the user confirmed last (m_restoreRequest).
     void RestoreDescriptors();
     // The identification point for one port, answered by an identifier with a link of its own.
-    HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type);
+    HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type);
 
     // True while a worker has been started and has not finished (the close waits for it).
     bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }

@@ -25,7 +25,7 @@ bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
     const auto* read = parsed ? std::get_if<JournalEntry>(&*parsed) : nullptr;
     return read != nullptr && read->id == entry.id && read->action == entry.action &&
            read->restores == (entry.action == JournalAction::Restore ? entry.restores : "") &&
-           read->converterIndex == entry.converterIndex && read->comPort == entry.comPort &&
+           read->converterIndex == entry.converterIndex && read->port == entry.port &&
            read->chipId == entry.chipId && read->deviceKind == entry.deviceKind &&
            SameRecord(read->read, entry.read) && SameRecord(read->write, entry.write);
 }

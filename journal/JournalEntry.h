@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EepromRecord.h"
+#include "PortName.h"
 
 // A rewrite to the maker's form, or a restore of a record an earlier entry kept.
 enum class JournalAction { Rewrite, Restore };
@@ -23,7 +24,7 @@ struct JournalEntry {
     JournalAction action = JournalAction::Rewrite;
     std::string restores;  // restore: the id of the entry whose record is written back
     std::int32_t converterIndex = 0;
-    std::optional<std::int32_t> comPort;
+    PortName port;  // the converter's port when it was written; empty: none
     // The converter's unique chip ID, where the library could read one: a restore writes only
     // to the converter with this chip.
     std::optional<std::uint32_t> chipId;

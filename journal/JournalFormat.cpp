@@ -185,6 +185,21 @@ std::optional<std::uint32_t> ChipIdOf(const json& line) {
     return static_cast<std::uint32_t>(value);
 }
 
+// Formats 1 and 2 gave COMn's n as "comPort"; a value that is no COM number there counts as no
+// port, as those versions read it. Format 3 gives the name as "port"; there a value that is
+// neither null nor a port's name is damage, and the line is passed over.
+std::optional<PortName> PortOf(const json& line, std::int64_t format) {
+    if (format < 3) {
+        const auto number = line.find("comPort");
+        if (number == line.end() || !number->is_number_integer()) return PortName();
+        return PortName::FromComNumber(number->get<std::int64_t>());
+    }
+    const auto name = line.find("port");
+    if (name == line.end() || name->is_null()) return PortName();
+    if (!name->is_string()) return std::nullopt;
+    return PortName::FromText(name->get_ref<const std::string&>());
+}
+
 std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format) {
     JournalEntry entry;
     const auto id = StringOf(line, "id");
@@ -208,11 +223,9 @@ std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format)
     const auto indexValue = index->get<std::int64_t>();
     if (indexValue < 0 || indexValue > INT32_MAX) return std::nullopt;
     entry.converterIndex = static_cast<std::int32_t>(indexValue);
-    if (const auto port = line.find("comPort"); port != line.end() && port->is_number_integer()) {
-        const auto portValue = port->get<std::int64_t>();
-        if (portValue >= 0 && portValue <= INT32_MAX)
-            entry.comPort = static_cast<std::int32_t>(portValue);
-    }
+    const std::optional<PortName> port = PortOf(line, format);
+    if (!port) return std::nullopt;
+    entry.port = *port;
     const auto read = line.find("read");
     const auto write = line.find("write");
     if (read == line.end() || write == line.end()) return std::nullopt;
@@ -304,7 +317,7 @@ std::string EntryLine(const JournalEntry& entry) {
               {"converterIndex", entry.converterIndex},
               {"deviceKind", entry.deviceKind}};
     if (entry.action == JournalAction::Restore) line["restores"] = entry.restores;
-    line["comPort"] = entry.comPort ? json(*entry.comPort) : json(nullptr);
+    line["port"] = entry.port.IsEmpty() ? json(nullptr) : json(entry.port.Text());
     line["chipId"] = entry.chipId ? json(*entry.chipId) : json(nullptr);
     line["read"] = ToHex(RecordBytes(entry.read));
     line["write"] = ChangesJson(entry.read, entry.write);

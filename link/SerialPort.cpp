@@ -22,6 +22,36 @@ HRESULT CSerialPort::ConnectKPE(std::int32_t portNumber) {
     return SearchPorts(portNumber, &CSerialPort::OpenKPEPort);
 }
 
+HRESULT CSerialPort::ConnectStickOn(const PortName& port) {
+    return ConnectOn(port, &CSerialPort::OpenStickPort);
+}
+
+HRESULT CSerialPort::ConnectTKOn(const PortName& port) {
+    return ConnectOn(port, &CSerialPort::OpenTKPort);
+}
+
+HRESULT CSerialPort::ConnectKPEOn(const PortName& port) {
+    return ConnectOn(port, &CSerialPort::OpenKPEPort);
+}
+
+HRESULT CSerialPort::ConnectOn(const PortName& port, Opener opener) {
+    if (const std::optional<std::int32_t> number = port.ComNumber())
+        return SearchPorts(*number, opener);
+    if (port.IsEmpty()) {
+        m_lastOpening = OpeningOutcome{OpeningEnd::PortNotOpened};
+        return E_FAIL;
+    }
+    // The one step of a search, for a port that has no number.
+    if (Aborted()) {
+        m_lastOpening = OpeningOutcome{OpeningEnd::Aborted};
+        return E_FAIL;
+    }
+    m_bBusy = 1;
+    if ((this->*opener)(port.DeviceName().c_str()) == S_OK) return S_OK;
+    m_pDriver->Sleep(kPauseAfterFailedSearchMs);
+    return E_FAIL;
+}
+
 HRESULT CSerialPort::SearchPorts(std::int32_t portNumber, Opener opener) {
     if (portNumber != -1) {
         m_nFirstPort = static_cast<std::uint32_t>(portNumber);

@@ -12,6 +12,7 @@
 #include "MsgBasic.h"
 #include "OpeningOutcome.h"
 #include "PortDriver.h"
+#include "PortName.h"
 #include "PortOwner.h"
 #include "RecursiveLock.h"
 #include "Result.h"
@@ -47,6 +48,13 @@ public:
     HRESULT ConnectStick(std::int32_t portNumber);
     HRESULT ConnectTK(std::int32_t portNumber);
     HRESULT ConnectKPE(std::int32_t portNumber);
+    // One port by its name: COMn as the search above narrowed to n, so its driver calls and
+    // notices are exactly those; any other name (a device path such as /dev/ttyUSB0) is opened
+    // as it is, with the abort check and the pause after a failure the search has, but no number
+    // to report or to keep in m_nCurrentPort. An empty name fails at once.
+    HRESULT ConnectStickOn(const PortName& port);
+    HRESULT ConnectTKOn(const PortName& port);
+    HRESULT ConnectKPEOn(const PortName& port);
     // Sends the farewell frame on an open port, closes it and resets the record.
     void Disconnect();
     HRESULT SendDeviceFrame(CMsgDevice* frame, std::int32_t force);
@@ -133,6 +141,7 @@ private:
     };
 
     HRESULT SearchPorts(std::int32_t portNumber, Opener opener);
+    HRESULT ConnectOn(const PortName& port, Opener opener);
     // The opening procedure every opener follows; the handshake runs with the port open, the
     // lock held and the line drained.
     HRESULT OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,

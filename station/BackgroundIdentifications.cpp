@@ -14,7 +14,7 @@ CBackgroundIdentifications::~CBackgroundIdentifications() {
         if (running.thread.joinable()) running.thread.join();
 }
 
-void CBackgroundIdentifications::Start(int converterId, std::int32_t portNumber,
+void CBackgroundIdentifications::Start(int converterId, const PortName& port,
                                        const std::function<bool()>& stopAsked) {
     // Set only while it is identified on this thread, where nothing else can abort it.
     auto here = std::make_shared<IDeviceIdentifier*>(nullptr);
@@ -23,9 +23,9 @@ void CBackgroundIdentifications::Start(int converterId, std::int32_t portNumber,
             if (*here != nullptr && stopAsked && stopAsked()) (*here)->Abort();
         });
     IDeviceIdentifier& link = *identifier;
-    const auto identify = [this, &link, converterId, portNumber] {
+    const auto identify = [this, &link, converterId, port] {
         FinishedIdentification finished{converterId};
-        finished.result = link.IdentifyDeviceType(portNumber, finished.type);
+        finished.result = link.IdentifyDeviceType(port, finished.type);
         m_finished.Push(finished);
     };
     Running running{converterId, std::move(identifier), {}};

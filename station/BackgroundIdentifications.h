@@ -1,5 +1,5 @@
 #pragma once
-// The station's identifications: each new converter's COM port is asked on a thread of its own,
+// The station's identifications: each new converter's port is asked on a thread of its own,
 // side by side with the others, while the station goes on watching. Results are handed to the
 // station's thread, which alone touches the converters.
 #include <chrono>
@@ -28,10 +28,10 @@ public:
     CBackgroundIdentifications(const CBackgroundIdentifications&) = delete;
     CBackgroundIdentifications& operator=(const CBackgroundIdentifications&) = delete;
 
-    // Begins identifying the device behind `portNumber` for converter `converterId`. When no
-    // thread can be had, it is identified here and now, and `stopAsked` is asked after each of
-    // its attempts: true aborts it.
-    void Start(int converterId, std::int32_t portNumber, const std::function<bool()>& stopAsked);
+    // Begins identifying the device behind `port` for converter `converterId`. When no thread
+    // can be had, it is identified here and now, and `stopAsked` is asked after each of its
+    // attempts: true aborts it.
+    void Start(int converterId, const PortName& port, const std::function<bool()>& stopAsked);
     // The converter's identification gives up at its next step; its result still comes.
     void Abort(int converterId);
     void AbortAll();

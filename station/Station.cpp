@@ -208,8 +208,8 @@ private:
         }
         m_readMismatches.erase(serial);
         tracked.asRead = *read;
-        tracked.line.comPort = read->comPort;
-        if (!read->comPort) {
+        tracked.line.port = read->port;
+        if (read->port.IsEmpty()) {
             // Without a port there is nothing to ask, as in the scan.
             tracked.line.step = StationStep::Identify;
             tracked.line.outcome = StationOutcome::NoDeviceKnown;
@@ -218,7 +218,7 @@ private:
         }
         tracked.stage = Stage::Identifying;
         tracked.line.step = StationStep::Identify;
-        m_identifications.Start(tracked.id, *read->comPort, [this] { return Interrupted(); });
+        m_identifications.Start(tracked.id, read->port, [this] { return Interrupted(); });
     }
 
     // A converter whose record holds another serial number than it is listed with, while the

@@ -1,6 +1,6 @@
 #pragma once
 // What the station did with each converter, as its line reports it: the serial number before
-// and after, the COM port, the device kind, the outcome and, where it did not end well, the step
+// and after, the port, the device kind, the outcome and, where it did not end well, the step
 // it had reached and why.
 #include <cstdint>
 #include <optional>
@@ -34,7 +34,7 @@ struct StationConverter {
     std::string serialBefore;   // 8-bit, as the library listed it
     std::string serialAfter;    // read back after a checked write; empty otherwise
     std::string serialWritten;  // handed to programming; empty when nothing was
-    std::optional<std::int32_t> comPort;
+    PortName port;              // empty: the converter has no port
     std::uint32_t deviceType = kDeviceTypeNone;
     StationOutcome outcome = StationOutcome::NoDeviceKnown;
     StationStep step = StationStep::Read;

@@ -66,7 +66,7 @@ void WriteOpenConverter(const StationWriteContext& context, FtHandle handle, std
     JournalEntry entry;
     entry.action = JournalAction::Rewrite;
     entry.converterIndex = static_cast<std::int32_t>(index);
-    entry.comPort = asRead.comPort;
+    entry.port = asRead.port;
     entry.deviceKind = DeviceKindName(line.deviceType);
     entry.read = now;
     entry.write = CaptureEepromRecord(record, strings);
@@ -99,9 +99,8 @@ std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std:
     } else {
         read.emplace();
         read->record = CaptureEepromRecord(record, strings);
-        std::int32_t portNumber = -1;
-        if (library.GetComPortNumber(handle, &portNumber) == FT_OK && portNumber >= 0)
-            read->comPort = portNumber;
+        PortName port;
+        if (library.GetPortName(handle, &port) == FT_OK) read->port = port;
     }
     if (library.Close(handle) != FT_OK && read) {
         Fail(line, StationStep::Read, WriteOutcome::CloseFailed);

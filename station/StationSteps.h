@@ -12,10 +12,10 @@
 
 struct ConverterAsRead {
     EepromRecord record;
-    std::optional<std::int32_t> comPort;  // none: the converter has no COM port
+    PortName port;  // empty: the converter has no port
 };
 
-// Opens converter `index`, reads its record and COM port and closes it again. Nothing (and
+// Opens converter `index`, reads its record and port and closes it again. Nothing (and
 // `line` set to the failure at StationStep::Read) when the library refuses.
 std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
                                                 StationConverter& line);

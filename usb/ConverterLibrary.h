@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "FtProgramData.h"
+#include "PortName.h"
 
 using FtStatus = std::uint32_t;  // 0 is success; any other value is a failure
 using FtHandle = void*;
@@ -31,6 +32,8 @@ public:
     virtual FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) = 0;
     // D2XX ordinal 37
     virtual FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) = 0;
-    // D2XX ordinal 80: n for COMn; -1 stays when the converter has no port
-    virtual FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) = 0;
+    // The name of the converter's serial port ("COM7"); on success an empty name when the
+    // converter has none. D2XX ordinal 80 (FT_GetComPortNumber) on Windows, whose n becomes COMn
+    // and whose -1 no port. `port` is left as it was when the call fails.
+    virtual FtStatus GetPortName(FtHandle handle, PortName* port) = 0;
 };

@@ -17,14 +17,19 @@ std::string HandleText(FtHandle handle) {
     return "handle=" + PointerText(handle);
 }
 
-// A string buffer of the record, read only as far as the record's contract makes it the
-// caller's: up to its zero, never past its documented size.
 std::string ChipIdText(std::uint32_t chipId) {
     char text[16];
     std::snprintf(text, sizeof(text), "0x%08x", static_cast<unsigned>(chipId));
     return text;
 }
 
+// A port's name in quotes; a converter without one shows "none".
+std::string PortText(const PortName& port) {
+    return port.IsEmpty() ? std::string("none") : QuotedText(port.Text());
+}
+
+// A string buffer of the record, read only as far as the record's contract makes it the
+// caller's: up to its zero, never past its documented size.
 std::string BufferText(const char* buffer, std::size_t size) {
     if (buffer == nullptr) return "null";
     const void* zero = std::memchr(buffer, 0, size);
@@ -109,11 +114,12 @@ FtStatus CTracingConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     return status;
 }
 
-FtStatus CTracingConverterLibrary::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {
-    const FtStatus status = m_inner.GetComPortNumber(handle, portNumber);
+FtStatus CTracingConverterLibrary::GetPortName(FtHandle handle, PortName* port) {
+    const FtStatus status = m_inner.GetPortName(handle, port);
+    // Named after the vendor's FT_GetComPortNumber, the call support looks for in a trace.
     m_trace.Write(
         "library.GetComPortNumber", HandleText(handle),
-        StatusText(status) + (portNumber != nullptr ? " port=" + std::to_string(*portNumber)
-                                                    : std::string(" port=null")));
+        StatusText(status) +
+            (status == FT_OK && port != nullptr ? " port=" + PortText(*port) : std::string()));
     return status;
 }

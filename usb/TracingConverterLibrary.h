@@ -17,7 +17,7 @@ public:
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+    FtStatus GetPortName(FtHandle handle, PortName* port) override;
 
     // The library traced.
     IConverterLibrary& Inner() const { return m_inner; }

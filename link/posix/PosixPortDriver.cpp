@@ -94,6 +94,16 @@ CPosixPortDriver::CPosixPortDriver(std::string comDirectory)
 }
 
 std::string CPosixPortDriver::PathFor(const std::wstring& deviceName) const {
+    if (!deviceName.empty() && deviceName.front() == L'/') {
+        // A device path, each character one byte of the file name (as PortName widens them).
+        std::string path;
+        for (const wchar_t c : deviceName) {
+            const auto code = static_cast<std::uint32_t>(c);
+            if (code == 0 || code > 0xFF) return {};
+            path.push_back(static_cast<char>(code));
+        }
+        return path;
+    }
     const std::wstring prefix = L"\\\\.\\COM";
     if (deviceName.rfind(prefix, 0) != 0 || deviceName.size() == prefix.size()) return {};
     std::string digits;

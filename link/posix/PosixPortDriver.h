@@ -7,14 +7,16 @@
 class CPosixPortDriver final : public IPortDriver {
 public:
     // "\\.\COMn" is looked for as <comDirectory>/comn; with an empty directory the variable
-    // PELVARO_COM_DIR names it, and without that COMn is /dev/ttyS(n-1), as Wine maps them.
+    // PELVARO_COM_DIR names it, and without that COMn is /dev/ttyS(n-1), as Wine maps them. An
+    // absolute path (/dev/ttyUSB0, a pseudo-terminal) is opened as it is.
     explicit CPosixPortDriver(std::string comDirectory = {});
 
-    // The path a device name maps to; empty when the name is not of the form \\.\COMn.
+    // The path a device name maps to; empty when the name is neither of the form \\.\COMn nor
+    // an absolute path of 8-bit characters.
     std::string PathFor(const std::wstring& deviceName) const;
 
-    // A port another program holds exclusively fails with EBUSY; a name not of the form
-    // \\.\COMn with ENOENT, like a path that does not exist.
+    // A port another program holds exclusively fails with EBUSY; a name that maps to no path
+    // with ENOENT, like a path that does not exist.
     PortStatus Open(const std::wstring& deviceName, PortHandle& port) override;
     PortStatus GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
     PortStatus SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;

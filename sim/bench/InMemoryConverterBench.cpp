@@ -163,3 +163,10 @@ FtStatus InMemoryConverterBench::GetComPortNumber(FtHandle handle, std::int32_t*
     if (slot->state.comPort) *portNumber = *slot->state.comPort;
     return FT_OK;
 }
+
+FtStatus InMemoryConverterBench::GetPortName(FtHandle handle, PortName* port) {
+    std::int32_t number = -1;
+    const FtStatus status = GetComPortNumber(handle, port != nullptr ? &number : nullptr);
+    if (status == FT_OK) *port = PortName::FromComNumber(number);
+    return status;
+}

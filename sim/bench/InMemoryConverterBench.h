@@ -59,7 +59,11 @@ public:
     FtStatus Close(FtHandle handle) override;
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber) override;
+    FtStatus GetPortName(FtHandle handle, PortName* port) override;
+
+    // The vendor's FT_GetComPortNumber as the stand-in libraries serve it: n for COMn; the -1
+    // the caller put in stays when the converter has no port.
+    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* portNumber);
 
 private:
     struct Slot {

@@ -52,30 +52,33 @@ private:
     std::thread::id caller = std::this_thread::get_id();
 };
 
-std::vector<std::int32_t> PortsFrom(std::int32_t first, int count) {
-    std::vector<std::int32_t> ports;
-    for (int i = 0; i < count; ++i) ports.push_back(first + i);
+std::vector<PortName> PortsFrom(std::int32_t first, int count) {
+    std::vector<PortName> ports;
+    for (int i = 0; i < count; ++i) ports.push_back(Com(first + i));
     return ports;
 }
 
 TEST(ConcurrentIdentification, EveryPortOnceResultsAndAttemptsOnTheCallingThread) {
     ScriptedIdentifiers identifiers;
-    identifiers.typesByPort = {{3, kDeviceTypeRadioStick}, {5, kDeviceTypeConfigTool}};
+    // A device path among the COM ports: every port is known by its name alone.
+    const PortName path = NamedPort("/dev/ttyUSB0");
+    identifiers.typesByPort = {{Com(3), kDeviceTypeRadioStick}, {path, kDeviceTypeConfigTool}};
     identifiers.attemptsReported = 2;
     RecordingListener listener;
-    const std::vector<std::int32_t> ports{3, 4, 5};
+    const std::vector<PortName> ports{Com(3), Com(4), path};
 
     EXPECT_TRUE(IdentifyPortsConcurrently(identifiers, ports, listener));
 
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(3, 4, 5));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(3), Com(4), path));
     EXPECT_THAT(listener.done, UnorderedElementsAreArray({0u, 1u, 2u}));
     EXPECT_EQ(listener.attempts.size(), 6u);
+    ASSERT_EQ(listener.outcomes.size(), 3u);
     for (const PortIdentification& outcome : listener.outcomes) {
-        const std::uint32_t expected = outcome.portNumber == 3   ? kDeviceTypeRadioStick
-                                       : outcome.portNumber == 5 ? kDeviceTypeConfigTool
-                                                                 : kDeviceTypeNone;
-        EXPECT_EQ(FAILED(outcome.result), expected == kDeviceTypeNone) << outcome.portNumber;
-        EXPECT_EQ(outcome.type, expected) << outcome.portNumber;
+        const std::uint32_t expected = outcome.port == Com(3) ? kDeviceTypeRadioStick
+                                       : outcome.port == path ? kDeviceTypeConfigTool
+                                                              : kDeviceTypeNone;
+        EXPECT_EQ(FAILED(outcome.result), expected == kDeviceTypeNone) << outcome.port.Text();
+        EXPECT_EQ(outcome.type, expected) << outcome.port.Text();
     }
     EXPECT_EQ(listener.callsFromOtherThreads, 0);
 }
@@ -88,7 +91,7 @@ TEST(ConcurrentIdentification, AtMostSixteenAtOnceTheRestInWaves) {
     int mostActive = 0;
     // Each identification holds its place until sixteen have been running at the same time (or
     // every port has been started), so the bound is reached if the engine allows it.
-    identifiers.onIdentify = [&](std::int32_t) {
+    identifiers.onIdentify = [&](const PortName&) {
         std::unique_lock<std::mutex> hold(mutex);
         mostActive = std::max(mostActive, ++active);
         changed.notify_all();
@@ -109,12 +112,13 @@ TEST(ConcurrentIdentification, AtMostSixteenAtOnceTheRestInWaves) {
 
 TEST(ConcurrentIdentification, PortWithoutAThreadIsIdentifiedOnTheCallingThread) {
     ScriptedIdentifiers identifiers;
-    identifiers.typesByPort = {{7, kDeviceTypeHandUnit}};
+    identifiers.typesByPort = {{Com(7), kDeviceTypeHandUnit}};
     std::mutex mutex;
     std::vector<std::thread::id> identifyingThreads(3);
-    identifiers.onIdentify = [&](std::int32_t port) {
+    identifiers.onIdentify = [&](const PortName& port) {
         std::lock_guard<std::mutex> hold(mutex);
-        identifyingThreads[static_cast<std::size_t>(port - 6)] = std::this_thread::get_id();
+        identifyingThreads[static_cast<std::size_t>(port.ComNumber().value_or(6) - 6)] =
+            std::this_thread::get_id();
     };
     int starts = 0;
     const ThreadStarter refusingTheSecond = [&starts](std::function<void()> body) {
@@ -126,15 +130,16 @@ TEST(ConcurrentIdentification, PortWithoutAThreadIsIdentifiedOnTheCallingThread)
     };
     RecordingListener listener;
 
-    EXPECT_TRUE(IdentifyPortsConcurrently(identifiers, {6, 7, 8}, listener, {}, refusingTheSecond));
+    EXPECT_TRUE(
+        IdentifyPortsConcurrently(identifiers, PortsFrom(6, 3), listener, {}, refusingTheSecond));
 
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(6, 7, 8));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(6), Com(7), Com(8)));
     EXPECT_EQ(listener.done.size(), 3u);
     EXPECT_EQ(identifyingThreads[1], std::this_thread::get_id());
     EXPECT_NE(identifyingThreads[0], std::this_thread::get_id());
     EXPECT_NE(identifyingThreads[2], std::this_thread::get_id());
     for (const PortIdentification& outcome : listener.outcomes) {
-        if (outcome.portNumber == 7) {
+        if (outcome.port == Com(7)) {
             EXPECT_EQ(outcome.type, kDeviceTypeHandUnit);
         }
     }
@@ -145,7 +150,7 @@ TEST(ConcurrentIdentification, StopWithoutThreadsAbortsThePortInHandAndOpensNoOt
     identifiers.attemptsReported = 4;
     RecordingListener listener;
     // The user closes while the first port is being identified, before its first attempt ends.
-    identifiers.onIdentify = [&listener](std::int32_t) { listener.stop = true; };
+    identifiers.onIdentify = [&listener](const PortName&) { listener.stop = true; };
     const ThreadStarter neverAThread = [](std::function<void()>) -> std::thread {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
@@ -153,7 +158,7 @@ TEST(ConcurrentIdentification, StopWithoutThreadsAbortsThePortInHandAndOpensNoOt
     EXPECT_FALSE(
         IdentifyPortsConcurrently(identifiers, PortsFrom(1, 5), listener, {}, neverAThread));
 
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(1));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(1)));
     EXPECT_EQ(identifiers.AbortCalls(), 1);
     // Aborted after its first attempt, not run through all four.
     EXPECT_TRUE(listener.attempts.empty());
@@ -163,18 +168,18 @@ TEST(ConcurrentIdentification, StopWithoutThreadsAbortsThePortInHandAndOpensNoOt
 
 TEST(ConcurrentIdentification, StopAbortsEveryRunningIdentificationAndStartsNoMore) {
     ScriptedIdentifiers identifiers;
-    identifiers.waitForAbortOn = {1, 2, 3};
+    identifiers.waitForAbortOn = {Com(1), Com(2), Com(3)};
     RecordingListener listener;
     // The close comes while the first three wait for their answers.
-    identifiers.onIdentify = [&](std::int32_t port) {
-        if (port == 3) listener.stop = true;
+    identifiers.onIdentify = [&](const PortName& port) {
+        if (port == Com(3)) listener.stop = true;
     };
     IdentificationLimits limits;
     limits.maxConcurrent = 3;
 
     EXPECT_FALSE(IdentifyPortsConcurrently(identifiers, PortsFrom(1, 6), listener, limits));
 
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(1, 2, 3));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(1), Com(2), Com(3)));
     EXPECT_EQ(identifiers.AbortedWhileWaiting(), 3);
     EXPECT_TRUE(listener.done.empty()) << "results after the stop are not handed on";
 }

@@ -6,13 +6,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DeviceIdentification.h"
 #include "LinkFixture.h"
+#include "TestPortNames.h"
 
 using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Field;
 using ::testing::IsEmpty;
 
 namespace {
@@ -73,8 +76,7 @@ TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
         portOpenAtANotice = portOpenAtANotice || port.open;
     };
 
-    EXPECT_EQ(IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type, attemptEnded),
-              c.expectedResult);
+    EXPECT_EQ(IdentifyDeviceOnPort(link, Com(kPort), type, attemptEnded), c.expectedResult);
     EXPECT_EQ(attemptsEnded, c.expectedOpenings.size());
     EXPECT_FALSE(portOpenAtANotice);
 
@@ -89,6 +91,51 @@ TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
     // Only the one port was tried, once per handshake, and the owner was told each time.
     EXPECT_THAT(driver.OpenAttempts(), Each(std::wstring(L"\\\\.\\COM7")));
     EXPECT_EQ(owner.posted, std::vector<std::uint32_t>(c.expectedOpenings.size(), kPort));
+}
+
+// Each driver call as the line sees it, whichever port it was made on.
+std::vector<std::tuple<FakeEvent::Kind, std::uint32_t, Bytes>> TrafficOf(
+    const FakePortDriver& ports) {
+    std::vector<std::tuple<FakeEvent::Kind, std::uint32_t, Bytes>> traffic;
+    for (const FakeEvent& e : ports.events) traffic.emplace_back(e.kind, e.amount, e.bytes);
+    return traffic;
+}
+
+// A port known by a device path (Linux) goes through the same handshakes, call for call, as
+// COM7 does, but under its own name and with no COM number to report.
+TEST_P(IdentifyDevice, DevicePathGoesThroughTheSameTrafficUnderItsName) {
+    const DeviceCase& c = GetParam();
+    const PortName path = NamedPort("/dev/ttyUSB0");
+    constexpr std::uint32_t kPathKey = 900;  // the fake's key; the link sees only the name
+    FakePort& pathPort = driver.AddPort(kPathKey);
+    pathPort.name = L"/dev/ttyUSB0";
+    Respond(pathPort, c.answers);
+    std::uint32_t type = kUntouched;
+    std::vector<IdentificationAttempt> attempts;
+    const auto attemptEnded = [&attempts](const IdentificationAttempt& a) {
+        attempts.push_back(a);
+    };
+
+    EXPECT_EQ(IdentifyDeviceOnPort(link, path, type, attemptEnded), c.expectedResult);
+
+    EXPECT_EQ(type, c.expectedType);
+    EXPECT_EQ(Openings(), c.expectedOpenings);
+    EXPECT_THAT(driver.OpenAttempts(), Each(std::wstring(L"/dev/ttyUSB0")));
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), c.expectedOpenings.size());
+    ExpectSaidGoodbye(kPathKey);
+    EXPECT_EQ(link.m_hPort, nullptr);
+    EXPECT_EQ(link.m_nCurrentPort, -1);
+    EXPECT_THAT(owner.posted, IsEmpty());
+    EXPECT_EQ(attempts.size(), c.expectedOpenings.size());
+    EXPECT_THAT(attempts, Each(Field(&IdentificationAttempt::port, path)));
+
+    // The same device behind COM7, on a link of its own.
+    FakePortDriver comDriver;
+    CSerialPort comLink{comDriver};
+    Respond(comDriver.AddPort(kPort), c.answers);
+    std::uint32_t comType = kUntouched;
+    EXPECT_EQ(IdentifyDeviceOnPort(comLink, Com(kPort), comType), c.expectedResult);
+    EXPECT_EQ(TrafficOf(driver), TrafficOf(comDriver));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,13 +162,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "SSTK"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(LinkTest, NegativePortFailsAtOnceWithoutTraffic) {
+TEST_F(LinkTest, NoPortFailsAtOnceWithoutTraffic) {
     driver.AddPort(1);
-    for (const std::int32_t portNumber : {-1, -5, INT32_MIN}) {
+    // The library's negative numbers (-1: no COM port) and COM0 give no port at all.
+    for (const std::int64_t portNumber :
+         {std::int64_t{-1}, std::int64_t{-5}, std::int64_t{INT32_MIN}, std::int64_t{0}}) {
         std::uint32_t type = kUntouched;
-        EXPECT_EQ(IdentifyDeviceOnPort(link, portNumber, type), E_FAIL) << portNumber;
+        EXPECT_EQ(IdentifyDeviceOnPort(link, Com(portNumber), type), E_FAIL) << portNumber;
         EXPECT_EQ(type, kUntouched);
     }
+    std::uint32_t type = kUntouched;
+    EXPECT_EQ(IdentifyDeviceOnPort(link, PortName(), type), E_FAIL);
+    EXPECT_EQ(type, kUntouched);
     EXPECT_THAT(driver.events, IsEmpty());
     EXPECT_THAT(owner.posted, IsEmpty());
 }
@@ -172,14 +224,14 @@ TEST_P(AttemptReasons, EachAttemptEndsWithItsReason) {
     std::vector<IdentificationAttempt> attempts;
     std::uint32_t type = kUntouched;
     IdentifyDeviceOnPort(
-        link, static_cast<std::int32_t>(c.portNumber), type,
+        link, Com(c.portNumber), type,
         [&attempts](const IdentificationAttempt& attempt) { attempts.push_back(attempt); });
 
     ASSERT_EQ(attempts.size(), c.expected.size());
     for (std::size_t i = 0; i < attempts.size(); ++i) {
         SCOPED_TRACE("attempt " + std::to_string(i));
         const ExpectedAttempt& expected = c.expected[i];
-        EXPECT_EQ(attempts[i].portNumber, static_cast<std::int32_t>(c.portNumber));
+        EXPECT_EQ(attempts[i].port, Com(c.portNumber));
         EXPECT_EQ(attempts[i].typeCode, expected.typeCode);
         EXPECT_EQ(attempts[i].outcome.end, expected.end);
         EXPECT_EQ(attempts[i].outcome.systemError, expected.systemError);
@@ -263,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkTest, PortThatCannotBeOpenedFailsEveryHandshake) {
     driver.AddPort(4).refusesOpen = true;
     std::uint32_t type = kUntouched;
-    EXPECT_EQ(IdentifyDeviceOnPort(link, 4, type), E_FAIL);
+    EXPECT_EQ(IdentifyDeviceOnPort(link, Com(4), type), E_FAIL);
     EXPECT_EQ(type, kUntouched);
     EXPECT_EQ(driver.OpenAttempts().size(), 4u);
     EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), 0u);
@@ -276,9 +328,9 @@ TEST_F(LinkTest, NextIdentificationFindsTheEarlierPortClosed) {
     Respond(unit, {{kTKProbe, {Chunk(TKWire(0x02, {}))}}});
     std::uint32_t first = 0;
     std::uint32_t second = 0;
-    ASSERT_EQ(IdentifyDeviceOnPort(link, 3, first), S_OK);
+    ASSERT_EQ(IdentifyDeviceOnPort(link, Com(3), first), S_OK);
     EXPECT_FALSE(stick.open);
-    ASSERT_EQ(IdentifyDeviceOnPort(link, 9, second), S_OK);
+    ASSERT_EQ(IdentifyDeviceOnPort(link, Com(9), second), S_OK);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(second, 3u);
     EXPECT_FALSE(unit.open);
@@ -295,7 +347,7 @@ TEST_F(LinkTest, AbortDuringAnAttemptEndsTheIdentificationWithTheFarewell) {
     std::uint32_t type = kUntouched;
     int attemptsEnded = 0;
     EXPECT_EQ(
-        IdentifyDeviceOnPort(link, static_cast<std::int32_t>(kPort), type,
+        IdentifyDeviceOnPort(link, Com(kPort), type,
                              [&attemptsEnded](const IdentificationAttempt&) { ++attemptsEnded; }),
         E_FAIL);
     EXPECT_EQ(type, kUntouched);

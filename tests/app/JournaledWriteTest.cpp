@@ -38,14 +38,22 @@ public:
         if (failReadsAfterProgram && index && ProgrammedCount(*index) > 0) return 4;
         return InMemoryConverterBench::ReadEeprom(handle, data);
     }
+    // With portsAsDevicePaths the library names COMn /dev/ttyUSB(n-1), as a Linux library would.
+    FtStatus GetPortName(FtHandle handle, PortName* port) override {
+        const FtStatus status = InMemoryConverterBench::GetPortName(handle, port);
+        if (status == FT_OK && portsAsDevicePaths && port != nullptr && port->ComNumber())
+            *port = NamedPort("/dev/ttyUSB" + std::to_string(*port->ComNumber() - 1));
+        return status;
+    }
     std::function<void()> onProgram;
     bool failReadsAfterProgram = false;
+    bool portsAsDevicePaths = false;
 };
 
 class JournaledWriteTest : public ::testing::Test {
 protected:
     JournaledWriteTest() {
-        identifiers.typesByPort = {{3, kDeviceTypeRadioStick}, {4, kDeviceTypeHandUnit}};
+        identifiers.typesByPort = {{Com(3), kDeviceTypeRadioStick}, {Com(4), kDeviceTypeHandUnit}};
         // Both in the factory's form (Cbus1 2, InvertDTR 0), so a rewrite changes their values.
         bench.AddConverter(Converter("FT4X7Q2A", "FT232R USB UART", 3));
         bench.AddConverter(Converter("A7QX4T1N", "FT232R USB UART", 4));
@@ -93,7 +101,7 @@ TEST_F(JournaledWriteTest, EntryIsInTheJournalBeforeTheProgrammingCall) {
     for (std::size_t i = 0; i < 2; ++i) {
         const JournalEntry& entry = records[i].entry;
         EXPECT_EQ(entry.converterIndex, static_cast<int>(i));
-        EXPECT_EQ(entry.comPort, static_cast<int>(i) + 3);
+        EXPECT_EQ(entry.port, Com(static_cast<int>(i) + 3));
         EXPECT_EQ(entry.deviceKind, i == 0 ? "stick" : "handUnit");
         // The record as read is the converter before the run, field by field.
         EXPECT_EQ(entry.read.serialNumber, original[i].serialNumber);
@@ -204,6 +212,33 @@ TEST_F(JournaledWriteTest, SerialSelectionLeavesTheOthersAlone) {
     EXPECT_EQ(run.converters[0].leftAlone, LeftAloneReason::NotSelected);
     EXPECT_EQ(run.converters[1].outcome, WriteOutcome::WrittenAndChecked);
     EXPECT_TRUE(SameConverter(bench.Converter(0), original[0]));
+}
+
+TEST_F(JournaledWriteTest, PortsNamedByDevicePathAreListedIdentifiedAndJournaledByName) {
+    bench.portsAsDevicePaths = true;
+    const PortName stickPath = NamedPort("/dev/ttyUSB2");
+    const PortName unitPath = NamedPort("/dev/ttyUSB3");
+    identifiers.typesByPort = {{stickPath, kDeviceTypeRadioStick}, {unitPath, kDeviceTypeHandUnit}};
+    RunDeviceScan(Services());
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[0][kColumnPort], L"0 Port: /dev/ttyUSB2");
+    EXPECT_EQ(view.rows[1][kColumnPort], L"1 Port: /dev/ttyUSB3");
+    EXPECT_EQ(view.rows[0][kColumnType], L"1");
+    EXPECT_EQ(view.rows[1][kColumnType], L"3");
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(stickPath, unitPath));
+
+    RunDescriptorRewrite(Services(), journal.journal, {});
+    std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].entry.port, stickPath);
+    EXPECT_EQ(records[1].entry.port, unitPath);
+
+    // A restore journals the port the same way.
+    EXPECT_EQ(Restore(L"QV4X7Q2A").converters.at(0).outcome, WriteOutcome::WrittenAndChecked);
+    records = journal.Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2].entry.port, stickPath);
+    ExpectConvertersReleased();
 }
 
 TEST_F(JournaledWriteTest, RestorePutsTheConverterBackByteForByteAndCanBeUndoneInTurn) {

@@ -39,8 +39,8 @@ private:
     class Handle final : public IDeviceIdentifier {
     public:
         explicit Handle(CDeviceIdentifier& kept) : m_kept(kept) {}
-        HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-            return m_kept.IdentifyDeviceType(portNumber, type);
+        HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) override {
+            return m_kept.IdentifyDeviceType(port, type);
         }
         void Abort() override { m_kept.Abort(); }
 

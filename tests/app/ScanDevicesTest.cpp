@@ -98,7 +98,7 @@ struct OneConverterCase {
     std::vector<int> expectedDevicePositions;
     std::pair<int, int> expectedDeviceRange;
     std::vector<MessageBoxRecord> expectedBoxes;
-    std::vector<std::int32_t> expectedIdentifiedPorts;
+    std::vector<PortName> expectedIdentifiedPorts;
 };
 
 void PrintTo(const OneConverterCase& c, std::ostream* os) {
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kOnePortIdentified,
                          kOnePortRange,
                          {},
-                         {5}},
+                         {Com(5)}},
         OneConverterCase{"open fails",
                          Converter("FT4XK2PQ", "FT232R USB UART", 5, {ConverterOperation::Open}),
                          {L"0 Port: x", L"", L"", L"", L""},
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kOnePortIdentified,
                          kOnePortRange,
                          {FtError(L"Fehler bei FT_Close")},
-                         {12}},
+                         {Com(12)}},
         OneConverterCase{"umlauts in the EEPROM",
                          Converter("QV00\xFC"
                                    "1",
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                          kOnePortIdentified,
                          kOnePortRange,
                          {},
-                         {3}}),
+                         {Com(3)}}),
     CaseName);
 
 TEST_F(ScanDevicesTest, OverallBarCountsCompleteRowsAndEndsWithTheLast) {
@@ -232,7 +232,7 @@ TEST_F(ScanDevicesTest, ConverterIsClosedBeforeIdentificationTalksToItsPort) {
     bench.AddConverter(Converter("A0000002", "Zwei", 8));
     std::atomic<std::size_t> mostOpenWhileIdentifying{0};
     std::atomic<int> openCountsWhileIdentifying{0};
-    identifiers.onIdentify = [&](std::int32_t) {
+    identifiers.onIdentify = [&](const PortName&) {
         mostOpenWhileIdentifying = std::max(mostOpenWhileIdentifying.load(), bench.OpenHandles());
         openCountsWhileIdentifying = bench.OpenCount(0) + bench.OpenCount(1);
     };
@@ -245,7 +245,7 @@ TEST_F(ScanDevicesTest, ConverterIsClosedBeforeIdentificationTalksToItsPort) {
 TEST_F(ScanDevicesTest, LibraryPhaseFillsEveryRowBeforeAnyPortIsIdentified) {
     bench.AddConverter(Converter("A0000001", "Eins", 4));
     bench.AddConverter(Converter("A0000002", "Zwei", 5));
-    identifiers.typesByPort = {{4, kDeviceTypeRadioStick}, {5, kDeviceTypeConfigTool}};
+    identifiers.typesByPort = {{Com(4), kDeviceTypeRadioStick}, {Com(5), kDeviceTypeConfigTool}};
     Scan();
     // The two identifications may end in either order; everything before them is fixed.
     ASSERT_EQ(view.calls.size(), 23u);
@@ -265,9 +265,9 @@ TEST_F(ScanDevicesTest, TwoRowsWithOnePortAreIdentifiedOnceAndBothShowTheResult)
     bench.AddConverter(Converter("A0000001", "Eins", 6));
     bench.AddConverter(Converter("A0000002", "Zwei", 9));
     bench.AddConverter(Converter("A0000003", "Drei", 6));
-    identifiers.typesByPort[6] = kDeviceTypeHandUnit;
+    identifiers.typesByPort[Com(6)] = kDeviceTypeHandUnit;
     Scan();
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(6, 9));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(6), Com(9)));
     EXPECT_THAT(
         view.rows,
         ElementsAre(ElementsAre(L"0 Port: 6", L"3", L"Eins", L"Norvalt Tastkonsole", L"A0000001"),
@@ -283,7 +283,7 @@ TEST_F(ScanDevicesTest, TwoRowsWithOnePortAreIdentifiedOnceAndBothShowTheResult)
 TEST_F(ScanDevicesTest, DeviceBarCountsEachEndedAttemptAndFillsAPortsShareWhenItIsDone) {
     bench.AddConverter(Converter("A0000001", "Eins", 4));
     identifiers.attemptsReported = 2;
-    identifiers.typesByPort[4] = kDeviceTypeHandUnit;
+    identifiers.typesByPort[Com(4)] = kDeviceTypeHandUnit;
     Scan();
     EXPECT_THAT(view.devicePositions, ElementsAre(0, 1, 2, 4));
     EXPECT_THAT(view.deviceRanges, ElementsAre(std::make_pair(0, 4)));
@@ -300,7 +300,7 @@ class IdentifiedScan : public ScanDevicesTest,
 
 TEST_P(IdentifiedScan, TypeAndRequiredDescriptionFollowTheTable) {
     bench.AddConverter(Converter("QV123456", "FT232R USB UART", 9));
-    identifiers.typesByPort[9] = GetParam().type;
+    identifiers.typesByPort[Com(9)] = GetParam().type;
     Scan();
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0][kColumnType], GetParam().typeText);
@@ -318,14 +318,14 @@ INSTANTIATE_TEST_SUITE_P(Types, IdentifiedScan,
 TEST_F(ScanDevicesTest, UnidentifiedConverterAfterAnIdentifiedOneShowsTypeZero) {
     bench.AddConverter(Converter("QV000001", "Norvalt Tastkonsole", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 8));
-    identifiers.typesByPort[3] = kDeviceTypeHandUnit;
+    identifiers.typesByPort[Com(3)] = kDeviceTypeHandUnit;
     Scan();
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0][kColumnType], L"3");
     EXPECT_EQ(view.rows[0][kColumnRequiredDescription], L"Norvalt Tastkonsole");
     EXPECT_EQ(view.rows[1][kColumnType], L"0");
     EXPECT_EQ(view.rows[1][kColumnRequiredDescription], L"");
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(3, 8));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(3), Com(8)));
 }
 
 // A library that fills every string buffer to its last byte, with no terminating zero.
@@ -412,18 +412,49 @@ TEST_F(ScanDevicesTest, CloseDuringIdentificationAbortsItAndLeavesItsRowsIncompl
     bench.AddConverter(Converter("A0000001", "Eins", 4));
     bench.AddConverter(Converter("A0000002", "Zwei", 5));
     ClosableView closable;
-    identifiers.waitForAbortOn = {5};
-    identifiers.onIdentify = [&closable](std::int32_t port) {
-        if (port == 5) closable.closing = true;
+    identifiers.waitForAbortOn = {Com(5)};
+    identifiers.onIdentify = [&closable](const PortName& port) {
+        if (port == Com(5)) closable.closing = true;
     };
     RunDeviceScan({closable, &bench, codec, identifiers});
-    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(4, 5));
+    EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(4), Com(5)));
     EXPECT_EQ(identifiers.AbortedWhileWaiting(), 1);
     ASSERT_EQ(closable.rows.size(), 2u);
     EXPECT_EQ(closable.rows[1][kColumnType], L"") << "an aborted identification shows nothing";
     EXPECT_NE(closable.totalPositions.back(), 2);
     EXPECT_EQ(closable.callsFromOtherThreads, 0);
     EXPECT_EQ(bench.OpenHandles(), 0u);
+}
+
+// The list's port column, made and read back: a COM port's text exactly as ever, a device path
+// by its name; the write workflows journal the port they read back from it.
+TEST(PortColumn, ATextForEachPortReadsBackAsThatPort) {
+    const struct {
+        std::uint32_t index;
+        PortName port;
+        const wchar_t* text;
+    } cases[] = {
+        {0, Com(7), L"0 Port: 7"},
+        {12, Com(1), L"12 Port: 1"},
+        {3, Com(999999999), L"3 Port: 999999999"},
+        {0, NamedPort("com7"), L"0 Port: 7"},
+        {1, NamedPort("/dev/ttyUSB0"), L"1 Port: /dev/ttyUSB0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.Text());
+        EXPECT_EQ(PortText(c.index, c.port), c.text);
+        // COMn reads back in the form the library gives it.
+        EXPECT_EQ(ListedComPort(c.text), c.port.ComNumber() ? Com(*c.port.ComNumber()) : c.port);
+    }
+}
+
+TEST(PortColumn, TextsWithoutAPortReadAsNone) {
+    for (const wchar_t* text :
+         {L"0 Port: x", L"Kein Port gefunden", L"", L"0 Port: ", L"0 Port: 0", L"0 Port: -3",
+          L"0 Port: 1234567890", L"0 Port: COM7", L"0 Port: /dev/tty USB0",
+          L"0 Port: /dev/tty\u00e4", L"0 Port: /dev/tty\u0141", L"Port: 7"}) {
+        EXPECT_TRUE(ListedComPort(text).IsEmpty()) << text;
+    }
 }
 
 // The order of what one converter's turn shows, call by call: serial before description, the

@@ -1,6 +1,6 @@
 #pragma once
-// Identification by script: port number -> type code; other ports fail. Makes one identifier
-// per port, as the scan asks, and records every port asked, from whichever thread asks.
+// Identification by script: port name -> type code; other ports fail. Makes one identifier per
+// port, as the scan asks, and records every port asked, from whichever thread asks.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -9,10 +9,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "DeviceIdentification.h"
+#include "TestPortNames.h"
 
 class ScriptedIdentifiers : public IIdentifierFactory {
 public:
@@ -20,24 +23,30 @@ public:
         return std::make_unique<Scripted>(*this, std::move(attemptEnded));
     }
 
-    // The ports asked so far, in ascending order (identifications end in any order).
-    std::vector<std::int32_t> AskedPorts() const {
+    // The ports asked so far, COM ports by their numbers (COM9 before COM10), then any others by
+    // their names: identifications end in any order.
+    std::vector<PortName> AskedPorts() const {
         std::lock_guard<std::mutex> hold(m_mutex);
-        std::vector<std::int32_t> asked = m_asked;
-        std::sort(asked.begin(), asked.end());
+        std::vector<PortName> asked = m_asked;
+        const auto order = [](const PortName& port) {
+            const std::optional<std::int32_t> number = port.ComNumber();
+            return std::make_tuple(!number, number.value_or(0), port.Text());
+        };
+        std::sort(asked.begin(), asked.end(),
+                  [&order](const PortName& a, const PortName& b) { return order(a) < order(b); });
         return asked;
     }
 
     // Set before the scan, read by the identifying threads.
-    std::map<std::int32_t, std::uint32_t> typesByPort;
+    std::map<PortName, std::uint32_t> typesByPort;
     // Attempts each identification reports before it answers (the real ones report up to four),
     // each as ended without an answer; a port with its own attempts reports those instead.
     int attemptsReported = 0;
-    std::map<std::int32_t, std::vector<IdentificationAttempt>> attemptsByPort;
+    std::map<PortName, std::vector<IdentificationAttempt>> attemptsByPort;
     // Called on the identifying thread before it answers.
-    std::function<void(std::int32_t portNumber)> onIdentify;
+    std::function<void(const PortName& port)> onIdentify;
     // Ports whose identification answers only once it is aborted (within a generous bound).
-    std::set<std::int32_t> waitForAbortOn;
+    std::set<PortName> waitForAbortOn;
 
     // Abort calls on any of its identifiers.
     int AbortCalls() const {
@@ -56,13 +65,13 @@ private:
     public:
         Scripted(ScriptedIdentifiers& script, AttemptNotice attemptEnded)
             : m_script(script), m_attemptEnded(std::move(attemptEnded)) {}
-        HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
+        HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) override {
             {
                 std::lock_guard<std::mutex> hold(m_script.m_mutex);
-                m_script.m_asked.push_back(portNumber);
+                m_script.m_asked.push_back(port);
             }
-            if (m_script.onIdentify) m_script.onIdentify(portNumber);
-            if (m_script.waitForAbortOn.contains(portNumber)) {
+            if (m_script.onIdentify) m_script.onIdentify(port);
+            if (m_script.waitForAbortOn.contains(port)) {
                 std::unique_lock<std::mutex> hold(m_script.m_mutex);
                 if (m_script.m_abortArrived.wait_for(hold, std::chrono::seconds(30),
                                                      [this] { return m_aborted; })) {
@@ -70,13 +79,13 @@ private:
                 }
                 return E_FAIL;
             }
-            const auto scripted = m_script.attemptsByPort.find(portNumber);
+            const auto scripted = m_script.attemptsByPort.find(port);
             std::vector<IdentificationAttempt> attempts;
             if (scripted != m_script.attemptsByPort.end()) {
                 attempts = scripted->second;
             } else {
                 attempts.assign(static_cast<std::size_t>(m_script.attemptsReported),
-                                IdentificationAttempt{portNumber, kDeviceTypeNone, {}});
+                                IdentificationAttempt{port, kDeviceTypeNone, {}});
             }
             for (const IdentificationAttempt& attempt : attempts) {
                 if (!m_attemptEnded) break;
@@ -84,7 +93,7 @@ private:
                 if (Aborted()) return E_FAIL;
                 m_attemptEnded(attempt);
             }
-            const auto found = m_script.typesByPort.find(portNumber);
+            const auto found = m_script.typesByPort.find(port);
             if (found == m_script.typesByPort.end()) return E_FAIL;
             type = found->second;
             return S_OK;
@@ -111,7 +120,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_abortArrived;
-    std::vector<std::int32_t> m_asked;
+    std::vector<PortName> m_asked;
     int m_abortedWhileWaiting = 0;
     int m_abortCalls = 0;
 };

@@ -39,8 +39,9 @@ const std::map<std::string, std::uint32_t> kMakerValues{
 class WriteDescriptorsTest : public ::testing::Test {
 protected:
     WriteDescriptorsTest() {
-        identifiers.typesByPort = {
-            {3, kDeviceTypeRadioStick}, {4, kDeviceTypeHandUnit}, {5, kDeviceTypeConfigTool}};
+        identifiers.typesByPort = {{Com(3), kDeviceTypeRadioStick},
+                                   {Com(4), kDeviceTypeHandUnit},
+                                   {Com(5), kDeviceTypeConfigTool}};
     }
 
     WorkflowServices Services() { return {view, &bench, codec, identifiers}; }
@@ -130,7 +131,7 @@ TEST_P(RowSelection, OnlyRowsWhoseRequiredDescriptionDiffers) {
     const ConverterState& after = bench.Converter(0);
     if (c.rewritten) {
         EXPECT_EQ(after.description,
-                  std::string(RequiredDescription(identifiers.typesByPort.at(c.port))));
+                  std::string(RequiredDescription(identifiers.typesByPort.at(Com(c.port)))));
         EXPECT_EQ(view.rows.at(0)[kColumnDescription], view.rows.at(0)[kColumnRequiredDescription]);
     } else {
         // Nothing touched, not even the fields that differ from the maker's form.

@@ -40,7 +40,7 @@ void FillBench(InMemoryConverterBench& bench) {
 // Identification by script, one identifier per port as the scan asks.
 class HookedIdentifiers final : public ScriptedIdentifiers {
 public:
-    HookedIdentifiers() { typesByPort = {{51, 1}, {52, 3}, {53, 4}, {55, 1}}; }
+    HookedIdentifiers() { typesByPort = {{Com(51), 1}, {Com(52), 3}, {Com(53), 4}, {Com(55), 1}}; }
 };
 
 // The bench behind a hook on programming; `forbidProgramming` fails the test on any attempt.
@@ -66,8 +66,8 @@ public:
         if (onProgram) onProgram();
         return m_inner.ProgramEeprom(handle, data);
     }
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* port) override {
-        return m_inner.GetComPortNumber(handle, port);
+    FtStatus GetPortName(FtHandle handle, PortName* port) override {
+        return m_inner.GetPortName(handle, port);
     }
     bool forbidProgramming = false;
     std::function<void()> onProgram;
@@ -157,6 +157,10 @@ TEST_F(CliRunTest, ListReportsEveryConverterWithWhatTheScanFound) {
         const json& converter = report["converters"][i];
         EXPECT_EQ(converter["index"], i);
         EXPECT_EQ(converter["comPort"], expected[i].comPort) << i;
+        EXPECT_EQ(converter["port"], expected[i].comPort.is_null()
+                                         ? json(nullptr)
+                                         : json("COM" + expected[i].comPort.dump()))
+            << i;
         EXPECT_EQ(converter["typeCode"], expected[i].typeCode) << i;
         EXPECT_EQ(converter["deviceKind"], expected[i].kind) << i;
         EXPECT_EQ(converter["requiredDescription"], expected[i].required) << i;
@@ -182,12 +186,12 @@ void ScriptAttempts(ScriptedIdentifiers& identifiers) {
     OpeningOutcome held(OpeningEnd::PortNotOpened);
     held.systemError = 5;
     held.systemErrorText = L"Zugriff verweigert";
-    identifiers.attemptsByPort[54] = {{54, kDeviceTypeRadioStick, held},
-                                      {54, kDeviceTypeRadioStick, held},
-                                      {54, kDeviceTypeHandUnit, held},
-                                      {54, kDeviceTypeConfigTool, held}};
-    identifiers.attemptsByPort[51] = {
-        {51, kDeviceTypeRadioStick, OpeningOutcome(OpeningEnd::Answered)}};
+    identifiers.attemptsByPort[Com(54)] = {{Com(54), kDeviceTypeRadioStick, held},
+                                           {Com(54), kDeviceTypeRadioStick, held},
+                                           {Com(54), kDeviceTypeHandUnit, held},
+                                           {Com(54), kDeviceTypeConfigTool, held}};
+    identifiers.attemptsByPort[Com(51)] = {
+        {Com(51), kDeviceTypeRadioStick, OpeningOutcome(OpeningEnd::Answered)}};
 }
 
 TEST_F(CliRunTest, ListReportsEachAttemptWithItsReason) {
@@ -376,8 +380,8 @@ TEST_F(CliRunTest, ReadFailureInTheListEndsWithOne) {
 
 TEST_F(CliRunTest, GuardLeavesAReplacedConverterAloneAndEndsWithOne) {
     // The last identification of the scan: another converter takes index 0's place.
-    identifiers.onIdentify = [this](std::int32_t port) {
-        if (port == 55) bench.Converter(0).serialNumber = "FTNEU001";
+    identifiers.onIdentify = [this](const PortName& port) {
+        if (port == Com(55)) bench.Converter(0).serialNumber = "FTNEU001";
     };
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 1);
@@ -405,8 +409,8 @@ TEST_F(CliRunTest, InterruptionFinishesTheConverterInHandAndStops) {
 TEST_F(CliRunTest, InterruptionDuringTheScanListsWhatWasScanned) {
     // Every converter is read before the devices are identified: interrupted while the devices
     // answer, the report lists all of them and nothing is written to any.
-    identifiers.onIdentify = [this](std::int32_t port) {
-        if (port == 52) interrupted = true;
+    identifiers.onIdentify = [this](const PortName& port) {
+        if (port == Com(52)) interrupted = true;
     };
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 4);
@@ -515,8 +519,12 @@ TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
     EXPECT_EQ(entries[0]["serialAfter"], "QV5K2M8A");
     EXPECT_EQ(entries[0]["outcome"], "checked");
     EXPECT_EQ(entries[0]["unfinished"], false);
+    EXPECT_EQ(entries[0]["comPort"], 51);
+    EXPECT_EQ(entries[0]["port"], "COM51");
     EXPECT_EQ(entries[1]["unfinished"], true);
     EXPECT_EQ(entries[1]["outcome"], nullptr);
+    EXPECT_EQ(entries[1]["comPort"], nullptr);
+    EXPECT_EQ(entries[1]["port"], nullptr);
 
     result = Run({L"protokoll", L"--serial", L"QVQX4T1N"});
     EXPECT_NE(result.output.find("unvollendet"), std::string::npos) << result.output;

@@ -118,7 +118,7 @@ std::map<int, std::vector<std::string>> SequentialTraffic(const std::string& ben
     CSerialPort link(driver);
     for (const int port : ports) {
         std::uint32_t type = 0;
-        IdentifyDeviceOnPort(link, port, type);
+        IdentifyDeviceOnPort(link, PortName::FromComNumber(port), type);
     }
     EXPECT_TRUE(WaitForEveryFarewell(sim, ports));
     std::map<int, std::vector<std::string>> transcripts;
@@ -223,7 +223,7 @@ public:
             [this, attemptEnded = std::move(attemptEnded)](const IdentificationAttempt& attempt) {
                 {
                     std::lock_guard<std::mutex> hold(m_mutex);
-                    m_attempts[attempt.portNumber].push_back(attempt);
+                    m_attempts[attempt.port.ComNumber().value_or(-1)].push_back(attempt);
                 }
                 attemptEnded(attempt);
             });

@@ -1,10 +1,12 @@
 // The serial link with the POSIX driver against the device simulator on pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DevsimProcess.h"
+#include "PortName.h"
 #include "PosixPortDriver.h"
 #include "SerialPort.h"
 
@@ -179,6 +181,23 @@ TEST_F(LinkAgainstSimulator, ConfigToolFoundAfterTheOtherHandshakesFailed) {
     const std::vector<std::string> received = sim->Frames(9, "rx");
     EXPECT_EQ(sim->FarewellCount(9), 4) << "one farewell after every attempt";
     EXPECT_EQ(Count(received, "02 01 01 01 03"), 1);
+    EXPECT_EQ(Count(sim->Frames(9, "tx"), "02 01 81 81 03"), 1);
+}
+
+// A port known by its device path, as a Linux library names it: the link opens that path as it
+// is, with the same handshakes and a farewell after each, and keeps no COM number.
+TEST_F(LinkAgainstSimulator, DevicePathIsOpenedAsItIs) {
+    Serve(BenchWithDevice(9, R"({"kind":"configtool"})"));
+    const std::optional<PortName> path = PortName::FromText(sim->Folder() + "/com9");
+    ASSERT_TRUE(path.has_value()) << sim->Folder();
+    EXPECT_EQ(link->ConnectStickOn(*path), E_FAIL);
+    EXPECT_EQ(link->ConnectTKOn(*path), E_FAIL);
+    ASSERT_EQ(link->ConnectKPEOn(*path), S_OK);
+    EXPECT_EQ(link->m_nCurrentPort, -1);
+    EXPECT_EQ(LineSpeedNow(), 9600u);
+    link->Disconnect();
+    EXPECT_EQ(sim->Stop(), 0);
+    EXPECT_EQ(sim->FarewellCount(9), 3) << "one farewell after every attempt";
     EXPECT_EQ(Count(sim->Frames(9, "tx"), "02 01 81 81 03"), 1);
 }
 

@@ -55,7 +55,7 @@ void CompareEntries(const JournalEntry& a, const JournalEntry& b) {
     Require(a.action == b.action, "entry action");
     Require(a.restores == b.restores, "entry restores");
     Require(a.converterIndex == b.converterIndex, "entry converterIndex");
-    Require(a.comPort == b.comPort, "entry comPort");
+    Require(a.port == b.port, "entry port");
     Require(a.deviceKind == b.deviceKind, "entry deviceKind");
     CompareRecords(a.read, b.read, "entry read record");
     CompareRecords(a.write, b.write, "entry write record");

@@ -1,6 +1,7 @@
 // Writes the seed corpus of fuzz_journal_read: journal files as the program writes them, made
 // with the journal's own writer so they follow its format version. The files are committed; run
-// this again after a change of the line format (built by the fuzz preset):
+// this again after a change of the line format, keeping the seeds of the format before under
+// the prefix of that format ("format2_entry_alone") (built by the fuzz preset):
 //     build/fuzz/tests/fuzz/make_journal_seeds tests/fuzz/corpus/fuzz_journal_read
 #include <cstdio>
 #include <fstream>
@@ -25,7 +26,7 @@ EepromRecord Record(std::string serial, std::uint32_t seed) {
     return record;
 }
 
-JournalEntry Entry(const std::string& id, JournalAction action, std::optional<int> comPort) {
+JournalEntry Entry(const std::string& id, JournalAction action, const PortName& port) {
     JournalEntry entry;
     entry.id = id;
     entry.time = "2026-12-17T12:25:30.123Z";
@@ -34,8 +35,8 @@ JournalEntry Entry(const std::string& id, JournalAction action, std::optional<in
     entry.action = action;
     if (action == JournalAction::Restore) entry.restores = "20261217T122530123Z-9f3a01c2-1";
     entry.converterIndex = 2;
-    entry.comPort = comPort;
-    entry.deviceKind = comPort ? "handUnit" : "none";
+    entry.port = port;
+    entry.deviceKind = port.IsEmpty() ? "none" : "handUnit";
     entry.read = Record("FT000007", 11);
     entry.write = Record("QV000007", 12);
     entry.write.description = "Norvalt Tastkonsole";
@@ -70,8 +71,12 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     const std::string first = "20261217T122530123Z-9f3a01c2-1";
     const std::string second = "20261217T122532456Z-9f3a01c2-2";
-    const std::string rewrite = EntryLine(Entry(first, JournalAction::Rewrite, 7));
-    const std::string restore = EntryLine(Entry(second, JournalAction::Restore, std::nullopt));
+    const std::string rewrite =
+        EntryLine(Entry(first, JournalAction::Rewrite, PortName::FromComNumber(7)));
+    const std::string restore = EntryLine(Entry(second, JournalAction::Restore, PortName()));
+    // A port known by its device path, as a Linux library names it.
+    const std::string onPath = EntryLine(
+        Entry(second, JournalAction::Rewrite, PortName::FromText("/dev/ttyUSB0").value()));
     const std::string checked = OutcomeLine(Outcome(first, JournalOutcome::Checked));
     const std::string differs = OutcomeLine(Outcome(second, JournalOutcome::ReadBackDiffers));
     const std::string failed = OutcomeLine(Outcome(first, JournalOutcome::ProgramFailed));
@@ -84,6 +89,7 @@ int main(int argc, char** argv) {
     written &=
         Write(folder, "out_of_order_and_doubled", checked + rewrite + rewrite + failed + checked);
     written &= Write(folder, "outcome_alone", differs);
+    written &= Write(folder, "device_path_read_back_differs", onPath + differs);
     if (!written) {
         std::fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
         return 1;

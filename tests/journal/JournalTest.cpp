@@ -12,6 +12,7 @@
 #include "MemoryJournal.h"
 #include "RestoreChoice.h"
 #include "TempDirectory.h"
+#include "TestPortNames.h"
 
 #ifndef _WIN32
 #include "PosixJournalStore.h"
@@ -46,7 +47,7 @@ bool SameRecord(const EepromRecord& a, const EepromRecord& b) {
 JournalEntry Entry(std::string serialBefore, std::string serialAfter) {
     JournalEntry entry;
     entry.converterIndex = 2;
-    entry.comPort = 7;
+    entry.port = Com(7);
     entry.deviceKind = "handUnit";
     entry.read = OddRecord(std::move(serialBefore));
     entry.write = OddRecord(std::move(serialAfter));
@@ -82,7 +83,7 @@ TEST(Journal, EntryAndOutcomeReadBackExactly) {
     const JournalRecord& record = records[0];
     EXPECT_EQ(record.entry.id, entry.id);
     EXPECT_EQ(record.entry.converterIndex, 2);
-    EXPECT_EQ(record.entry.comPort, 7);
+    EXPECT_EQ(record.entry.port, Com(7));
     EXPECT_EQ(record.entry.deviceKind, "handUnit");
     EXPECT_TRUE(SameRecord(record.entry.read, entry.read));
     EXPECT_TRUE(SameRecord(record.entry.write, entry.write));
@@ -91,8 +92,32 @@ TEST(Journal, EntryAndOutcomeReadBackExactly) {
     EXPECT_EQ(record.outcome->differingFields, outcome.differingFields);
     ASSERT_TRUE(record.outcome->readBack.has_value());
     EXPECT_TRUE(SameRecord(*record.outcome->readBack, *outcome.readBack));
-    // One line each, nothing else.
+    // One line each, nothing else; the entry names its port.
     EXPECT_EQ(std::count(journal.store.text.begin(), journal.store.text.end(), '\n'), 2);
+    EXPECT_NE(journal.store.text.find("\"format\":3,"), std::string::npos);
+    EXPECT_NE(journal.store.text.find("\"port\":\"COM7\""), std::string::npos);
+    EXPECT_EQ(journal.store.text.find("comPort"), std::string::npos);
+}
+
+// Format 3 keeps any port's name as it was given, and none as null.
+TEST(Journal, ThePortsNameReadsBackAsItWasGiven) {
+    for (const PortName& port :
+         {Com(7), Com(2147483647), NamedPort("com7"), NamedPort("/dev/ttyUSB0"),
+          NamedPort(std::string(255, 'p')), PortName()}) {
+        SCOPED_TRACE(port.Text());
+        MemoryJournal journal;
+        JournalEntry entry = Entry("FT000012", "QV000012");
+        entry.port = port;
+        std::wstring problem;
+        ASSERT_TRUE(journal.journal.Append(entry, problem)) << problem;
+        EXPECT_NE(journal.store.text.find(port.IsEmpty() ? std::string("\"port\":null")
+                                                         : "\"port\":\"" + port.Text() + "\""),
+                  std::string::npos)
+            << journal.store.text;
+        const std::vector<JournalRecord> records = journal.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].entry.port, port);
+    }
 }
 
 TEST(Journal, EntryWithoutOutcomeIsUnfinished) {
@@ -127,7 +152,7 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         if (at != std::string::npos) line.replace(at, from.size(), to);
         return line;
     };
-    const std::string laterFormat = changed("\"format\":2", "\"format\":3");
+    const std::string laterFormat = changed("\"format\":3", "\"format\":4");
     const std::string tooLong =
         changed("\"SerialNumber\":\"", "\"SerialNumber\":\"" + std::string(40, 'a'));
     const std::string fieldOutOfRange = changed("\"write\":{", "\"write\":{\"Cbus0\":256,");
@@ -136,6 +161,14 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
     const std::string chipIdText = changed("\"chipId\":null", "\"chipId\":\"12\"");
     const std::string characterPastAByte =
         changed("\"SerialNumber\":\"", "\"SerialNumber\":\"\\u0100");
+    const std::string portNumber = changed("\"port\":\"COM7\"", "\"port\":7");
+    const std::string portObject = changed("\"port\":\"COM7\"", "\"port\":{\"name\":\"COM7\"}");
+    const std::string portList = changed("\"port\":\"COM7\"", "\"port\":[\"COM7\"]");
+    const std::string portOverlong =
+        changed("\"port\":\"COM7\"", "\"port\":\"COM7" + std::string(252, '7') + "\"");
+    const std::string portEmpty = changed("\"port\":\"COM7\"", "\"port\":\"\"");
+    const std::string portWithSpace = changed("\"port\":\"COM7\"", "\"port\":\"COM 7\"");
+    const std::string portPastAscii = changed("\"port\":\"COM7\"", "\"port\":\"COM\\u00e47\"");
     const struct {
         const char* name;
         std::string text;
@@ -148,6 +181,13 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         {"record bytes cut", recordCut},
         {"chip ID not a number", chipIdText},
         {"character that is no byte", characterPastAByte},
+        {"port a number", portNumber},
+        {"port an object", portObject},
+        {"port a list", portList},
+        {"port longer than any name", portOverlong},
+        {"port empty", portEmpty},
+        {"port with a space", portWithSpace},
+        {"port past ASCII", portPastAscii},
         {"outcome of no entry",
          "{\"format\":2,\"type\":\"outcome\",\"entry\":\"x\",\"outcome\":\"checked\"}\n"},
         {"empty line", "\n"},
@@ -201,8 +241,8 @@ TEST(Journal, UtcTimeText) {
 }
 
 // The line of format 1, as earlier versions wrote it: each string's bytes in hex and every field
-// by name, for the read and the write record alike.
-std::string FormatOneLine(const JournalEntry& entry) {
+// by name, for the read and the write record alike; `comPort` the JSON of its "comPort".
+std::string FormatOneLine(const JournalEntry& entry, const std::string& comPort = "7") {
     const auto hex = [](const std::string& bytes) {
         std::string text;
         char digits[3];
@@ -228,8 +268,9 @@ std::string FormatOneLine(const JournalEntry& entry) {
     return "{\"format\":1,\"type\":\"entry\",\"id\":\"" + entry.id +
            "\",\"time\":\"2026-12-17T12:00:00.000Z\",\"program\":\"pelvaro.exe\",\"version\":"
            "\"1.0.0\",\"action\":\"rewrite\",\"converterIndex\":2,\"deviceKind\":\"handUnit\","
-           "\"comPort\":7,\"read\":" +
-           record(entry.read) + ",\"write\":" + record(entry.write) + "}\n";
+           "\"comPort\":" +
+           comPort + ",\"read\":" + record(entry.read) + ",\"write\":" + record(entry.write) +
+           "}\n";
 }
 
 TEST(Journal, FormatOneEntriesStillRead) {
@@ -241,10 +282,49 @@ TEST(Journal, FormatOneEntriesStillRead) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].entry.id, "old");
     EXPECT_FALSE(records[0].entry.chipId.has_value());
+    EXPECT_EQ(records[0].entry.port, Com(7));
     EXPECT_TRUE(SameRecord(records[0].entry.read, entry.read));
     EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
     ASSERT_TRUE(records[0].outcome.has_value());
     EXPECT_EQ(records[0].outcome->outcome, JournalOutcome::Checked);
+}
+
+// Formats 1 and 2 gave COMn's n as "comPort": it comes back as COMn's name. Whatever else stood
+// there was read as no port then, and still is: the entry itself is kept.
+TEST(Journal, EarlierFormatsGiveTheirComPortAsItsName) {
+    JournalEntry entry = Entry("FT000013", "QV000013");
+    entry.id = "old";
+    entry.time = "2026-12-17T12:00:00.000Z";
+    const std::string formatThree = EntryLine(entry);
+    const struct {
+        const char* comPort;
+        PortName port;
+    } cases[] = {
+        {"7", Com(7)},
+        {"2147483647", Com(2147483647)},
+        {"null", PortName()},
+        {"-1", PortName()},
+        {"0", PortName()},
+        {"2147483648", PortName()},
+        {"\"COM7\"", PortName()},
+        {"7.5", PortName()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comPort);
+        std::string formatTwo = formatThree;
+        const std::size_t format = formatTwo.find("\"format\":3");
+        const std::size_t port = formatTwo.find("\"port\":\"COM7\"");
+        ASSERT_NE(format, std::string::npos);
+        ASSERT_NE(port, std::string::npos);
+        formatTwo.replace(port, 13, "\"comPort\":" + std::string(c.comPort));
+        formatTwo.replace(format, 10, "\"format\":2");
+        for (const std::string& line : {FormatOneLine(entry, c.comPort), formatTwo}) {
+            const std::vector<JournalRecord> records = ReadJournalText(line);
+            ASSERT_EQ(records.size(), 1u) << line;
+            EXPECT_EQ(records[0].entry.port, c.port) << line;
+            EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
+        }
+    }
 }
 
 // Strings that fill their whole buffer (a 16-character serial number) and a chip ID come back,

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "PortName.h"
 #include "PosixPortDriver.h"
 
 namespace {
@@ -32,6 +34,7 @@ public:
         m_terminal = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
         EXPECT_GE(m_terminal, 0);
         fs::create_symlink(terminal, folder / ("com" + std::to_string(comNumber)));
+        m_terminalPath = terminal;
     }
     ~Pty() {
         ::close(m_terminal);
@@ -46,6 +49,8 @@ public:
         return settings;
     }
     void Set(const termios& settings) { EXPECT_EQ(tcsetattr(m_terminal, TCSANOW, &settings), 0); }
+    // The terminal's own path, /dev/pts/<n>.
+    const std::string& TerminalPath() const { return m_terminalPath; }
     bool Exclusive() const {
         int exclusive = 0;
         EXPECT_EQ(ioctl(m_terminal, TIOCGEXCL, &exclusive), 0);
@@ -55,7 +60,12 @@ public:
 private:
     int m_master = -1;
     int m_terminal = -1;
+    std::string m_terminalPath;
 };
+
+std::wstring Widened(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
 
 void ExpectSameTerminal(const termios& a, const termios& b) {
     EXPECT_EQ(a.c_iflag, b.c_iflag);
@@ -169,15 +179,20 @@ TEST_F(PosixPortDriverTest, RefusedOpeningsTellErrnoAndLeaveNoDescriptorBehind) 
         std::fclose(file);
     }
     struct Refusal {
-        const wchar_t* name;
+        std::wstring name;
         int error;
         const char* why;
     };
     // A port held by another program (EBUSY) is not among them: the tests may run as root,
     // whom the terminal's exclusivity does not keep out.
-    const Refusal refusals[] = {{L"\\\\.\\COM3", ENOTTY, "a plain file is no terminal"},
-                                {L"\\\\.\\COM4", ENOENT, "nothing there"},
-                                {L"COM1", ENOENT, "not a device name"}};
+    const Refusal refusals[] = {
+        {L"\\\\.\\COM3", ENOTTY, "a plain file is no terminal"},
+        {L"\\\\.\\COM4", ENOENT, "nothing there"},
+        {L"COM1", ENOENT, "not a device name"},
+        {Widened((folder / "com3").string()), ENOTTY, "a plain file by its path"},
+        {Widened((folder / "com4").string()), ENOENT, "no file at that path"},
+        {L"dev/ttyUSB0", ENOENT, "a path that is not absolute"},
+        {Widened(folder.string()) + L"/com\u0141", ENOENT, "a character that is no byte"}};
     CPosixPortDriver driver(folder.string());
     const std::size_t before = OpenDescriptors();
     for (const Refusal& refusal : refusals) {
@@ -191,6 +206,33 @@ TEST_F(PosixPortDriverTest, RefusedOpeningsTellErrnoAndLeaveNoDescriptorBehind) 
         EXPECT_EQ(driver.ErrorText(status.SystemError()), std::wstring(words.begin(), words.end()));
     }
     EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A port known by its device path (a Linux library's /dev/ttyUSB0) is opened at that path as it
+// is, in the same way as a COM port: exclusive and raw while open, put back as found.
+TEST_F(PosixPortDriverTest, AnAbsolutePathOpensThatTerminal) {
+    Pty pty(folder, 1);
+    const termios found = pty.Settings();
+    // No COM folder: the path alone names the terminal.
+    CPosixPortDriver driver("/nonexistent-pelvaro-com-folder");
+    const std::optional<PortName> name = PortName::FromText(pty.TerminalPath());
+    ASSERT_TRUE(name.has_value()) << pty.TerminalPath();
+    EXPECT_EQ(driver.PathFor(name->DeviceName()), pty.TerminalPath());
+    EXPECT_EQ(driver.PathFor(L"\\\\.\\COM1"), "/nonexistent-pelvaro-com-folder/com1");
+
+    const PortHandle port = Opened(driver, name->DeviceName().c_str());
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(pty.Exclusive());
+    EXPECT_EQ(pty.Settings().c_lflag & ICANON, 0u) << "made raw while open";
+    driver.Close(port);
+    EXPECT_FALSE(pty.Exclusive());
+    ExpectSameTerminal(pty.Settings(), found);
+
+    // The link in the folder leads to the same terminal.
+    const PortHandle linked = Opened(driver, Widened((folder / "com1").string()).c_str());
+    ASSERT_NE(linked, nullptr);
+    EXPECT_TRUE(pty.Exclusive());
+    driver.Close(linked);
 }
 
 TEST_F(PosixPortDriverTest, UnknownSpeedIsRefusedWithEinval) {

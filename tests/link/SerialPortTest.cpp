@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LinkFixture.h"
+#include "TestPortNames.h"
 
 namespace {
 
@@ -92,6 +93,85 @@ TEST_F(LinkTest, AbortStopsTheSearchAtOnce) {
     link.m_bAbort = 1;
     EXPECT_EQ(link.ConnectStick(-1), E_FAIL);
     EXPECT_TRUE(owner.posted.empty());
+    EXPECT_TRUE(driver.events.empty()) << "no pause, no open";
+}
+
+// One port by its name: COMn is the search narrowed to n, call for call; a device path is
+// opened as it is, the same way but with no number to post or keep.
+TEST_F(LinkTest, NamedPortCOMnIsTheNarrowedSearch) {
+    for (const PortName& port : {Com(5), NamedPort("com5")}) {
+        SCOPED_TRACE(port.Text());
+        FakePortDriver numbered;
+        CSerialPort byNumber{numbered};
+        RecordingOwner numberOwner;
+        byNumber.m_pOwner = &numberOwner;
+        numbered.AddPort(5);
+        FakePortDriver named;
+        CSerialPort byName{named};
+        RecordingOwner nameOwner;
+        byName.m_pOwner = &nameOwner;
+        named.AddPort(5);
+
+        EXPECT_EQ(byNumber.ConnectStick(5), E_FAIL);
+        EXPECT_EQ(byName.ConnectStickOn(port), E_FAIL);
+        EXPECT_EQ(named.OpenAttempts(), numbered.OpenAttempts());
+        EXPECT_EQ(named.Sleeps(), numbered.Sleeps());
+        EXPECT_EQ(named.Count(Kind::Write), numbered.Count(Kind::Write));
+        EXPECT_EQ(nameOwner.posted, numberOwner.posted);
+        EXPECT_EQ(byName.m_nFirstPort, 5u);
+        EXPECT_EQ(byName.m_nLastPort, 5u);
+        EXPECT_EQ(byName.LastOpening(), byNumber.LastOpening());
+    }
+}
+
+TEST_F(LinkTest, DevicePathIsOpenedAsItIsAndKeepsNoNumber) {
+    FakePort& port = driver.AddPort(99);
+    port.name = L"/dev/ttyUSB0";
+    Respond(port, {{Bytes{0x01, 0x00, 0x01, 0x90}, {Chunk(TKWire(0x02, {}))}}});
+
+    EXPECT_EQ(link.ConnectTKOn(NamedPort("/dev/ttyUSB0")), S_OK);
+    EXPECT_EQ(driver.OpenAttempts(), std::vector<std::wstring>{L"/dev/ttyUSB0"});
+    EXPECT_TRUE(owner.posted.empty()) << "no COM number to tell";
+    EXPECT_EQ(link.m_nCurrentPort, -1);
+    EXPECT_EQ(link.m_bBusy, 1);
+    EXPECT_EQ(link.LastOpening().end, OpeningEnd::Answered);
+    EXPECT_EQ(link.m_nFirstPort, 1u) << "the search range is left alone";
+    EXPECT_EQ(link.m_nLastPort, 100u);
+    link.Disconnect();
+    ExpectSaidGoodbye(99);
+}
+
+TEST_F(LinkTest, NamedPortThatFailsPausesOnceAsTheSearchDoes) {
+    const struct {
+        PortName port;
+        std::wstring opened;  // empty: nothing is opened
+        OpeningEnd end;
+        std::vector<std::uint32_t> sleeps;
+    } cases[] = {
+        {NamedPort("/dev/ttyUSB7"), L"/dev/ttyUSB7", OpeningEnd::PortNotOpened, {10}},
+        {NamedPort("COM0"), L"\\\\.\\COM0", OpeningEnd::PortNotOpened, {10}},
+        {PortName(), L"", OpeningEnd::PortNotOpened, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port.Text());
+        driver.events.clear();
+        const std::size_t openedBefore = driver.OpenAttempts().size();
+        EXPECT_EQ(link.ConnectKPEOn(c.port), E_FAIL);
+        const std::vector<std::wstring> attempts = driver.OpenAttempts();
+        EXPECT_EQ(
+            std::vector<std::wstring>(attempts.begin() + static_cast<std::ptrdiff_t>(openedBefore),
+                                      attempts.end()),
+            c.opened.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.opened});
+        EXPECT_EQ(link.LastOpening().end, c.end);
+        EXPECT_EQ(driver.Sleeps(), c.sleeps);
+    }
+    EXPECT_TRUE(owner.posted.empty());
+}
+
+TEST_F(LinkTest, AbortStopsANamedPortBeforeItIsOpened) {
+    link.m_bAbort = 1;
+    EXPECT_EQ(link.ConnectStickOn(NamedPort("/dev/ttyUSB0")), E_FAIL);
+    EXPECT_EQ(link.LastOpening().end, OpeningEnd::Aborted);
     EXPECT_TRUE(driver.events.empty()) << "no pause, no open";
 }
 

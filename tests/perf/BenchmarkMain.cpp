@@ -206,10 +206,10 @@ private:
     public:
         Keeping(AnswerKeepingIdentifiers& keeper, std::unique_ptr<IDeviceIdentifier> inner)
             : m_keeper(keeper), m_inner(std::move(inner)) {}
-        HRESULT IdentifyDeviceType(std::int32_t portNumber, std::uint32_t& type) override {
-            const HRESULT result = m_inner->IdentifyDeviceType(portNumber, type);
+        HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) override {
+            const HRESULT result = m_inner->IdentifyDeviceType(port, type);
             std::lock_guard<std::mutex> hold(m_keeper.m_mutex);
-            m_keeper.m_answers[portNumber] =
+            m_keeper.m_answers[port.ComNumber().value_or(-1)] =
                 FAILED(result) ? std::nullopt : std::optional<std::uint32_t>(type);
             return result;
         }
@@ -433,7 +433,7 @@ int Run(const Options& options) {
         // loading and first touches that no later one does.
         CSerialPort link(countedKindPorts);
         std::uint32_t type = 0;
-        IdentifyDeviceOnPort(link, kKindRows[0].comPort, type);
+        IdentifyDeviceOnPort(link, PortName::FromComNumber(kKindRows[0].comPort), type);
     }
     for (const KindRow& kind : kKindRows) {
         RowResult row{kind.name, IdentificationFloorMs(kind.behind), 0, {}};
@@ -441,7 +441,8 @@ int Run(const Options& options) {
         for (int run = 0; run < options.runs; ++run) {
             measure(row, simulator, [&] {
                 std::uint32_t type = kDeviceTypeNone;
-                const HRESULT result = IdentifyDeviceOnPort(link, kind.comPort, type);
+                const HRESULT result =
+                    IdentifyDeviceOnPort(link, PortName::FromComNumber(kind.comPort), type);
                 const std::optional<std::uint32_t> got =
                     FAILED(result) ? std::nullopt : std::optional<std::uint32_t>(type);
                 return got == ExpectedType(kind.behind) && link.m_hPort == nullptr;

@@ -80,7 +80,7 @@ Sizes WriteJournal(const std::filesystem::path& file) {
         entry.program = "pelvaro-cli.exe";
         entry.version = "1.0.0";
         entry.converterIndex = i % 4;
-        entry.comPort = 3 + i % 4;
+        entry.port = PortName::FromComNumber(3 + i % 4);
         entry.chipId = 0x10000000u + static_cast<std::uint32_t>(i);
         entry.deviceKind = "stick";
         entry.read = FactoryRecord(SerialOf(i, "FT"));

@@ -55,8 +55,8 @@ public:
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
         return m_bench.ProgramEeprom(handle, data);
     }
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* port) override {
-        return m_bench.GetComPortNumber(handle, port);
+    FtStatus GetPortName(FtHandle handle, PortName* port) override {
+        return m_bench.GetPortName(handle, port);
     }
 
 private:

@@ -50,8 +50,8 @@ public:
         if (onProgram) onProgram();
         return m_inner.ProgramEeprom(handle, data);
     }
-    FtStatus GetComPortNumber(FtHandle handle, std::int32_t* port) override {
-        return m_inner.GetComPortNumber(handle, port);
+    FtStatus GetPortName(FtHandle handle, PortName* port) override {
+        return m_inner.GetPortName(handle, port);
     }
 
     std::function<void()> onCount;
@@ -67,10 +67,10 @@ private:
 class StationHarness : public ::testing::Test {
 protected:
     StationHarness() {
-        identifiers.typesByPort = {{51, kDeviceTypeRadioStick},
-                                   {52, kDeviceTypeHandUnit},
-                                   {53, kDeviceTypeConfigTool},
-                                   {55, kDeviceTypeRadioStick}};
+        identifiers.typesByPort = {{Com(51), kDeviceTypeRadioStick},
+                                   {Com(52), kDeviceTypeHandUnit},
+                                   {Com(53), kDeviceTypeConfigTool},
+                                   {Com(55), kDeviceTypeRadioStick}};
     }
 
     // Runs the station until `lines` lines are out and then `roundsAfter` more rounds of its

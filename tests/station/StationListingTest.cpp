@@ -27,7 +27,7 @@ TEST_F(StationListingTest, AWrittenConverterStillListedUnderItsOldSerialIsDoneAn
     EXPECT_EQ(run.converters[0].serialAfter, "QV5K2M8A");
     EXPECT_EQ(ListedSerial(bench, 0), "FT5K2M8A");
     EXPECT_EQ(library.programCalls, 1);
-    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<std::int32_t>{51}));
+    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<PortName>{Com(51)}));
 }
 
 TEST_F(StationListingTest, WhereTheListingShowsTheNewSerialAtOnceTheConverterIsNotNewEither) {
@@ -49,14 +49,14 @@ TEST_F(StationListingTest, AConverterListedWithoutSerialWhileItsDeviceIsAskedSta
     std::condition_variable roundSignal;
     bool portOpen = false;
     int roundsWhileOpen = 0;
-    identifiers.onIdentify = [&](std::int32_t port) {
+    identifiers.onIdentify = [&](const PortName& port) {
         std::unique_lock<std::mutex> hold(mutex);
-        bench.SetComPortOpen(port, true);
+        bench.SetComPortOpen(port.ComNumber().value_or(-1), true);
         portOpen = true;
         EXPECT_TRUE(roundSignal.wait_for(hold, std::chrono::seconds(30),
                                          [&] { return roundsWhileOpen >= 3; }));
         portOpen = false;
-        bench.SetComPortOpen(port, false);
+        bench.SetComPortOpen(port.ComNumber().value_or(-1), false);
     };
     onRound = [&] {
         std::lock_guard<std::mutex> hold(mutex);
@@ -69,7 +69,7 @@ TEST_F(StationListingTest, AConverterListedWithoutSerialWhileItsDeviceIsAskedSta
     EXPECT_EQ(run.converters[0].outcome, StationOutcome::WrittenAndChecked);
     EXPECT_GE(roundsWhileOpen, 3);
     EXPECT_EQ(library.programCalls, 1);
-    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<std::int32_t>{51}));
+    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<PortName>{Com(51)}));
 }
 
 TEST_F(StationListingTest, AConverterStillListedWithoutSerialAfterItsDeviceAnsweredIsWrittenLater) {
@@ -79,8 +79,8 @@ TEST_F(StationListingTest, AConverterStillListedWithoutSerialAfterItsDeviceAnswe
     // The port is seen closed only some rounds after the device answered.
     bool opened = false;
     int roundsSince = 0;
-    identifiers.onIdentify = [&](std::int32_t port) {
-        bench.SetComPortOpen(port, true);
+    identifiers.onIdentify = [&](const PortName& port) {
+        bench.SetComPortOpen(port.ComNumber().value_or(-1), true);
         opened = true;
     };
     onRound = [&] {
@@ -97,7 +97,7 @@ TEST_F(StationListingTest, AListingThatFailsBeforeTheWriteIsAskedAgainAtTheNextR
     bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
     IdentifyOnTheStationsThread();
     // The next listing after the device answered is the one before the write.
-    identifiers.onIdentify = [&](std::int32_t) { library.countFailures = 1; };
+    identifiers.onIdentify = [&](const PortName&) { library.countFailures = 1; };
     const StationRun run = RunUntilLines(1);
     ASSERT_EQ(run.converters.size(), 1u);
     EXPECT_EQ(run.converters[0].outcome, StationOutcome::WrittenAndChecked);
@@ -125,7 +125,7 @@ TEST_F(StationListingTest, AWrittenConverterPluggedInAgainIsListedAnewAndAlready
     EXPECT_EQ(run.converters[2].serialBefore, "QV5K2M8A");
     EXPECT_EQ(run.converters[2].outcome, StationOutcome::AlreadyRequired);
     EXPECT_EQ(library.programCalls, 2);
-    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<std::int32_t>{51, 51, 52}));
+    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<PortName>{Com(51), Com(51), Com(52)}));
 }
 
 TEST_F(StationListingTest, AConverterWrittenBeforeTheStartAndNotPluggedInSinceIsTakenAsItIs) {
@@ -144,10 +144,10 @@ TEST_F(StationListingTest, AConverterWrittenBeforeTheStartAndNotPluggedInSinceIs
 TEST_F(StationListingTest, AConverterPulledOutWhileListedWithoutSerialIsReportedAsPulledOut) {
     bench.SetListing({.openPortListsNoSerial = true});
     bench.AddConverter(Converter("FTS6R0VE", "FT232R USB UART", 54));
-    identifiers.waitForAbortOn = {54};
+    identifiers.waitForAbortOn = {Com(54)};
     std::atomic<bool> portOpen{false};
-    identifiers.onIdentify = [&](std::int32_t port) {
-        bench.SetComPortOpen(port, true);
+    identifiers.onIdentify = [&](const PortName& port) {
+        bench.SetComPortOpen(port.ComNumber().value_or(-1), true);
         portOpen = true;
     };
     int roundsWhileOpen = 0;
@@ -168,8 +168,8 @@ TEST_F(StationListingTest, TheStopCutsShortAWriteThatWaitsForItsConverterToBeLis
     IdentifyOnTheStationsThread();
     // Its port stays open: it is never listed with its serial number again.
     bool opened = false;
-    identifiers.onIdentify = [&](std::int32_t port) {
-        bench.SetComPortOpen(port, true);
+    identifiers.onIdentify = [&](const PortName& port) {
+        bench.SetComPortOpen(port.ComNumber().value_or(-1), true);
         opened = true;
     };
     int roundsSince = 0;

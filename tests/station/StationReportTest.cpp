@@ -6,6 +6,7 @@
 
 #include "AnsiCodec.h"
 #include "StationReport.h"
+#include "TestPortNames.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ StationConverter Line(StationOutcome outcome, StationStep step = StationStep::Re
                       WriteOutcome failure = WriteOutcome::LeftAlone) {
     StationConverter line;
     line.serialBefore = "FT5K2M8A";
-    line.comPort = 7;
+    line.port = Com(7);
     line.deviceType = kDeviceTypeRadioStick;
     line.outcome = outcome;
     line.step = step;
@@ -57,10 +58,15 @@ TEST(StationReportTest, ALineNamesTimePortSerialNumbersDeviceAndOutcome) {
               L"15:31:02  COM7  FT5K2M8A -> QV5K2M8A  Norvalt USB-Stick  "
               L"geschrieben und gepr\u00FCft\n");
     StationConverter portless = Line(StationOutcome::NoDeviceKnown);
-    portless.comPort.reset();
+    portless.port = PortName();
     portless.deviceType = kDeviceTypeNone;
     EXPECT_EQ(StationLineText(portless, codec, L"08:00:00"),
               L"08:00:00  kein Port  FT5K2M8A  kein Ger\u00E4t  kein Ger\u00E4t erkannt\n");
+    // A port known by its device path is shown by it.
+    StationConverter path = Line(StationOutcome::AlreadyRequired);
+    path.port = NamedPort("/dev/ttyUSB0");
+    EXPECT_EQ(StationLineText(path, codec, L"08:00:01"),
+              L"08:00:01  /dev/ttyUSB0  FT5K2M8A  Norvalt USB-Stick  bereits richtig\n");
 }
 
 TEST(StationReportTest, AJsonLineIsOneObjectWithTheOutcomeAndWhereItStopped) {
@@ -73,6 +79,7 @@ TEST(StationReportTest, AJsonLineIsOneObjectWithTheOutcomeAndWhereItStopped) {
     const nlohmann::json json = nlohmann::json::parse(text);
     EXPECT_EQ(json["type"], "converter");
     EXPECT_EQ(json["comPort"], 7);
+    EXPECT_EQ(json["port"], "COM7");
     EXPECT_EQ(json["serialBefore"], "FT5K2M8A");
     EXPECT_TRUE(json["serialAfter"].is_null());
     EXPECT_EQ(json["deviceKind"], "stick");
@@ -86,6 +93,22 @@ TEST(StationReportTest, AJsonLineIsOneObjectWithTheOutcomeAndWhereItStopped) {
         nlohmann::json::parse(StationLineJson(Line(StationOutcome::AlreadyRequired), codec, "t"));
     EXPECT_TRUE(done["step"].is_null());
     EXPECT_TRUE(done["failure"].is_null());
+
+    // "comPort" is COMn's n alone; "port" names any port; both null without one.
+    const struct {
+        PortName port;
+        nlohmann::json comPort;
+        nlohmann::json name;
+    } ports[] = {{NamedPort("/dev/ttyUSB0"), nullptr, "/dev/ttyUSB0"},
+                 {PortName(), nullptr, nullptr},
+                 {NamedPort("com12"), 12, "com12"}};
+    for (const auto& p : ports) {
+        StationConverter line = Line(StationOutcome::NoDeviceKnown);
+        line.port = p.port;
+        const nlohmann::json shown = nlohmann::json::parse(StationLineJson(line, codec, "t"));
+        EXPECT_EQ(shown["comPort"], p.comPort) << p.port.Text();
+        EXPECT_EQ(shown["port"], p.name) << p.port.Text();
+    }
 }
 
 TEST(StationReportTest, TheExitCodeSaysWhetherEveryConverterEndedWell) {

@@ -65,7 +65,7 @@ TEST_F(StationTest, EachConverterPluggedInOneAfterAnotherEndsWithItsOutcome) {
         EXPECT_EQ(line.outcome, expected[i].outcome);
         EXPECT_EQ(line.deviceType, expected[i].type);
         EXPECT_EQ(line.serialAfter, expected[i].serialAfter);
-        EXPECT_EQ(line.comPort, kinds[i].comPort);
+        EXPECT_EQ(line.port, Com(kinds[i].comPort.value_or(-1)));
     }
 
     // The bench as the rewrite leaves it: the three written converters in the maker's form,
@@ -97,14 +97,15 @@ TEST_F(StationTest, ConvertersPresentAtTheStartAreTakenSideBySide) {
     std::mutex mutex;
     std::condition_variable allAsked;
     int asked = 0;
-    identifiers.onIdentify = [&](std::int32_t) {
+    identifiers.onIdentify = [&](const PortName&) {
         std::unique_lock<std::mutex> hold(mutex);
         ++asked;
         allAsked.notify_all();
         EXPECT_TRUE(allAsked.wait_for(hold, std::chrono::seconds(30), [&] { return asked >= 5; }));
     };
     const StationRun run = RunUntilLines(6);
-    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<std::int32_t>{51, 52, 53, 54, 55}));
+    EXPECT_EQ(identifiers.AskedPorts(),
+              (std::vector<PortName>{Com(51), Com(52), Com(53), Com(54), Com(55)}));
     std::map<StationOutcome, int> counts;
     for (const StationConverter& line : run.converters) ++counts[line.outcome];
     EXPECT_EQ(counts[StationOutcome::WrittenAndChecked], 3);
@@ -115,11 +116,11 @@ TEST_F(StationTest, ConvertersPresentAtTheStartAreTakenSideBySide) {
 TEST_F(StationTest, AConverterPulledOutWhileItsDeviceIsAskedIsReportedAtThatStepAndOthersFinish) {
     bench.AddConverter(Converter("FTS6R0VE", "FT232R USB UART", 54));
     bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
-    identifiers.waitForAbortOn = {54};
+    identifiers.waitForAbortOn = {Com(54)};
     onRound = [&] {
         // Pulled out once its device is being asked and the other one is done.
         const auto asked = identifiers.AskedPorts();
-        if (bench.ConverterCount() == 2 && std::count(asked.begin(), asked.end(), 54) == 1 &&
+        if (bench.ConverterCount() == 2 && std::count(asked.begin(), asked.end(), Com(54)) == 1 &&
             seen.size() == 1)
             bench.RemoveConverter(0);
     };
@@ -157,7 +158,7 @@ TEST_F(StationTest, NothingIsWrittenToAConverterChangedSinceItWasRead) {
     std::mutex mutex;
     std::condition_variable replacedSignal;
     bool replaced = false;
-    identifiers.onIdentify = [&](std::int32_t) {
+    identifiers.onIdentify = [&](const PortName&) {
         std::unique_lock<std::mutex> hold(mutex);
         EXPECT_TRUE(
             replacedSignal.wait_for(hold, std::chrono::seconds(30), [&] { return replaced; }));
@@ -203,7 +204,7 @@ TEST_F(StationTest, AConverterPluggedInAgainIsTakenAnew) {
     EXPECT_EQ(run.converters[1].serialBefore, "QV5K2M8A");
     EXPECT_EQ(run.converters[1].outcome, StationOutcome::AlreadyRequired);
     EXPECT_EQ(library.programCalls, 1);
-    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<std::int32_t>{51, 51}));
+    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<PortName>{Com(51), Com(51)}));
 }
 
 TEST_F(StationTest, ConvertersWithoutAnUnambiguousSerialNumberAreLeftAlone) {
@@ -251,7 +252,7 @@ TEST_F(StationTest, AReadBackThatDiffersIsAFailureAtTheReadBackAndTheConverterIs
 TEST_F(StationTest, TheStopCutsIdentificationsShort) {
     for (const bool threads : {true, false}) {
         SCOPED_TRACE(threads ? "on threads" : "no thread to be had");
-        identifiers.waitForAbortOn = {51};
+        identifiers.waitForAbortOn = {Com(51)};
         identifiers.attemptsReported = 0;
         if (!threads) {
             startThread = [](std::function<void()>) -> std::thread {
@@ -261,7 +262,7 @@ TEST_F(StationTest, TheStopCutsIdentificationsShort) {
             // Identified on the station's thread, the stop is seen after an attempt.
             identifiers.waitForAbortOn.clear();
             identifiers.attemptsReported = 4;
-            identifiers.onIdentify = [this](std::int32_t) { interrupted = true; };
+            identifiers.onIdentify = [this](const PortName&) { interrupted = true; };
         }
         bench.SetConverters({Converter("FT5K2M8A", "FT232R USB UART", 51)});
         const std::size_t askedBefore = identifiers.AskedPorts().size();

@@ -8,8 +8,10 @@
 
 #include "ConverterState.h"
 #include "FtProgramData.h"
+#include "FtStatusCodes.h"
 #include "InMemoryConverterBench.h"
 #include "TestConverter.h"
+#include "TestPortNames.h"
 #include "TraceLines.h"
 #include "TraceText.h"
 #include "TraceWriter.h"
@@ -41,9 +43,9 @@ TEST_F(TracingConverterLibraryTest, CountOpenComPortAndClose) {
     EXPECT_EQ(count, 2u);
     FtHandle handle = nullptr;
     EXPECT_EQ(library.Open(0, &handle), FT_OK);
-    std::int32_t port = -1;
-    EXPECT_EQ(library.GetComPortNumber(handle, &port), FT_OK);
-    EXPECT_EQ(port, 7);
+    PortName port;
+    EXPECT_EQ(library.GetPortName(handle, &port), FT_OK);
+    EXPECT_EQ(port, Com(7));
     EXPECT_EQ(library.Close(handle), FT_OK);
     FtHandle none = nullptr;
     EXPECT_NE(library.Open(5, &none), FT_OK);
@@ -56,11 +58,40 @@ TEST_F(TracingConverterLibraryTest, CountOpenComPortAndClose) {
     EXPECT_EQ(WithoutStamp(lines[0]), "t1 library.GetDeviceCount() = status=0 count=2");
     EXPECT_EQ(WithoutStamp(lines[1]), "t1 library.Open(index=0) = status=0 handle=" + h);
     EXPECT_EQ(WithoutStamp(lines[2]),
-              "t1 library.GetComPortNumber(handle=" + h + ") = status=0 port=7");
+              "t1 library.GetComPortNumber(handle=" + h + ") = status=0 port=\"COM7\"");
     EXPECT_EQ(WithoutStamp(lines[3]), "t1 library.Close(handle=" + h + ") = status=0");
     EXPECT_EQ(WithoutStamp(lines[4]).rfind("t1 library.Open(index=5) = status=", 0), 0u)
         << lines[4];
     EXPECT_NE(WithoutStamp(lines[4]), "t1 library.Open(index=5) = status=0 handle=null");
+}
+
+// The line names the vendor's call (FT_GetComPortNumber) and the port's name, "none" for a
+// converter without one, and no name when the query failed.
+TEST_F(TracingConverterLibraryTest, PortQueryShowsTheNameOrNone) {
+    bench.SetFailure(0, ConverterOperation::ComPort, true);
+    const struct {
+        std::int32_t index;
+        FtStatus status;
+        PortName port;
+        std::string shown;
+    } cases[] = {
+        {1, FT_OK, PortName(), " port=none"},
+        {0, ft_status::kIoError, NamedPort("unread"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        FtHandle handle = nullptr;
+        ASSERT_EQ(library.Open(c.index, &handle), FT_OK);
+        PortName port = NamedPort("unread");
+        EXPECT_EQ(library.GetPortName(handle, &port), c.status);
+        EXPECT_EQ(port, c.port);
+        const auto lines = Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(WithoutStamp(lines.back()),
+                  "t1 library.GetComPortNumber(handle=" + PointerText(handle) +
+                      ") = status=" + std::to_string(c.status) + c.shown);
+        EXPECT_EQ(library.Close(handle), FT_OK);
+    }
 }
 
 TEST_F(TracingConverterLibraryTest, ReadAndProgramShowTheStringsAndTheWholeRecord) {

@@ -178,10 +178,11 @@ FtStatus VendorConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA*
     return m_program(handle, data);
 }
 
-FtStatus VendorConverterLibrary::GetComPortNumber(FtHandle handle, std::int32_t* portNumber) {
-    if (portNumber == nullptr) return ft_status::kInvalidParameter;
-    LONG value = *portNumber;
-    const FtStatus status = m_comPort(handle, &value);
-    *portNumber = value;
+FtStatus VendorConverterLibrary::GetPortName(FtHandle handle, PortName* port) {
+    if (port == nullptr) return ft_status::kInvalidParameter;
+    // The library leaves -1 where the converter has no COM port.
+    LONG number = -1;
+    const FtStatus status = m_comPort(handle, &number);
+    if (status == FT_OK) *port = PortName::FromComNumber(number);
     return status;
 }

@@ -65,6 +65,10 @@ TEST_F(InMemoryConverterBenchTest, OpenReadComPortCloseServeTheConverter) {
     std::int32_t port = -1;
     ASSERT_EQ(bench.GetComPortNumber(handle, &port), FT_OK);
     EXPECT_EQ(port, 5);
+    // The same, as the seam names it.
+    PortName name;
+    ASSERT_EQ(bench.GetPortName(handle, &name), FT_OK);
+    EXPECT_EQ(name.Text(), "COM5");
 
     EXPECT_EQ(bench.Close(handle), FT_OK);
     EXPECT_EQ(bench.OpenCount(0), 1);
@@ -80,6 +84,9 @@ TEST_F(InMemoryConverterBenchTest, ConverterWithoutComPortLeavesMinusOne) {
     std::int32_t port = -1;
     EXPECT_EQ(bench.GetComPortNumber(handle, &port), FT_OK);
     EXPECT_EQ(port, -1);
+    PortName name = PortName::FromComNumber(9);
+    EXPECT_EQ(bench.GetPortName(handle, &name), FT_OK);
+    EXPECT_TRUE(name.IsEmpty()) << name.Text();
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 

@@ -10,6 +10,7 @@
 #include "BenchFile.h"
 #include "RecordBuffers.h"
 #include "TempDirectory.h"
+#include "TestPortNames.h"
 #include "VendorConverterLibrary.h"
 
 namespace {
@@ -82,12 +83,12 @@ TEST_F(StubLibraryTest, ServesCountRecordAndComPortOfEachConverter) {
     const struct {
         const char* serial;
         const char* description;
-        std::int32_t port;
+        const char* port;  // empty: the converter has none (the library's -1)
         std::uint16_t maxPower;
         std::uint8_t cbus0;
-    } expected[] = {{"FT4X7Q2A", "USB Serial Port", 3, 100, 2},
-                    {"A9K2L7PX", "FT232R USB UART", -1, 90, 3},
-                    {"FTB3M9QZ", "USB Serial Port", 12, 90, 3}};
+    } expected[] = {{"FT4X7Q2A", "USB Serial Port", "COM3", 100, 2},
+                    {"A9K2L7PX", "FT232R USB UART", "", 90, 3},
+                    {"FTB3M9QZ", "USB Serial Port", "COM12", 90, 3}};
     for (std::int32_t index = 0; index < 3; ++index) {
         SCOPED_TRACE(index);
         const auto& e = expected[index];
@@ -101,9 +102,9 @@ TEST_F(StubLibraryTest, ServesCountRecordAndComPortOfEachConverter) {
         EXPECT_EQ(buffers.record.MaxPower, e.maxPower);
         EXPECT_EQ(buffers.record.Cbus0, e.cbus0);
         EXPECT_EQ(buffers.record.VendorId, 0x0403);
-        std::int32_t port = -1;
-        EXPECT_EQ(library->GetComPortNumber(handle, &port), FT_OK);
-        EXPECT_EQ(port, e.port);
+        PortName port = NamedPort("unread");
+        EXPECT_EQ(library->GetPortName(handle, &port), FT_OK);
+        EXPECT_EQ(port.Text(), e.port);
         EXPECT_EQ(library->Close(handle), FT_OK);
     }
     FtHandle handle = nullptr;
@@ -117,6 +118,7 @@ TEST_F(StubLibraryTest, RefusesStaleHandlesAndUnusableRecords) {
     EXPECT_NE(library->ReadEeprom(handle, &buffers.record), FT_OK);
     EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
     EXPECT_NE(library->ReadEeprom(handle, nullptr), FT_OK);
+    EXPECT_NE(library->GetPortName(handle, nullptr), FT_OK);
     EXPECT_EQ(library->Close(handle), FT_OK);
     EXPECT_NE(library->Close(handle), FT_OK);
     SeparateRecordBuffers fresh;
@@ -138,9 +140,10 @@ TEST_F(StubLibraryTest, InjectedFailuresHitOnlyTheirOperation) {
         if (open != FT_OK) continue;
         SeparateRecordBuffers buffers;
         EXPECT_EQ(library->ReadEeprom(handle, &buffers.record) == FT_OK, failing != "read");
-        std::int32_t port = -1;
-        EXPECT_EQ(library->GetComPortNumber(handle, &port) == FT_OK, failing != "comPort");
-        EXPECT_EQ(port, failing == "comPort" ? -1 : 3);
+        // A failed query leaves the name as it was.
+        PortName port = NamedPort("unread");
+        EXPECT_EQ(library->GetPortName(handle, &port) == FT_OK, failing != "comPort");
+        EXPECT_EQ(port, failing == "comPort" ? NamedPort("unread") : Com(3));
         std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
         EXPECT_EQ(library->ProgramEeprom(handle, &buffers.record) == FT_OK, failing != "program");
         EXPECT_EQ(library->Close(handle) == FT_OK, failing != "close");
