@@ -263,6 +263,8 @@ def check_listed(report, bench):
         converter = bench["converters"][index]
         kind = SIMULATED.get(converter.get("device", {}).get("kind"))
         expect_equal(f"converter {index} comPort", entry["comPort"], converter.get("comPort"))
+        port = converter.get("comPort")
+        expect_equal(f"converter {index} port", entry["port"], None if port is None else f"COM{port}")
         expect_equal(f"converter {index} typeCode", entry["typeCode"],
                      KINDS[kind]["code"] if kind else 0)
         expect_equal(f"converter {index} deviceKind", entry["deviceKind"], kind or "none")

@@ -69,7 +69,7 @@ def entries(before_path, after_path, journal_path, protokoll_path):
         failures.append(f"entries for converters {[e['converterIndex'] for e in rewrites]}, "
                         f"rewritten were {changed}")
     for line in lines:
-        if line["format"] != 2:
+        if line["format"] != 3:
             failures.append(f"line of format {line['format']}: {line}")
     for entry in rewrites:
         index = entry["converterIndex"]
@@ -79,6 +79,11 @@ def entries(before_path, after_path, journal_path, protokoll_path):
         if record is None:
             failures.append(f"entry {entry['id']} is not shown by protokoll")
             continue
+        com = before[index].get("comPort")
+        port = None if com is None else f"COM{com}"
+        if entry.get("port") != port or record["port"] != port or record["comPort"] != com:
+            failures.append(f"converter {index}: port {entry.get('port')} in the journal, "
+                            f"{record['port']} ({record['comPort']}) shown, bench COM{com}")
         chip = before[index].get("chipId")
         expected_chip = None if chip is None else f"0x{chip:08x}"
         if record["chipId"] != expected_chip:
