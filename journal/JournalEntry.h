@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterLibrary.h"
 #include "EepromRecord.h"
 
 // A rewrite to the maker's form, or a restore of a record an earlier entry kept.
@@ -41,6 +42,8 @@ struct JournalOutcomeLine {
     // The read-back equals the entry's write record byte for byte: the line says so instead of
     // repeating the record, and the reader fills `readBack` from the entry.
     bool readBackIsWrite = false;
+    // The converter library's status of the failed call (programming or read-back).
+    std::optional<FtStatus> status;
 };
 
 // An entry as read from the journal, with its outcome when one was written.
