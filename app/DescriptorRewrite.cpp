@@ -105,16 +105,8 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     };
     plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
                       ConverterWriteResult& decided) {
-        const std::optional<EepromRecord> form = MakerFormOf(now.record, description);
-        if (!form) {
-            decided.outcome = WriteOutcome::DescriptionNotStorable;
-            return false;
-        }
-        entry.action = JournalAction::Rewrite;
-        entry.comPort = scanned.comPort;
-        entry.deviceKind = DeviceKindName(scanned.typeCode);
-        entry.write = *form;
-        return true;
+        return DecideMakerForm(now.record, description, scanned.typeCode, scanned.comPort, entry,
+                               decided);
     };
     const ConverterWriteObserver observer{[&view](int step) { view.SetDevicePos(step); },
                                           [&view](const ShownMessage& message) {
@@ -127,6 +119,22 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
 }
 
 }  // namespace
+
+bool DecideMakerForm(const EepromRecord& now, std::string_view description, std::uint32_t typeCode,
+                     std::optional<std::int32_t> comPort, JournalEntry& entry,
+                     ConverterWriteResult& result) {
+    const std::optional<EepromRecord> form =
+        description.empty() ? std::nullopt : MakerFormOf(now, description);
+    if (!form) {
+        result.outcome = WriteOutcome::DescriptionNotStorable;
+        return false;
+    }
+    entry.action = JournalAction::Rewrite;
+    entry.comPort = comPort;
+    entry.deviceKind = DeviceKindName(typeCode);
+    entry.write = *form;
+    return true;
+}
 
 WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJournal& journal,
                                     const ScanResult& lastScan, const RewriteOptions& options) {

@@ -2,7 +2,10 @@
 // "QV setzen": every converter of the last scan whose description differs from the one its device
 // requires gets the maker's form; then the converters are scanned again, so the list shows what
 // they now hold.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DeviceBar.h"
@@ -23,3 +26,10 @@ struct RewriteOptions {
 // result per converter walked.
 WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJournal& journal,
                                     const ScanResult& lastScan, const RewriteOptions& options = {});
+
+// A rewrite's decision for a converter as now read: the maker's form for `description` (8-bit),
+// as the journal entry of a rewrite for a device of `typeCode` on `comPort`. False, with the
+// result's outcome DescriptionNotStorable, when there is no such form.
+bool DecideMakerForm(const EepromRecord& now, std::string_view description, std::uint32_t typeCode,
+                     std::optional<std::int32_t> comPort, JournalEntry& entry,
+                     ConverterWriteResult& result);

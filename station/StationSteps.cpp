@@ -1,7 +1,7 @@
 #include "StationSteps.h"
 
 #include "ConverterSession.h"
-#include "MakerForm.h"
+#include "DescriptorRewrite.h"
 
 namespace {
 
@@ -60,18 +60,10 @@ void WriteMakerForm(const StationWriteContext& context, std::uint32_t index,
     plan.caption = kStationCaption;
     plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
                       ConverterWriteResult& result) {
-        const std::string_view description = RequiredDescription(line.deviceType);
-        const std::optional<EepromRecord> form =
-            description.empty() ? std::nullopt : MakerFormOf(now.record, description);
-        if (!form) {
-            result.outcome = WriteOutcome::DescriptionNotStorable;
+        if (!DecideMakerForm(now.record, RequiredDescription(line.deviceType), line.deviceType,
+                             asRead.comPort, entry, result))
             return false;
-        }
-        entry.action = JournalAction::Rewrite;
-        entry.comPort = asRead.comPort;
-        entry.deviceKind = DeviceKindName(line.deviceType);
-        entry.write = *form;
-        line.serialWritten = form->serialNumber;
+        line.serialWritten = entry.write.serialNumber;
         return true;
     };
 
