@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ConverterSession.h"
 #include "EepromRecord.h"
 #include "FtProgramData.h"
+#include "ScanAttempts.h"
 #include "ScanBars.h"
 #include "ScanIdentificationPhase.h"
 #include "UserTexts.h"
@@ -20,12 +22,15 @@ int ToListIndex(std::uint32_t value) {
     return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
 }
 
-void ShowFtError(IDeviceView& view, const wchar_t* text) {
-    view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
+// A cell of the list, kept in the scan's result as shown.
+void SetCell(IDeviceView& view, ScannedConverter& scanned, int column, const std::wstring& text) {
+    scanned.columns[static_cast<std::size_t>(column)] = text;
+    view.SetItemText(scanned.row, column, text);
 }
 
-void CloseConverter(const WorkflowServices& services, FtHandle handle) {
-    if (services.library->Close(handle) != FT_OK) ShowFtError(services.view, kTextCloseFailed);
+void ShowFtError(IDeviceView& view, ScannedConverter& scanned, const wchar_t* text) {
+    scanned.messages.push_back({kTextFtErrorCaption, text, kErrorBoxStyle});
+    view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
 }
 
 // Phase one, one converter's turn: fills row `index` as far as the library can, and gives the
@@ -34,59 +39,45 @@ void CloseConverter(const WorkflowServices& services, FtHandle handle) {
 std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uint32_t index,
                                       CScanBars& bars, ScanResult& scan) {
     IDeviceView& view = services.view;
-    IConverterLibrary& library = *services.library;
-    const int row = ToListIndex(index);
-
-    std::wstring cellText = PortUnknownText(index);
-    view.Sleep(50);
-    view.InsertItem(row, cellText);
-
-    FtHandle handle = nullptr;
-    if (library.Open(static_cast<std::int32_t>(index), &handle) != FT_OK) {
-        bars.RowComplete();
-        return std::nullopt;
-    }
-
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    if (library.ReadEeprom(handle, &record) != FT_OK) {
-        ShowFtError(view, kTextEepromReadFailed);
-        CloseConverter(services, handle);
-        bars.RowComplete();
-        return std::nullopt;
-    }
-
     ScannedConverter& scanned = scan.converters.emplace_back();
-    scanned.row = row;
-    scanned.serialNumber = CaptureEepromRecord(record, strings).serialNumber;
-    std::uint32_t chipId = 0;
-    if (library.GetChipId(handle, &chipId) == FT_OK) scanned.chipId = chipId;
+    scanned.row = ToListIndex(index);
+    scanned.columns[kColumnPort] = PortUnknownText(index);
+    view.Sleep(50);
+    view.InsertItem(scanned.row, scanned.columns[kColumnPort]);
 
-    // The texts are taken from our own buffers, not through the record's pointers, which the
-    // library could have changed.
-    view.SetItemText(row, kColumnSerial,
-                     DecodeEepromText(services.codec, strings.SerialNumber,
-                                      FtProgramStrings::kSerialNumberSize));
-    view.SetItemText(
-        row, kColumnDescription,
-        DecodeEepromText(services.codec, strings.Description, FtProgramStrings::kDescriptionSize));
-
-    PortName port;
-    if (library.GetPortName(handle, &port) == FT_OK) {
-        cellText = port.IsEmpty() ? std::wstring(kTextNoPortFound) : PortText(index, port);
-        view.SetItemText(row, kColumnPort, cellText);
+    ConverterRead read = ReadConverter(*services.library, static_cast<std::int32_t>(index));
+    scanned.failure = read.failure;
+    if (read.failure && read.failure->call == LibraryCall::ReadEeprom)
+        ShowFtError(view, scanned, kTextEepromReadFailed);
+    if (read.reading) {
+        scanned.record = read.reading->record;
+        scanned.chipId = read.reading->chipId;
+        SetCell(view, scanned, kColumnSerial, services.codec.Decode(scanned.record->serialNumber));
+        SetCell(view, scanned, kColumnDescription,
+                services.codec.Decode(scanned.record->description));
+        if (read.portAnswer) {
+            scanned.port = *read.portAnswer;
+            SetCell(view, scanned, kColumnPort,
+                    scanned.port.IsEmpty() ? std::wstring(kTextNoPortFound)
+                                           : PortText(index, scanned.port));
+        }
+    }
+    if (read.closeFailure) {
+        if (!scanned.failure) scanned.failure = read.closeFailure;
+        ShowFtError(view, scanned, kTextCloseFailed);
     }
 
-    CloseConverter(services, handle);
-
-    if (port.IsEmpty()) {
-        // Without a port there is nothing to ask: identification fails at once.
-        ShowIdentification(services, row, E_FAIL, kDeviceTypeNone);
+    if (!read.reading) {
         bars.RowComplete();
         return std::nullopt;
     }
-    return port;
+    if (scanned.port.IsEmpty()) {
+        // Without a port there is nothing to ask: identification fails at once.
+        ShowIdentification(services, scanned, E_FAIL, kDeviceTypeNone);
+        bars.RowComplete();
+        return std::nullopt;
+    }
+    return scanned.port;
 }
 
 }  // namespace
@@ -112,14 +103,14 @@ std::wstring NumberText(std::int32_t number) {
     return std::to_wstring(number);
 }
 
-void ShowIdentification(const WorkflowServices& services, int row, HRESULT result,
+void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,
                         std::uint32_t type) {
     const bool identified = !FAILED(result);
-    const std::uint32_t shownType = identified ? type : kDeviceTypeNone;
-    services.view.SetItemText(
-        row, kColumnRequiredDescription,
-        identified ? services.codec.Decode(RequiredDescription(type)) : std::wstring());
-    services.view.SetItemText(row, kColumnType, NumberText(static_cast<std::int32_t>(shownType)));
+    scanned.typeCode = identified ? type : kDeviceTypeNone;
+    SetCell(services.view, scanned, kColumnRequiredDescription,
+            identified ? services.codec.Decode(RequiredDescription(type)) : std::wstring());
+    SetCell(services.view, scanned, kColumnType,
+            NumberText(static_cast<std::int32_t>(scanned.typeCode)));
 }
 
 ScanResult RunDeviceScan(const WorkflowServices& services) {
@@ -128,9 +119,10 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
     view.DeleteAllItems();
     if (services.library == nullptr) {
         // Without the vendor's libraries the list would stay empty without a word.
-        view.ShowMessage(
-            services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem,
-            kTextFtErrorCaption, kErrorBoxStyle);
+        const std::wstring text =
+            services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem;
+        scan.generalMessages.push_back({kTextFtErrorCaption, text, kErrorBoxStyle});
+        view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
         return scan;
     }
 
@@ -141,45 +133,24 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
     bars.Begin(ToListIndex(count));
     std::vector<RowAwaitingIdentification> awaiting;
     for (std::uint32_t index = 0; index < count; ++index) {
-        if (view.CloseRequested()) return scan;
+        if (view.CloseRequested()) {
+            scan.stopped = true;
+            return scan;
+        }
         if (const auto port = ScanConverter(services, index, bars, scan)) {
             awaiting.push_back({ToListIndex(index), *port});
         }
     }
-    if (view.CloseRequested()) return scan;
-    IdentifyAwaitingRows(services, awaiting, bars);
-    return scan;
-}
-
-namespace {
-
-std::optional<std::uint32_t> DecimalNumber(std::wstring_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    std::uint32_t value = 0;
-    for (const wchar_t digit : text) {
-        if (digit < L'0' || digit > L'9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint32_t>(digit - L'0');
+    if (view.CloseRequested()) {
+        scan.stopped = true;
+        return scan;
     }
-    return value;
-}
-
-}  // namespace
-
-PortName ListedComPort(const std::wstring& portText) {
-    constexpr std::wstring_view kMarker = L" Port: ";
-    const std::size_t at = portText.find(kMarker);
-    if (at == std::wstring::npos) return {};
-    const std::wstring_view shown = std::wstring_view(portText).substr(at + kMarker.size());
-    if (const std::optional<std::uint32_t> number = DecimalNumber(shown))
-        return PortName::FromComNumber(*number);
-    // A device path stands as itself; anything else there ("x") is no port.
-    if (shown.empty() || shown.front() != L'/' ||
-        std::any_of(shown.begin(), shown.end(),
-                    [](wchar_t c) { return static_cast<std::uint32_t>(c) > 0x7F; }))
-        return {};
-    return PortName::FromText(std::string(shown.begin(), shown.end())).value_or(PortName());
-}
-
-std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText) {
-    return DecimalNumber(typeText);
+    // Each attempt is kept under its port, for the converters that show it.
+    CAttemptLog attempts(services.identifiers);
+    const WorkflowServices identifying{view, services.library, services.codec, attempts,
+                                       services.libraryProblem};
+    scan.stopped = !IdentifyAwaitingRows(identifying, awaiting, bars, scan);
+    for (ScannedConverter& scanned : scan.converters)
+        if (!scanned.port.IsEmpty()) scanned.attempts = attempts.On(scanned.port);
+    return scan;
 }

@@ -35,8 +35,8 @@ struct WorkflowServices {
 ScanResult RunDeviceScan(const WorkflowServices& services);
 
 // Column 3 and then column 1 of a row whose identification has ended: the required description
-// and the type code on success, empty and 0 otherwise.
-void ShowIdentification(const WorkflowServices& services, int row, HRESULT result,
+// and the type code on success, empty and 0 otherwise; kept in the converter's result too.
+void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,
                         std::uint32_t type);
 
 // A string buffer as the library left it: text up to its terminating zero, but never past the
@@ -48,9 +48,3 @@ std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::
 std::wstring PortUnknownText(std::uint32_t index);
 std::wstring PortText(std::uint32_t index, const PortName& port);
 std::wstring NumberText(std::int32_t number);
-
-// The list's texts read back: the port of "%1.1d Port: %1.1d" or of a device path in its place
-// (empty for "… Port: x" or "Kein Port gefunden"), and the type code of column 1 (nothing when
-// it is not a number).
-PortName ListedComPort(const std::wstring& portText);
-std::optional<std::uint32_t> ListedTypeCode(const std::wstring& typeText);

@@ -2,8 +2,9 @@
 // What the workflows (scan, rewrite, restore) see of their user: the device list, the two
 // progress bars, message boxes, and the pause before each converter. The dialog implements it
 // with window messages sent to its controls from the worker thread (CDialogDeviceView), the
-// console program with a run record for its report (CConsoleView); tests put a recording view
-// in its place. Only the workflow's own thread calls it, never an identifying thread.
+// console program by passing its messages to standard error (CConsoleView); tests put a
+// recording view in its place. Only the workflow's own thread calls it, never an identifying
+// thread.
 #include <cstdint>
 #include <string>
 
@@ -11,12 +12,11 @@ class IDeviceView {
 public:
     virtual ~IDeviceView() = default;
 
-    // Device list (report view): rows are inserted at the end only.
+    // Device list (report view): rows are inserted at the end only. The workflows only write it;
+    // what they work from comes back to them in the scan's result.
     virtual void DeleteAllItems() = 0;
     virtual void InsertItem(int row, const std::wstring& text) = 0;
     virtual void SetItemText(int row, int column, const std::wstring& text) = 0;
-    virtual std::wstring GetItemText(int row, int column) = 0;
-    virtual int GetItemCount() = 0;
 
     // The overall bar counts converters, the device bar the steps within one converter.
     virtual void SetTotalRange(int lower, int upper) = 0;

@@ -5,27 +5,15 @@
 
 namespace {
 
-JournalOutcome JournalOutcomeOf(WriteOutcome outcome) {
-    switch (outcome) {
-        case WriteOutcome::ReadBackDiffers:
-            return JournalOutcome::ReadBackDiffers;
-        case WriteOutcome::ReadBackFailed:
-            return JournalOutcome::ReadBackFailed;
-        case WriteOutcome::ProgramFailed:
-            return JournalOutcome::ProgramFailed;
-        default:
-            return JournalOutcome::Checked;
-    }
-}
-
 // What the converter holds now, compared with what was programmed.
 void ReadBack(const JournaledWriteStep& step, FtHandle handle, ConverterWriteResult& result) {
     FT_PROGRAM_DATA record;
     FtProgramStrings strings;
     PrepareProgramData(record, strings);
-    if (step.library.ReadEeprom(handle, &record) != FT_OK) {
+    if (const FtStatus status = step.library.ReadEeprom(handle, &record); status != FT_OK) {
         result.outcome = WriteOutcome::ReadBackFailed;
-        ShowAndKeep(step.view, result, kTextFtErrorCaption, ReadBackFailedText(result.listedSerial),
+        result.libraryFailure = LibraryFailure{LibraryCall::ReadBack, status};
+        KeepMessage(result, kTextFtErrorCaption, ReadBackFailedText(result.listedSerial),
                     kErrorBoxStyle);
         return;
     }
@@ -36,17 +24,16 @@ void ReadBack(const JournaledWriteStep& step, FtHandle handle, ConverterWriteRes
         return;
     }
     result.outcome = WriteOutcome::ReadBackDiffers;
-    ShowAndKeep(step.view, result, kTextFtErrorCaption,
+    KeepMessage(result, kTextFtErrorCaption,
                 ReadBackDiffersText(result.listedSerial, FieldList(result.differingFields)),
                 kErrorBoxStyle);
 }
 
 }  // namespace
 
-void ShowAndKeep(IDeviceView& view, ConverterWriteResult& result, const std::wstring& caption,
+void KeepMessage(ConverterWriteResult& result, const std::wstring& caption,
                  const std::wstring& text, std::uint32_t style) {
     result.messages.push_back({caption, text, style});
-    view.ShowMessage(text, caption, style);
 }
 
 std::wstring FieldList(const std::vector<std::string>& fields) {
@@ -61,7 +48,6 @@ std::wstring FieldList(const std::vector<std::string>& fields) {
 bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntry& entry,
                     ConverterWriteResult& result) {
     result.programmed = entry.write;
-    step.view.SetDevicePos(5);
 
     FT_PROGRAM_DATA record;
     FtProgramStrings strings;
@@ -71,42 +57,37 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
         return true;
     }
 
-    // The chip the record is written to, so a restore can find this converter again whatever
-    // other converters come to hold the same record.
-    if (!entry.chipId) {
-        std::uint32_t chipId = 0;
-        if (step.library.GetChipId(handle, &chipId) == FT_OK) entry.chipId = chipId;
-    }
-
     std::wstring problem;
     if (!step.journal.Append(entry, problem)) {
         result.outcome = WriteOutcome::JournalNotWritable;
-        ShowAndKeep(step.view, result, step.caption,
+        KeepMessage(result, step.caption,
                     JournalNotWritableText(step.journal.Folder(), problem, result.listedSerial),
                     kErrorBoxStyle);
         return false;
     }
     result.journalEntry = entry.id;
 
-    if (step.library.ProgramEeprom(handle, &record) != FT_OK) {
+    if (const FtStatus status = step.library.ProgramEeprom(handle, &record); status != FT_OK) {
         result.outcome = WriteOutcome::ProgramFailed;
-        ShowAndKeep(step.view, result, kTextFtErrorCaption, kTextEepromProgramFailed,
-                    kErrorBoxStyle);
+        result.libraryFailure = LibraryFailure{LibraryCall::ProgramEeprom, status};
+        KeepMessage(result, kTextFtErrorCaption, kTextEepromProgramFailed, kErrorBoxStyle);
     } else {
-        step.view.SetDevicePos(6);
+        if (step.programmed) step.programmed();
         ReadBack(step, handle, result);
     }
 
     JournalOutcomeLine outcome;
     outcome.entryId = entry.id;
-    outcome.outcome = JournalOutcomeOf(result.outcome);
+    // Only the outcomes that follow a programming call reach here, and each has its line.
+    outcome.outcome = RowOf(result.outcome).journalOutcome.value_or(JournalOutcome::Checked);
+    if (result.libraryFailure) outcome.status = result.libraryFailure->status;
     outcome.differingFields = result.differingFields;
     outcome.readBack = result.readBack;
     outcome.readBackIsWrite = result.readBack && result.programmed &&
                               RecordBytes(*result.readBack) == RecordBytes(*result.programmed);
     if (!step.journal.AppendOutcome(outcome, problem)) {
-        ShowAndKeep(
-            step.view, result, step.caption,
+        KeepMessage(
+            result, step.caption,
             JournalOutcomeNotWritableText(step.journal.Folder(), problem, result.listedSerial),
             kErrorBoxStyle);
         return false;

@@ -1,31 +1,32 @@
 #pragma once
 // The one way a record reaches a converter's EEPROM: the journal entry on the disk first, then
 // the programming call, then the record read back and compared, then the outcome in the journal.
-// Shared by the rewrite and the restore.
+// It shows nothing: what happened, and the messages for it, go into the converter's result for
+// its caller to show.
+#include <functional>
 #include <string>
 
 #include "ConverterLibrary.h"
-#include "DeviceView.h"
 #include "Journal.h"
 #include "RewriteResult.h"
 
-// Shows a message and keeps it in the converter's result.
-void ShowAndKeep(IDeviceView& view, ConverterWriteResult& result, const std::wstring& caption,
+// Keeps a message in the converter's result (for the caller to show).
+void KeepMessage(ConverterWriteResult& result, const std::wstring& caption,
                  const std::wstring& text, std::uint32_t style);
 
 struct JournaledWriteStep {
-    IDeviceView& view;
     IConverterLibrary& library;
     IRewriteJournal& journal;
     // The workflow's caption, for a journal that cannot be written.
     std::wstring caption;
+    // Told once the programming call has succeeded, before the read-back.
+    std::function<void()> programmed = {};
 };
 
-// Writes `entry.write` to the open converter `handle` (its chip ID into the entry first, where
-// the entry has none and the library can read it) (device bar 5 before the call, 6 after a
-// successful one) and fills `result` with the outcome: JournalNotWritable (nothing programmed),
-// ProgramFailed, ReadBackFailed, ReadBackDiffers or WrittenAndChecked. Returns false when the
-// journal failed (the walk then programs nothing more), after showing why.
+// Writes `entry.write` to the open converter `handle` and fills `result` with the outcome:
+// JournalNotWritable (nothing programmed), ProgramFailed, ReadBackFailed, ReadBackDiffers or
+// WrittenAndChecked, with the library's status of a failed call. Returns false when the journal
+// failed (the walk then programs nothing more).
 bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntry& entry,
                     ConverterWriteResult& result);
 

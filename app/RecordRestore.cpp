@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "DescriptorRewrite.h"
+#include "ConverterSession.h"
+#include "DeviceBar.h"
 #include "JournaledWrite.h"
 #include "UserTexts.h"
 
@@ -10,15 +11,16 @@ namespace {
 
 void Show(IDeviceView& view, ConverterWriteResult& result, const std::wstring& text,
           std::uint32_t style = kErrorBoxStyle) {
-    ShowAndKeep(view, result, kTextRestoreCaption, text, style);
+    result.messages.push_back({kTextRestoreCaption, text, style});
+    view.ShowMessage(text, kTextRestoreCaption, style);
 }
 
-std::vector<int> ListedRowsOf(IDeviceView& view, const std::wstring& serial) {
-    std::vector<int> rows;
-    const int count = view.GetItemCount();
-    for (int row = 0; row < count; ++row)
-        if (view.GetItemText(row, kColumnSerial) == serial) rows.push_back(row);
-    return rows;
+std::vector<const ScannedConverter*> ConvertersShowing(const ScanResult& scan,
+                                                       const std::wstring& serial) {
+    std::vector<const ScannedConverter*> showing;
+    for (const ScannedConverter& scanned : scan.converters)
+        if (scanned.record && scanned.columns[kColumnSerial] == serial) showing.push_back(&scanned);
+    return showing;
 }
 
 // Before anything is opened: whether the journal holds an entry that the converter's chip ID
@@ -35,124 +37,118 @@ bool AnyEntryCouldApply(const std::vector<JournalRecord>& records, const Restore
     return false;
 }
 
-struct RestoreInput {
-    const RestoreRequest& request;
-    const std::vector<JournalRecord>& records;
-    RestoreTarget target;
-};
-
-// Takes the journal's choice for the converter as now read; false (shown and kept) when there
-// is none.
-bool Choose(IDeviceView& view, RestoreInput& input, RestoreChoice& choice,
-            ConverterWriteResult& result) {
-    const std::wstring& serial = input.request.serial;
-    choice = ChooseRestoreEntry(input.records, input.target);
+// The journal's choice for the converter as now read; false (the message kept) when there is
+// none.
+bool Choose(const std::vector<JournalRecord>& records, const RestoreTarget& target,
+            const std::wstring& serial, RestoreChoice& choice, ConverterWriteResult& result) {
+    choice = ChooseRestoreEntry(records, target);
+    const auto refuse = [&result](WriteOutcome outcome, std::wstring text) {
+        result.outcome = outcome;
+        result.messages.push_back({kTextRestoreCaption, std::move(text), kWarningBoxStyle});
+        return false;
+    };
     switch (choice.refusal) {
         case RestoreRefusal::None:
             return true;
         case RestoreRefusal::NoEntry:
-            result.outcome = WriteOutcome::NoJournaledWrite;
-            Show(view, result, RestoreNoEntryText(serial), kWarningBoxStyle);
-            return false;
+            return refuse(WriteOutcome::NoJournaledWrite, RestoreNoEntryText(serial));
         case RestoreRefusal::Ambiguous:
-            result.outcome = WriteOutcome::RestoreAmbiguous;
-            Show(view, result, RestoreAmbiguousText(serial, choice.candidates), kWarningBoxStyle);
-            return false;
+            return refuse(WriteOutcome::RestoreAmbiguous,
+                          RestoreAmbiguousText(serial, choice.candidates));
         case RestoreRefusal::OtherConverter:
-            result.outcome = WriteOutcome::OtherConverter;
-            Show(view, result, RestoreOtherConverterText(serial, input.target.entryId),
-                 kWarningBoxStyle);
-            return false;
+            return refuse(WriteOutcome::OtherConverter,
+                          RestoreOtherConverterText(serial, target.entryId));
     }
     return false;
 }
 
-// Reads the open converter, finds the entry that wrote it, checks it and writes the entry's
-// record back.
-void RestoreOpenConverter(const WorkflowServices& services, IRewriteJournal& journal,
-                          RestoreInput& input, FtHandle handle, ConverterWriteResult& result) {
+// Opens the converter, finds the entry that wrote it, checks it and writes the entry's record
+// back, through the one write of every workflow.
+void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal,
+                      const RestoreRequest& request, const ScannedConverter& scanned,
+                      const std::vector<JournalRecord>& records, RestoreTarget target,
+                      ConverterWriteResult& result) {
     IDeviceView& view = services.view;
-    IConverterLibrary& library = *services.library;
-    std::uint32_t chipId = 0;
-    if (library.GetChipId(handle, &chipId) == FT_OK) input.target.chipId = chipId;
-
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    view.SetDevicePos(2);
-    if (library.ReadEeprom(handle, &record) != FT_OK) {
-        result.outcome = WriteOutcome::ReadFailed;
-        ShowAndKeep(view, result, kTextFtErrorCaption, kTextEepromReadFailed, kErrorBoxStyle);
-        return;
-    }
-    result.read = CaptureEepromRecord(record, strings);
-    const std::wstring& serial = input.request.serial;
-    const std::wstring present =
-        DecodeEepromText(services.codec, strings.SerialNumber, FtProgramStrings::kSerialNumberSize);
-    if (present != serial) {
-        result.outcome = WriteOutcome::Guard;
-        Show(view, result, DevicesChangedText(result.row, serial, present), kWarningBoxStyle);
-        return;
-    }
-    view.SetDevicePos(3);
-    RestoreChoice choice;
-    if (!Choose(view, input, choice, result)) return;
-    const JournalRecord& undone = *choice.undone;
-    if (choice.contentsUnknown) {
-        Show(view, result, RestoreContentsUnknownText(serial, undone.entry.id),
-             kInformationBoxStyle);
-    } else {
-        result.differingFields = DifferingFields(undone.entry.write, *result.read);
-        if (!result.differingFields.empty()) {
-            result.outcome = WriteOutcome::ChangedSinceWrite;
-            Show(view, result, RestoreChangedText(serial, FieldList(result.differingFields)));
-            return;
+    const std::wstring& serial = request.serial;
+    ConverterWritePlan plan;
+    plan.index = scanned.row;
+    plan.before = {*scanned.record, scanned.chipId};
+    plan.probe = request.probe;
+    plan.caption = kTextRestoreCaption;
+    plan.openFailedMessage =
+        ShownMessage{kTextRestoreCaption, RestoreOpenFailedText(serial), kErrorBoxStyle};
+    plan.guardMessage = [&services, &scanned, &serial](const GuardRefusal& refusal,
+                                                       const ConverterReading& now) {
+        return ShownMessage{
+            kTextRestoreCaption,
+            ConverterNotAsReadText(services.codec, scanned.row, serial, refusal, now.record),
+            kWarningBoxStyle};
+    };
+    plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
+                      ConverterWriteResult& decided) {
+        target.chipId = now.chipId;
+        RestoreChoice choice;
+        if (!Choose(records, target, serial, choice, decided)) return false;
+        const JournalRecord& undone = *choice.undone;
+        if (choice.contentsUnknown) {
+            decided.messages.push_back({kTextRestoreCaption,
+                                        RestoreContentsUnknownText(serial, undone.entry.id),
+                                        kInformationBoxStyle});
+        } else {
+            decided.differingFields = DifferingFields(undone.entry.write, now.record);
+            if (!decided.differingFields.empty()) {
+                decided.outcome = WriteOutcome::ChangedSinceWrite;
+                decided.messages.push_back(
+                    {kTextRestoreCaption,
+                     RestoreChangedText(serial, FieldList(decided.differingFields)),
+                     kErrorBoxStyle});
+                return false;
+            }
         }
-    }
-    view.SetDevicePos(4);
-    if (input.request.probe) {
-        view.SetDevicePos(5);
-        result.programmed = undone.entry.read;
-        result.outcome = WriteOutcome::WouldWrite;
-        return;
-    }
-    JournalEntry entry;
-    entry.action = JournalAction::Restore;
-    entry.restores = undone.entry.id;
-    entry.converterIndex = result.row;
-    entry.port = ListedComPort(view.GetItemText(result.row, kColumnPort));
-    entry.chipId = input.target.chipId;
-    entry.deviceKind = undone.entry.deviceKind;
-    entry.read = *result.read;
-    entry.write = undone.entry.read;
-    WriteJournaled({view, library, journal, kTextRestoreCaption}, handle, entry, result);
+        entry.action = JournalAction::Restore;
+        entry.restores = undone.entry.id;
+        entry.port = scanned.port;
+        entry.deviceKind = undone.entry.deviceKind;
+        entry.write = undone.entry.read;
+        return true;
+    };
+    const ConverterWriteObserver observer{[&view](int step) { view.SetDevicePos(step); },
+                                          [&view](const ShownMessage& message) {
+                                              view.ShowMessage(message.text, message.caption,
+                                                               message.style);
+                                          }};
+    WriteConverter(*services.library, journal, plan, observer, result);
 }
 
 }  // namespace
 
 WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJournal& journal,
-                                const RestoreRequest& request) {
+                                const ScanResult& lastScan, const RestoreRequest& request) {
     IDeviceView& view = services.view;
     view.SetTotalRange(0, 1);
     view.SetDeviceRange(0, kRewriteStepCount);
     view.SetTotalPos(0);
-    view.SetDevicePos(0);
+    view.SetDevicePos(kBarRowStart);
 
     WriteRunResult run;
     ConverterWriteResult result;
     result.listedSerial = request.serial;
-    const std::vector<int> rows = ListedRowsOf(view, request.serial);
-    result.row = rows.empty() ? -1 : rows.front();
+    const std::vector<const ScannedConverter*> showing =
+        ConvertersShowing(lastScan, request.serial);
+    const ScannedConverter* scanned = showing.empty() ? nullptr : showing.front();
     if (request.row) {
-        const bool listed = std::find(rows.begin(), rows.end(), *request.row) != rows.end();
-        result.row = listed ? *request.row : -1;
+        const auto meant = std::find_if(showing.begin(), showing.end(), [&](const auto* shown) {
+            return shown->row == *request.row;
+        });
+        scanned = meant != showing.end() ? *meant : nullptr;
     }
+    result.row = scanned != nullptr ? scanned->row : -1;
 
     std::vector<JournalRecord> records;
     std::wstring problem;
     RestoreTarget target;
     target.entryId = request.entryId;
-    target.convertersShowingSerial = static_cast<int>(rows.size());
+    target.convertersShowingSerial = static_cast<int>(showing.size());
     const bool encoded = services.codec.Encode(request.serial, target.serialNumber);
     if (encoded && !journal.Read({{target.serialNumber}, request.entryId}, records, problem)) {
         result.outcome = WriteOutcome::JournalNotWritable;
@@ -161,27 +157,15 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
         // Not even an entry of another chip could be meant: nothing is opened.
         result.outcome = WriteOutcome::NoJournaledWrite;
         Show(view, result, RestoreNoEntryText(request.serial), kWarningBoxStyle);
-    } else if (result.row < 0) {
+    } else if (scanned == nullptr) {
         result.outcome = WriteOutcome::NotListed;
         Show(view, result, RestoreNotListedText(request.serial), kWarningBoxStyle);
+    } else if (services.library == nullptr) {
+        result.outcome = WriteOutcome::OpenFailed;
+        Show(view, result, RestoreOpenFailedText(request.serial));
+        view.SetDevicePos(kBarDone);
     } else {
-        view.SetDevicePos(1);
-        FtHandle handle = nullptr;
-        if (services.library == nullptr || services.library->Open(result.row, &handle) != FT_OK) {
-            result.outcome = WriteOutcome::OpenFailed;
-            Show(view, result, RestoreOpenFailedText(request.serial));
-        } else {
-            result.outcome = WriteOutcome::WrittenAndChecked;
-            RestoreInput input{request, records, target};
-            RestoreOpenConverter(services, journal, input, handle, result);
-            view.SetDevicePos(7);
-            if (services.library->Close(handle) != FT_OK) {
-                result.closeFailed = true;
-                if (!IsFailure(result.outcome)) result.outcome = WriteOutcome::CloseFailed;
-                ShowAndKeep(view, result, kTextFtErrorCaption, kTextCloseFailed, kErrorBoxStyle);
-            }
-        }
-        view.SetDevicePos(8);
+        RestoreConverter(services, journal, request, *scanned, records, target, result);
     }
     run.journalFailed = result.outcome == WriteOutcome::JournalNotWritable;
     run.converters.push_back(std::move(result));

@@ -19,13 +19,13 @@ struct RestoreRequest {
     std::string entryId;
     // Everything up to the programming call: what would be written back, nothing written.
     bool probe = false;
-    // The list row meant (the dialog's row clicked); otherwise the row showing `serial`.
+    // The row meant (the dialog's row clicked); otherwise the row showing `serial`.
     std::optional<int> row;
 };
 
-// Works on the list the last scan left: the row is opened by its index, its chip ID and record
-// read, the entry chosen for that converter, checked, written back and closed; then the
-// converters are scanned again (not in a probe). The result holds that one converter (or none
-// when the journal cannot be read).
+// Works on what the last scan found: the converter is opened by its index, its chip ID and
+// record read and held to what the scan read of it, the entry chosen for that converter,
+// checked, written back and closed; then the converters are scanned again (not in a probe). The
+// result holds that one converter.
 WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJournal& journal,
-                                const RestoreRequest& request);
+                                const ScanResult& lastScan, const RestoreRequest& request);

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// The serial number a converter's record holds; empty when it was not read.
+const std::string& SerialOf(const ScannedConverter& converter) {
+    static const std::string kNone;
+    return converter.record ? converter.record->serialNumber : kNone;
+}
+
+}  // namespace
+
 std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, const ScanResult& scan,
                                             const IAnsiCodec& codec) {
     JournalQuery query;
     for (const ScannedConverter& converter : scan.converters)
-        if (!converter.serialNumber.empty()) query.serialNumbers.push_back(converter.serialNumber);
+        if (!SerialOf(converter).empty()) query.serialNumbers.push_back(SerialOf(converter));
     std::vector<RestoreOffer> offers;
     if (query.serialNumbers.empty()) return offers;
     std::vector<JournalRecord> records;
@@ -14,18 +24,17 @@ std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, cons
     if (!journal.Read(query, records, problem)) return offers;
 
     for (const ScannedConverter& converter : scan.converters) {
-        if (converter.serialNumber.empty()) continue;
+        const std::string& serial = SerialOf(converter);
+        if (serial.empty()) continue;
         RestoreTarget target;
-        target.serialNumber = converter.serialNumber;
+        target.serialNumber = serial;
         target.chipId = converter.chipId;
-        target.convertersShowingSerial =
-            static_cast<int>(std::count_if(scan.converters.begin(), scan.converters.end(),
-                                           [&converter](const ScannedConverter& other) {
-                                               return other.serialNumber == converter.serialNumber;
-                                           }));
+        target.convertersShowingSerial = static_cast<int>(std::count_if(
+            scan.converters.begin(), scan.converters.end(),
+            [&serial](const ScannedConverter& other) { return SerialOf(other) == serial; }));
         RestoreChoice choice = ChooseRestoreEntry(records, target);
         if (choice.refusal == RestoreRefusal::NoEntry) continue;
-        offers.push_back({converter.row, codec.Decode(converter.serialNumber), std::move(choice)});
+        offers.push_back({converter.row, codec.Decode(serial), std::move(choice)});
     }
     return offers;
 }

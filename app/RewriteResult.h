@@ -9,27 +9,7 @@
 
 #include "EepromRecord.h"
 #include "ScanResult.h"
-
-enum class WriteOutcome {
-    LeftAlone,   // see LeftAloneReason; nothing opened
-    NotReached,  // the walk was stopped before this converter
-    OpenFailed,
-    ReadFailed,
-    Guard,                   // another converter sits at the row's index now
-    DescriptionNotStorable,  // the required description has no EEPROM form
-    JournalNotWritable,      // nothing programmed: the journal could not take the entry
-    ChangedSinceWrite,       // restore: the converter no longer holds what the entry wrote
-    NoJournaledWrite,        // restore: the journal holds no write to undo
-    NotListed,               // restore: no listed converter has the serial number
-    RestoreAmbiguous,        // restore: several converters or writes could be meant
-    OtherConverter,          // restore: the named entry wrote a converter with another chip
-    WouldWrite,              // probe: nothing programmed
-    ProgramFailed,
-    ReadBackFailed,   // programmed, but the record could not be read again
-    ReadBackDiffers,  // programmed, but the converter holds something else
-    WrittenAndChecked,
-    CloseFailed,  // everything else went well, but the converter could not be closed
-};
+#include "WriteOutcomes.h"
 
 enum class LeftAloneReason {
     None,
@@ -38,15 +18,9 @@ enum class LeftAloneReason {
     NotSelected,      // its serial number was not asked for
 };
 
-struct ShownMessage {
-    std::wstring caption;
-    std::wstring text;
-    std::uint32_t style = 0;
-};
-
 struct ConverterWriteResult {
     int row = 0;
-    std::wstring listedSerial;  // column 4 as the last scan left it
+    std::wstring listedSerial;  // the serial number the last scan listed
     std::optional<EepromRecord> read;
     std::optional<EepromRecord> programmed;  // handed to programming (or would have been)
     std::optional<EepromRecord> readBack;
@@ -54,7 +28,10 @@ struct ConverterWriteResult {
     LeftAloneReason leftAlone = LeftAloneReason::None;
     std::vector<std::string> differingFields;  // ReadBackDiffers, ChangedSinceWrite
     bool closeFailed = false;                  // also set when another failure came first
-    std::string journalEntry;                  // the id of the entry written for it
+    // The library call that ended the work (open, read, programming, read-back) and its status.
+    std::optional<LibraryFailure> libraryFailure;
+    std::optional<FtStatus> closeStatus;  // when the close failed
+    std::string journalEntry;             // the id of the entry written for it
     std::vector<ShownMessage> messages;
 };
 
@@ -65,10 +42,3 @@ struct WriteRunResult {
     std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
     ScanResult closingScan;                     // the scan after the write (none in a probe)
 };
-
-// True for the outcomes that mean a converter did not end as it should.
-bool IsFailure(WriteOutcome outcome);
-
-// "leftAlone", "notReached", "openFailed", … as the report and the journal documentation name
-// them.
-const char* WriteOutcomeName(WriteOutcome outcome);

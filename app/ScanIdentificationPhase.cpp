@@ -18,8 +18,8 @@ struct PortToIdentify {
 class CRowFiller final : public IIdentificationListener {
 public:
     CRowFiller(const WorkflowServices& services, std::vector<PortToIdentify>& ports,
-               CScanBars& bars)
-        : m_services(services), m_ports(ports), m_bars(bars) {}
+               CScanBars& bars, ScanResult& scan)
+        : m_services(services), m_ports(ports), m_bars(bars), m_scan(scan) {}
 
     void AttemptEnded(std::size_t portIndex) override {
         PortToIdentify& port = m_ports[portIndex];
@@ -35,7 +35,8 @@ public:
         port.attemptsEnded = kIdentificationAttempts;
         m_bars.DeviceTo(m_attemptsEnded);
         for (const int row : port.rows) {
-            ShowIdentification(m_services, row, outcome.result, outcome.type);
+            ShowIdentification(m_services, m_scan.converters[static_cast<std::size_t>(row)],
+                               outcome.result, outcome.type);
             m_bars.RowComplete();
         }
     }
@@ -46,6 +47,7 @@ private:
     const WorkflowServices& m_services;
     std::vector<PortToIdentify>& m_ports;
     CScanBars& m_bars;
+    ScanResult& m_scan;
     int m_attemptsEnded = 0;
 };
 
@@ -68,7 +70,8 @@ std::vector<PortToIdentify> GroupByPort(const std::vector<RowAwaitingIdentificat
 }  // namespace
 
 bool IdentifyAwaitingRows(const WorkflowServices& services,
-                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars) {
+                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars,
+                          ScanResult& scan) {
     std::vector<PortToIdentify> ports = GroupByPort(rows);
     const std::size_t attemptLimit = INT_MAX / kIdentificationAttempts;
     bars.BeginIdentification(static_cast<int>(std::min(ports.size(), attemptLimit)) *
@@ -76,6 +79,6 @@ bool IdentifyAwaitingRows(const WorkflowServices& services,
 
     std::vector<PortName> names;
     for (const PortToIdentify& port : ports) names.push_back(port.port);
-    CRowFiller filler(services, ports, bars);
+    CRowFiller filler(services, ports, bars, scan);
     return IdentifyPortsConcurrently(services.identifiers, names, filler);
 }

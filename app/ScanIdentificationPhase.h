@@ -14,5 +14,7 @@ struct RowAwaitingIdentification {
 };
 
 // False when the user's close stopped it; rows whose port was not done by then stay incomplete.
+// Each row's identification is kept in its converter of `scan`.
 bool IdentifyAwaitingRows(const WorkflowServices& services,
-                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars);
+                          const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars,
+                          ScanResult& scan);

@@ -1,16 +1,61 @@
 #pragma once
-// What a scan read of each converter: what a restore needs to tell converters apart.
+// What a scan found, converter by converter: what the list shows, the record and chip it read,
+// the port, the device identified and the attempts that found it, and what failed with the
+// library's status. The rewrite and the restore take their input from it, and the console
+// program reports from it.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ConverterLibrary.h"
+#include "DeviceIdentification.h"
+#include "EepromRecord.h"
+#include "PortName.h"
+
+// A message box as shown (the console program: a line on standard error).
+struct ShownMessage {
+    std::wstring caption;
+    std::wstring text;
+    std::uint32_t style = 0;
+};
+
+// The five columns of a list row: port, type, current description, required description, serial.
+using ListRow = std::array<std::wstring, 5>;
+
+// The converter library's calls on one converter that can fail it.
+enum class LibraryCall : std::uint8_t { Open, ReadEeprom, ProgramEeprom, ReadBack, Close };
+
+// "FT_Open", "FT_EE_Read", "FT_EE_Program", "FT_EE_Read" (the read-back), "FT_Close".
+constexpr const char* LibraryCallName(LibraryCall call) {
+    constexpr const char* kNames[] = {"FT_Open", "FT_EE_Read", "FT_EE_Program", "FT_EE_Read",
+                                      "FT_Close"};
+    return kNames[static_cast<std::size_t>(call)];
+}
+
+// A converter library call that failed, and the status it gave.
+struct LibraryFailure {
+    LibraryCall call = LibraryCall::Open;
+    FtStatus status = FT_OK;
+};
+
 struct ScannedConverter {
-    int row = 0;
-    std::string serialNumber;             // 8-bit, as the EEPROM holds it
+    int row = 0;  // its index in the library's numbering, and its list row
+    ListRow columns;
+    std::optional<EepromRecord> record;   // as read; none when opening or reading failed
     std::optional<std::uint32_t> chipId;  // where the library could read it
+    PortName port;                        // empty: no port, or the query failed
+    std::uint32_t typeCode = kDeviceTypeNone;
+    // The identification attempts on its port, in the order they ended; empty without a port.
+    std::vector<IdentificationAttempt> attempts;
+    std::optional<LibraryFailure> failure;  // open, read or close
+    std::vector<ShownMessage> messages;     // shown while it was in hand
 };
 
 struct ScanResult {
-    std::vector<ScannedConverter> converters;  // the rows whose record was read, in row order
+    std::vector<ScannedConverter> converters;   // one per list row, in row order
+    std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
+    bool stopped = false;                       // a close request ended it early
 };

@@ -1,5 +1,7 @@
 #include "UserTexts.h"
 
+#include "JournalEntry.h"
+
 namespace {
 
 // The journal's times and ids are ASCII; every byte stands for itself.
@@ -160,4 +162,24 @@ std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStrin
            Quoted(restored.serialNumber) +
            L"\n\nAuch alle \u00FCbrigen EEPROM-Werte von damals werden zur\u00FCckgeschrieben."
            L"\n\nJetzt zur\u00FCckschreiben?";
+}
+
+std::wstring ConverterChangedText(int row, const std::wstring& serial, const std::wstring& fields) {
+    return L"Der Wandler Nummer " + std::to_wstring(row) + L" mit der Seriennummer " +
+           Quoted(serial) +
+           L" h\u00E4lt nicht mehr, was die letzte Suche von ihm gelesen hat (ge\u00E4ndert: " +
+           fields +
+           L").\n\nWandler, die nicht mehr zu ihrer Zeile passen, werden nicht beschrieben. Nach "
+           L"der folgenden neuen Suche bitte erneut w\u00E4hlen.";
+}
+
+std::wstring OtherChipText(int row, const std::wstring& serial, std::uint32_t listedChip,
+                           std::uint32_t presentChip) {
+    return L"Die angeschlossenen Wandler haben sich seit der letzten Suche ge\u00E4ndert: Unter "
+           L"Nummer " +
+           std::to_wstring(row) + L" steckt jetzt ein anderer Wandler (Chip-ID " +
+           Widened(ChipIdText(presentChip)) + L" statt " + Widened(ChipIdText(listedChip)) +
+           L") mit derselben Seriennummer " + Quoted(serial) +
+           L".\n\nWandler, die nicht mehr zu ihrer Zeile passen, werden nicht beschrieben. Nach "
+           L"der folgenden neuen Suche bitte erneut w\u00E4hlen.";
 }

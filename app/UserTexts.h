@@ -61,3 +61,9 @@ struct RestoredStringsText {
 };
 std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStringsText& restored,
                                  const std::string& writeTimeUtc);
+
+// The converter at a row is not the one, or does not hold the record, that the last scan read
+// there: another chip with the same serial number, or fields changed since.
+std::wstring ConverterChangedText(int row, const std::wstring& serial, const std::wstring& fields);
+std::wstring OtherChipText(int row, const std::wstring& serial, std::uint32_t listedChip,
+                           std::uint32_t presentChip);

@@ -7,8 +7,6 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "JournalReport.h"
-#include "ObservingIdentifiers.h"
-#include "ObservingLibrary.h"
 #include "RecordRestore.h"
 #include "Report.h"
 #include "ReportJson.h"
@@ -27,17 +25,19 @@ struct Selection {
 
 // Every listed converter, or those whose serial number was asked for. Chosen after the first
 // scan, by index, since a rewrite changes the serial numbers.
-Selection SelectRows(const std::vector<ListRow>& list, const std::vector<std::wstring>& serials) {
+Selection SelectRows(const ScanResult& scan, const std::vector<std::wstring>& serials) {
     Selection selection;
-    for (std::size_t row = 0; row < list.size(); ++row) {
-        const bool wanted = serials.empty() || std::find(serials.begin(), serials.end(),
-                                                         list[row][kColumnSerial]) != serials.end();
-        if (wanted) selection.rows.push_back(static_cast<int>(row));
+    for (const ScannedConverter& scanned : scan.converters) {
+        const std::wstring& serial = scanned.columns[kColumnSerial];
+        const bool wanted =
+            serials.empty() || std::find(serials.begin(), serials.end(), serial) != serials.end();
+        if (wanted) selection.rows.push_back(scanned.row);
     }
     for (const std::wstring& serial : serials) {
-        const bool listed = std::any_of(list.begin(), list.end(), [&serial](const ListRow& row) {
-            return row[kColumnSerial] == serial;
-        });
+        const bool listed = std::any_of(scan.converters.begin(), scan.converters.end(),
+                                        [&serial](const ScannedConverter& row) {
+                                            return row.columns[kColumnSerial] == serial;
+                                        });
         if (!listed) selection.unknownSerials.push_back(serial);
     }
     return selection;
@@ -95,25 +95,19 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
     if (options.command == CliCommand::Station) return RunStationCommand(options, environment);
 
-    CRunRecord record;
-    CConsoleView view(record, environment.interrupted,
+    CConsoleView view(environment.interrupted,
                       [&environment](const std::wstring& caption, const std::wstring& text) {
                           environment.writeError(ToUtf8(caption + L": " + text + L"\n"));
                       });
     std::wstring libraryProblem;
     IConverterLibrary* library = environment.libraries.Acquire(libraryProblem);
-    std::optional<CObservingLibrary> observed;
-    if (library != nullptr) observed.emplace(*library, environment.codec, record);
-    CObservingIdentifiers identifiers(environment.identifiers, record);
-    const WorkflowServices services{view, observed ? &*observed : nullptr, environment.codec,
-                                    identifiers, libraryProblem};
+    const WorkflowServices services{view, library, environment.codec, environment.identifiers,
+                                    libraryProblem};
 
-    record.SetPhase(RunPhase::Scan);
-    RunDeviceScan(services);
-
-    const Selection selection = SelectRows(record.List(RunPhase::Scan), options.serials);
+    const ScanResult scan = RunDeviceScan(services);
+    const Selection selection = SelectRows(scan, options.serials);
     if (library == nullptr) {
-        RunReport report = MakeReport(record, options, {}, false);
+        RunReport report = MakeReport(scan, options, {}, false, environment.codec);
         report.exitCode = kExitLibraryMissing;
         WriteReport(options, environment, report);
         return report.exitCode;
@@ -121,12 +115,14 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     if (!selection.unknownSerials.empty() && !environment.interrupted.load()) {
         // Checked before anything is written: a mistyped serial number must not leave the
         // station believing the converter it meant was prepared.
+        std::vector<ShownMessage> shown;
         for (const std::wstring& serial : selection.unknownSerials) {
             const std::wstring text = L"Kein Wandler mit der Seriennummer \"" + serial +
                                       L"\" gefunden; es wird nichts geschrieben.";
             view.ShowMessage(text, kProgramCaption, 0);
+            shown.push_back({kProgramCaption, text, 0});
         }
-        RunReport report = MakeReport(record, options, {}, false);
+        RunReport report = MakeReport(scan, options, {}, false, environment.codec, nullptr, shown);
         report.exitCode = kExitUsage;
         WriteReport(options, environment, report);
         return report.exitCode;
@@ -135,21 +131,19 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     std::optional<WriteRunResult> written;
     if (!environment.interrupted.load()) {
         if (options.command == CliCommand::Rewrite) {
-            record.SetPhase(RunPhase::Rewrite);
-            written = RunDescriptorRewrite(services, environment.journal,
+            written = RunDescriptorRewrite(services, environment.journal, scan,
                                            RewriteOptions{options.serials, options.probe});
         } else if (options.command == CliCommand::Restore) {
-            record.SetPhase(RunPhase::Rewrite);
             written =
-                RunRecordRestore(services, environment.journal,
+                RunRecordRestore(services, environment.journal, scan,
                                  RestoreRequest{options.serials.front(), ToNarrow(options.entryId),
                                                 options.probe, std::nullopt});
         }
     }
 
     const RunReport report =
-        MakeReport(record, options, selection.rows, environment.interrupted.load(),
-                   written ? &*written : nullptr, &environment.codec);
+        MakeReport(scan, options, selection.rows, environment.interrupted.load(), environment.codec,
+                   written ? &*written : nullptr);
     WriteReport(options, environment, report);
     return report.exitCode;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The console program without its console: runs the command on the dialog's workflows through
-// the console view and the observing library, writes the report, and returns the exit code.
+// the console view, writes the report, and returns the exit code.
 // The Win32 side only supplies the program's libraries, ports, codec and output.
 #include <atomic>
 #include <functional>

@@ -4,7 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "RunRecord.h"
+#include "FtProgramData.h"
+
+// An EEPROM record as the report shows it: the four strings as text, the scalar fields as they
+// were (string pointers cleared).
+struct EepromSnapshot {
+    std::wstring manufacturer;
+    std::wstring manufacturerId;
+    std::wstring description;
+    std::wstring serialNumber;
+    FT_PROGRAM_DATA fields{};
+};
 
 struct EepromField {
     std::wstring name;

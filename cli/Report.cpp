@@ -1,67 +1,42 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "DeviceIdentification.h"
 #include "DeviceScan.h"
 
 namespace {
 
-bool ScanFailed(const std::optional<ConverterCalls>& calls, std::wstring& step) {
-    if (!calls) return false;
-    if (calls->open && *calls->open != FT_OK) return step = L"open", true;
-    if (calls->read && *calls->read != FT_OK) return step = L"read", true;
-    if (calls->close && *calls->close != FT_OK) return step = L"close", true;
-    return false;
-}
-
-// The report's outcome and failed step for what the workflow did.
+// The report's outcome for what the workflow did, from the table of write outcomes.
 void JudgeWrite(WriteOutcome outcome, ConverterReport& converter) {
-    auto fail = [&converter](const wchar_t* step) {
-        converter.outcome = ConverterOutcome::Failed;
-        converter.failedStep = step;
-    };
-    switch (outcome) {
-        case WriteOutcome::LeftAlone:
+    const WriteOutcomeRow& row = RowOf(outcome);
+    switch (row.end) {
+        case WriteEnd::NothingToDo:
             converter.outcome = ConverterOutcome::NothingToDo;
             return;
-        case WriteOutcome::NotReached:
+        case WriteEnd::NotReached:
             converter.outcome = ConverterOutcome::NotReached;
             return;
-        case WriteOutcome::WouldWrite:
+        case WriteEnd::WouldWrite:
             converter.outcome = ConverterOutcome::WouldWrite;
             return;
-        case WriteOutcome::WrittenAndChecked:
+        case WriteEnd::Written:
             converter.outcome = ConverterOutcome::Written;
             return;
-        case WriteOutcome::OpenFailed:
-            return fail(L"open");
-        case WriteOutcome::ReadFailed:
-            return fail(L"read");
-        case WriteOutcome::Guard:
-            return fail(L"guard");
-        case WriteOutcome::DescriptionNotStorable:
-            return fail(L"description");
-        case WriteOutcome::JournalNotWritable:
-            return fail(L"journal");
-        case WriteOutcome::ChangedSinceWrite:
-            return fail(L"changed");
-        case WriteOutcome::NoJournaledWrite:
-            return fail(L"noEntry");
-        case WriteOutcome::NotListed:
-            return fail(L"notListed");
-        case WriteOutcome::RestoreAmbiguous:
-            return fail(L"ambiguous");
-        case WriteOutcome::OtherConverter:
-            return fail(L"otherConverter");
-        case WriteOutcome::ProgramFailed:
-            return fail(L"program");
-        case WriteOutcome::ReadBackFailed:
-        case WriteOutcome::ReadBackDiffers:
-            return fail(L"readBack");
-        case WriteOutcome::CloseFailed:
-            return fail(L"close");
+        case WriteEnd::Failed:
+            converter.outcome = ConverterOutcome::Failed;
+            converter.failedStep =
+                std::wstring(row.failedStep, row.failedStep + std::strlen(row.failedStep));
+            return;
     }
+}
+
+// The scan's failed step: "open", "read" or "close".
+std::wstring ScanFailedStep(const LibraryFailure& failure) {
+    return failure.call == LibraryCall::Open         ? L"open"
+           : failure.call == LibraryCall::ReadEeprom ? L"read"
+                                                     : L"close";
 }
 
 void TakeWriteResult(const ConverterWriteResult& result, const IAnsiCodec& codec,
@@ -71,6 +46,8 @@ void TakeWriteResult(const ConverterWriteResult& result, const IAnsiCodec& codec
     converter.differingFields = result.differingFields;
     converter.journalEntry = result.journalEntry;
     converter.writeOutcome = WriteOutcomeName(result.outcome);
+    if (result.libraryFailure) converter.libraryFailure = result.libraryFailure;
+    converter.closeStatus = result.closeStatus;
     for (const ShownMessage& message : result.messages)
         converter.messages.push_back(
             {RunPhase::Rewrite, result.row, message.caption, message.text});
@@ -82,6 +59,17 @@ const ConverterWriteResult* ResultOfRow(const WriteRunResult* written, int row) 
     for (const ConverterWriteResult& result : written->converters)
         if (result.row == row) return &result;
     return nullptr;
+}
+
+const ScannedConverter* ScannedAt(const ScanResult& scan, int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= scan.converters.size()) return nullptr;
+    return &scan.converters[static_cast<std::size_t>(row)];
+}
+
+void AddMessages(std::vector<RunMessage>& to, RunPhase phase, int row,
+                 const std::vector<ShownMessage>& messages) {
+    for (const ShownMessage& message : messages)
+        to.push_back({phase, row, message.caption, message.text});
 }
 
 }  // namespace
@@ -177,81 +165,82 @@ std::wstring AttemptEndText(const OpeningOutcome& outcome) {
     return text;
 }
 
-RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
-                     const std::vector<int>& selected, bool interrupted,
-                     const WriteRunResult* written, const IAnsiCodec* codec) {
+RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
+                     const std::vector<int>& selected, bool interrupted, const IAnsiCodec& codec,
+                     const WriteRunResult* written,
+                     const std::vector<ShownMessage>& generalMessages) {
     RunReport report;
     report.command = options.command;
     report.probe = options.probe;
     report.serialFilter = options.serials;
     report.interrupted = interrupted;
 
-    const std::vector<ListRow> listed = record.List(RunPhase::Scan);
-    const std::vector<ListRow> listedAfter = record.List(RunPhase::ClosingScan);
-    // The write's messages come with its results; the record keeps the scans' messages.
-    std::vector<RunMessage> messages;
-    for (const RunMessage& message : record.Messages())
-        if (message.phase != RunPhase::Rewrite) messages.push_back(message);
+    const ScanResult* closing = written != nullptr ? &written->closingScan : nullptr;
     bool anyFailed = false;
     for (const int index : selected) {
-        if (index < 0 || static_cast<std::size_t>(index) >= listed.size()) continue;
+        const ScannedConverter* scanned = ScannedAt(scan, index);
+        if (scanned == nullptr) continue;
         ConverterReport converter;
         converter.index = index;
-        converter.listed = listed[static_cast<std::size_t>(index)];
-        converter.typeCode = ListedTypeCode(converter.listed[kColumnType]);
-        for (const RunMessage& message : messages)
-            if (message.row == index) converter.messages.push_back(message);
-
-        const std::optional<ConverterCalls> scan = record.FindCalls(RunPhase::Scan, index);
-        if (scan) {
-            converter.port = scan->port;
-            converter.before = scan->readRecord;
-        }
-        if (!converter.port.IsEmpty())
-            converter.attempts = record.Attempts(RunPhase::Scan, converter.port);
-        std::wstring step;
-        const bool scanFailed = ScanFailed(scan, step);
+        converter.listed = scanned->columns;
+        // The type column is filled once the device was asked for (or had no port to ask).
+        if (!scanned->columns[kColumnType].empty()) converter.typeCode = scanned->typeCode;
+        converter.port = scanned->port;
+        if (scanned->record) converter.before = SnapshotOfRecord(codec, *scanned->record);
+        converter.attempts = scanned->attempts;
+        AddMessages(converter.messages, RunPhase::Scan, index, scanned->messages);
+        const std::optional<LibraryFailure>& scanFailure = scanned->failure;
         if (options.command == CliCommand::List) {
-            converter.outcome = scanFailed ? ConverterOutcome::Failed : ConverterOutcome::Listed;
-            converter.failedStep = scanFailed ? step : L"";
-        } else {
-            if (static_cast<std::size_t>(index) < listedAfter.size())
-                converter.listedAfter = listedAfter[static_cast<std::size_t>(index)];
-            if (const auto closing = record.FindCalls(RunPhase::ClosingScan, index)) {
-                converter.after = closing->readRecord;
-                if (!closing->port.IsEmpty())
-                    converter.attemptsAfter = record.Attempts(RunPhase::ClosingScan, closing->port);
+            converter.outcome = scanFailure ? ConverterOutcome::Failed : ConverterOutcome::Listed;
+            if (scanFailure) {
+                converter.failedStep = ScanFailedStep(*scanFailure);
+                converter.libraryFailure = scanFailure;
             }
-            const ConverterWriteResult* result = ResultOfRow(written, index);
-            if (result != nullptr && codec != nullptr) {
-                TakeWriteResult(*result, *codec, converter);
+        } else {
+            if (const ScannedConverter* after = closing ? ScannedAt(*closing, index) : nullptr) {
+                converter.listedAfter = after->columns;
+                if (after->record) converter.after = SnapshotOfRecord(codec, *after->record);
+                converter.attemptsAfter = after->attempts;
+                AddMessages(converter.messages, RunPhase::ClosingScan, index, after->messages);
+            }
+            if (const ConverterWriteResult* result = ResultOfRow(written, index)) {
+                TakeWriteResult(*result, codec, converter);
             } else {
                 converter.outcome = ConverterOutcome::NotReached;
             }
-            if (scanFailed && converter.outcome != ConverterOutcome::Failed) {
+            if (scanFailure && converter.outcome != ConverterOutcome::Failed) {
                 converter.outcome = ConverterOutcome::Failed;
-                converter.failedStep = step;
+                converter.failedStep = ScanFailedStep(*scanFailure);
+                converter.libraryFailure = scanFailure;
             }
         }
         anyFailed = anyFailed || converter.outcome == ConverterOutcome::Failed;
         report.converters.push_back(std::move(converter));
     }
-    for (const RunMessage& message : messages) {
-        const bool ofSelected =
-            std::find(selected.begin(), selected.end(), message.row) != selected.end();
-        if (!ofSelected) report.generalMessages.push_back(message);
-    }
+
+    // Messages of converters not reported, and those shown for none, are the run's own.
+    const auto isSelected = [&selected](int row) {
+        return std::find(selected.begin(), selected.end(), row) != selected.end();
+    };
+    AddMessages(report.generalMessages, RunPhase::Scan, -1, scan.generalMessages);
+    for (const ScannedConverter& scanned : scan.converters)
+        if (!isSelected(scanned.row))
+            AddMessages(report.generalMessages, RunPhase::Scan, scanned.row, scanned.messages);
+    AddMessages(report.generalMessages, RunPhase::Scan, -1, generalMessages);
     if (written != nullptr) {
+        AddMessages(report.generalMessages, RunPhase::Rewrite, -1, written->generalMessages);
         // A restore of a converter that is not listed has no row to report under.
         for (const ConverterWriteResult& result : written->converters) {
-            const bool reported =
-                std::find(selected.begin(), selected.end(), result.row) != selected.end();
-            if (reported) continue;
-            for (const ShownMessage& message : result.messages)
-                report.generalMessages.push_back(
-                    {RunPhase::Rewrite, result.row, message.caption, message.text});
+            if (isSelected(result.row)) continue;
+            AddMessages(report.generalMessages, RunPhase::Rewrite, result.row, result.messages);
             anyFailed = anyFailed || IsFailure(result.outcome);
         }
+        AddMessages(report.generalMessages, RunPhase::ClosingScan, -1,
+                    written->closingScan.generalMessages);
+        for (const ScannedConverter& scanned : written->closingScan.converters)
+            if (!isSelected(scanned.row))
+                AddMessages(report.generalMessages, RunPhase::ClosingScan, scanned.row,
+                            scanned.messages);
     }
     report.exitCode = interrupted ? kExitInterrupted : anyFailed ? kExitConverterFailed : kExitDone;
     return report;

@@ -1,7 +1,7 @@
 #pragma once
-// The report of one run, made from the run record once the workflows are done: per converter
-// what the scan listed and read, and for "setzen" what was (or would be) written and what the
-// scan after it read back, with the outcome.
+// The report of one run, made from what the workflows returned: per converter what the scan
+// listed and read, and for "setzen" what was (or would be) written and what the scan after it
+// read back, with the outcome.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +10,19 @@
 #include "AnsiCodec.h"
 #include "CommandLine.h"
 #include "DeviceIdentification.h"
+#include "EepromFields.h"
 #include "RewriteResult.h"
-#include "RunRecord.h"
+#include "ScanResult.h"
+
+// The run's stages: the first scan, the write, and the scan that follows the write.
+enum class RunPhase { Scan, Rewrite, ClosingScan };
+
+struct RunMessage {
+    RunPhase phase = RunPhase::Scan;
+    int row = -1;  // the converter in hand when it was shown; -1: none
+    std::wstring caption;
+    std::wstring text;
+};
 
 enum class ConverterOutcome {
     Listed,       // liste: read and listed
@@ -34,9 +45,12 @@ struct ConverterReport {
     std::optional<EepromSnapshot> written;     // handed over for programming (or would have been)
     std::optional<EepromSnapshot> after;       // read by the scan after the rewrite
     std::optional<EepromSnapshot> readBack;    // read right after programming
-    std::vector<std::string> differingFields;  // read back, or since the undone write
-    std::string journalEntry;                  // the journal entry of the write
-    std::string writeOutcome;                  // the workflow's own outcome (WriteOutcomeName)
+    std::vector<std::string> differingFields;  // read back, guarded, or since the undone write
+    // The library call that failed the converter (the scan's or the write's), with its status.
+    std::optional<LibraryFailure> libraryFailure;
+    std::optional<FtStatus> closeStatus;  // the write's close, when it failed
+    std::string journalEntry;             // the journal entry of the write
+    std::string writeOutcome;             // the workflow's own outcome (WriteOutcomeName)
     // The identification attempts on its COM port, in the order they ended: by the first scan,
     // and by the scan after the rewrite. Empty without a port.
     std::vector<IdentificationAttempt> attempts;
@@ -63,11 +77,13 @@ inline constexpr int kExitLibraryMissing = 3;
 inline constexpr int kExitInterrupted = 4;
 inline constexpr int kExitOtherRunning = 5;
 
-// `selected`: the indices to report (all listed ones when every converter is meant). `written`:
-// what the rewrite or the restore did, when one ran.
-RunReport MakeReport(const CRunRecord& record, const CliOptions& options,
-                     const std::vector<int>& selected, bool interrupted,
-                     const WriteRunResult* written = nullptr, const IAnsiCodec* codec = nullptr);
+// `scan`: what the first scan found. `selected`: the indices to report (all listed ones when
+// every converter is meant). `written`: what the rewrite or the restore did, when one ran.
+// `generalMessages`: shown by the console program itself.
+RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
+                     const std::vector<int>& selected, bool interrupted, const IAnsiCodec& codec,
+                     const WriteRunResult* written = nullptr,
+                     const std::vector<ShownMessage>& generalMessages = {});
 
 // An EEPROM record as the report shows it: the strings as text.
 EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record);

@@ -4,6 +4,7 @@
 
 #include "DeviceScan.h"
 #include "EepromFields.h"
+#include "FtStatusCodes.h"
 #include "Utf8.h"
 
 namespace {
@@ -99,6 +100,9 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
                                    ? ordered_json(nullptr)
                                    : ordered_json(converter.writeOutcome);
     }
+    json["libraryStatus"] = LibraryFailureJson(converter.libraryFailure);
+    if (report.command == CliCommand::Rewrite || report.command == CliCommand::Restore)
+        json["closeStatus"] = LibraryStatusJson(converter.closeStatus);
     json["outcome"] = ToUtf8(OutcomeName(converter.outcome));
     json["failedStep"] = converter.failedStep.empty() ? ordered_json(nullptr)
                                                       : ordered_json(ToUtf8(converter.failedStep));
@@ -113,6 +117,18 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
 void AddPortJson(ordered_json& json, const PortName& port) {
     json["comPort"] = Optional(port.ComNumber());
     json["port"] = port.IsEmpty() ? ordered_json(nullptr) : ordered_json(port.Text());
+}
+
+ordered_json LibraryStatusJson(const std::optional<FtStatus>& status) {
+    if (!status) return nullptr;
+    return {{"status", *status}, {"statusName", FtStatusName(*status)}};
+}
+
+ordered_json LibraryFailureJson(const std::optional<LibraryFailure>& failure) {
+    if (!failure) return nullptr;
+    ordered_json json{{"call", LibraryCallName(failure->call)}};
+    json.update(LibraryStatusJson(failure->status));
+    return json;
 }
 
 ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {

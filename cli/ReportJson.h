@@ -18,3 +18,9 @@ void AddPortJson(nlohmann::ordered_json& json, const PortName& port);
 
 // A record's strings and FT232R fields by name, as the reports show them; null for none.
 nlohmann::ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot);
+
+// A failed library call as the reports show it: {"call": "FT_EE_Program", "status": 12,
+// "statusName": "FT_EEPROM_WRITE_FAILED"}; null for none.
+nlohmann::ordered_json LibraryFailureJson(const std::optional<LibraryFailure>& failure);
+// A status with its name: {"status": 12, "statusName": "…"}; null for none.
+nlohmann::ordered_json LibraryStatusJson(const std::optional<FtStatus>& status);

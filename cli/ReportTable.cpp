@@ -6,6 +6,7 @@
 #include "DeviceIdentification.h"
 #include "DeviceScan.h"
 #include "EepromFields.h"
+#include "FtStatusCodes.h"
 
 namespace {
 
@@ -51,7 +52,13 @@ std::wstring OutcomeText(const ConverterReport& converter) {
         case ConverterOutcome::Failed:
             break;
     }
-    return L"fehlgeschlagen (" + converter.failedStep + L")";
+    std::wstring text = L"fehlgeschlagen (" + converter.failedStep;
+    // The library's own word for why, as support asks for it.
+    if (converter.libraryFailure) {
+        const std::string status = FtStatusText(converter.libraryFailure->status);
+        text += L", " + std::wstring(status.begin(), status.end());
+    }
+    return text + L")";
 }
 
 // "stick: keine Antwort; handUnit: erkannt", the attempts in the order they ended.

@@ -11,61 +11,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::wstring StepText(StationStep step) {
-    switch (step) {
-        case StationStep::Read:
-            return L"Lesen";
-        case StationStep::Identify:
-            return L"Erkennen";
-        case StationStep::Check:
-            return L"Pr\u00FCfen";
-        case StationStep::Write:
-            return L"Schreiben";
-        case StationStep::ReadBack:
-            return L"Zur\u00FCcklesen";
-        case StationStep::Close:
-            return L"Schlie\u00DFen";
-    }
-    return L"Lesen";
-}
-
-std::wstring FieldsText(const std::vector<std::string>& fields) {
-    std::wstring text;
-    for (const std::string& field : fields) {
-        if (!text.empty()) text += L", ";
-        text += std::wstring(field.begin(), field.end());
-    }
-    return text;
-}
-
-std::wstring FailureText(const StationConverter& line) {
-    switch (line.failure) {
-        case WriteOutcome::OpenFailed:
-            return L"l\u00E4sst sich nicht \u00F6ffnen";
-        case WriteOutcome::ReadFailed:
-            return L"EEPROM nicht lesbar";
-        case WriteOutcome::Guard:
-            return line.differingFields.empty()
-                       ? L"an seiner Stelle sitzt ein anderer Wandler; nichts geschrieben"
-                       : L"seit dem Lesen ver\u00E4ndert (" + FieldsText(line.differingFields) +
-                             L"); nichts geschrieben";
-        case WriteOutcome::DescriptionNotStorable:
-            return L"Bezeichnung nicht speicherbar; nichts geschrieben";
-        case WriteOutcome::JournalNotWritable:
-            return L"Protokoll nicht beschreibbar; nichts geschrieben";
-        case WriteOutcome::ProgramFailed:
-            return L"FT_EE_Program meldet einen Fehler";
-        case WriteOutcome::ReadBackFailed:
-            return L"nach dem Schreiben nicht lesbar";
-        case WriteOutcome::ReadBackDiffers:
-            return L"h\u00E4lt andere Werte als geschrieben: " + FieldsText(line.differingFields);
-        case WriteOutcome::CloseFailed:
-            return L"l\u00E4sst sich nicht schlie\u00DFen";
-        default:
-            return L"fehlgeschlagen";
-    }
-}
-
 std::wstring PortText(const StationConverter& line) {
     return line.port.IsEmpty() ? std::wstring(L"kein Port") : line.port.WideText();
 }
@@ -111,12 +56,13 @@ std::wstring StationOutcomeText(const StationConverter& line) {
         case StationOutcome::NoDeviceKnown:
         case StationOutcome::CutShort:
             return line.outcome == StationOutcome::CutShort
-                       ? L"abgebrochen beim " + StepText(line.step)
+                       ? L"abgebrochen beim " + WriteStepText(line.step)
                        : OutcomeTallyName(line.outcome);
         case StationOutcome::Unplugged:
-            return L"abgezogen beim " + StepText(line.step) + L"; nicht fertig";
+            return L"abgezogen beim " + WriteStepText(line.step) + L"; nicht fertig";
         case StationOutcome::Failed:
-            return L"FEHLER beim " + StepText(line.step) + L": " + FailureText(line);
+            return L"FEHLER beim " + WriteStepText(line.step) + L": " +
+                   WriteOutcomeText(line.failure, line.differingFields);
         case StationOutcome::SerialAmbiguous:
             return line.serialBefore.empty()
                        ? L"ohne Seriennummer; nicht bearbeitet"
@@ -153,9 +99,10 @@ std::string StationLineJson(const StationConverter& line, const IAnsiCodec& code
     json["requiredDescription"] =
         required.empty() ? ordered_json(nullptr) : ordered_json(ToUtf8(codec.Decode(required)));
     json["outcome"] = StationOutcomeName(line.outcome);
-    json["step"] = stopped ? ordered_json(StationStepName(line.step)) : ordered_json(nullptr);
+    json["step"] = stopped ? ordered_json(WriteStepName(line.step)) : ordered_json(nullptr);
     json["failure"] = failed ? ordered_json(WriteOutcomeName(line.failure)) : ordered_json(nullptr);
     json["differingFields"] = line.differingFields;
+    json["libraryStatus"] = LibraryFailureJson(line.libraryFailure);
     json["journalEntry"] =
         line.journalEntry.empty() ? ordered_json(nullptr) : ordered_json(line.journalEntry);
     json["message"] =

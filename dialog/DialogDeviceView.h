@@ -27,10 +27,6 @@ public:
     void SetItemText(int row, int column, const std::wstring& text) override {
         m_deviceList.SetItemText(row, column, text.c_str());
     }
-    std::wstring GetItemText(int row, int column) override {
-        return m_deviceList.GetItemText(row, column);
-    }
-    int GetItemCount() override { return m_deviceList.GetItemCount(); }
     void SetTotalRange(int lower, int upper) override { m_totalProgress.SetRange(lower, upper); }
     void SetTotalPos(int position) override { m_totalProgress.SetPos(position); }
     void SetDeviceRange(int lower, int upper) override { m_deviceProgress.SetRange(lower, upper); }

@@ -335,26 +335,29 @@ void CPelvaroDlg::SetBusyArrangement(bool busy) {
 void CPelvaroDlg::ScanDevices() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    const ScanResult scan =
+    m_lastScan =
         RunDeviceScan({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, scan, m_codec));
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
 }
 
 void CPelvaroDlg::WriteDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    const WriteRunResult run = RunDescriptorRewrite(
-        {m_view, library, m_codec, m_identifiers, std::move(libraryProblem)}, m_journal);
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
+    WriteRunResult run =
+        RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
+                             m_journal, m_lastScan);
+    m_lastScan = std::move(run.closingScan);
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
 }
 
 void CPelvaroDlg::RestoreDescriptors() {
     std::wstring libraryProblem;
     IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    const WriteRunResult run =
+    WriteRunResult run =
         RunRecordRestore({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
-                         m_journal, m_restoreRequest);
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, run.closingScan, m_codec));
+                         m_journal, m_lastScan, m_restoreRequest);
+    m_lastScan = std::move(run.closingScan);
+    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(const PortName& port, std::uint32_t& type) {

@@ -95,6 +95,9 @@ private:
     // Set on the interface thread while no worker runs, before the restore's worker starts;
     // read by that worker only.
     RestoreRequest m_restoreRequest;
+    // What the last scan found (a write's closing scan among them): what the next write works
+    // from, as the list shows it. Written and read by the workers only, one at a time.
+    ScanResult m_lastScan;
     // Filled by each worker after its scan; read by the right-click.
     CRestoreOffers m_restoreOffers;
     CDialogDeviceView m_view;

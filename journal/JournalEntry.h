@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterLibrary.h"
 #include "EepromRecord.h"
 #include "PortName.h"
 
@@ -42,6 +43,8 @@ struct JournalOutcomeLine {
     // The read-back equals the entry's write record byte for byte: the line says so instead of
     // repeating the record, and the reader fills `readBack` from the entry.
     bool readBackIsWrite = false;
+    // The converter library's status of the failed call (programming or read-back).
+    std::optional<FtStatus> status;
 };
 
 // An entry as read from the journal, with its outcome when one was written.

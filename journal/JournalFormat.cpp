@@ -1,8 +1,11 @@
 #include "JournalFormat.h"
 
+#include <climits>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "FtScalarFields.h"
+#include "FtStatusCodes.h"
 #include "RecordBytes.h"
 
 namespace {
@@ -264,6 +267,13 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t
         for (const json& field : *fields)
             if (field.is_string()) outcome.differingFields.push_back(field.get<std::string>());
     }
+    // The library's status of a failed programming call or read-back; its name is only for
+    // people reading the line and is made again from the number.
+    if (const auto status = line.find("status"); status != line.end()) {
+        if (!status->is_number_unsigned() || status->get<std::uint64_t>() > UINT32_MAX)
+            return std::nullopt;
+        outcome.status = static_cast<FtStatus>(status->get<std::uint64_t>());
+    }
     if (const auto same = line.find("readBackIsWrite"); same != line.end()) {
         if (!same->is_boolean() || line.contains("readBack")) return std::nullopt;
         outcome.readBackIsWrite = same->get<bool>();
@@ -332,6 +342,10 @@ std::string OutcomeLine(const JournalOutcomeLine& outcome) {
               {"time", outcome.time},
               {"outcome", JournalOutcomeName(outcome.outcome)}};
     if (!outcome.differingFields.empty()) line["differingFields"] = outcome.differingFields;
+    if (outcome.status) {
+        line["status"] = *outcome.status;
+        line["statusName"] = FtStatusName(*outcome.status);
+    }
     // Most read-backs are the written record itself: said in a word instead of repeated.
     if (outcome.readBackIsWrite) {
         line["readBackIsWrite"] = true;

@@ -24,21 +24,3 @@ const char* StationOutcomeName(StationOutcome outcome) {
     }
     return "failed";
 }
-
-const char* StationStepName(StationStep step) {
-    switch (step) {
-        case StationStep::Read:
-            return "read";
-        case StationStep::Identify:
-            return "identify";
-        case StationStep::Check:
-            return "check";
-        case StationStep::Write:
-            return "write";
-        case StationStep::ReadBack:
-            return "readBack";
-        case StationStep::Close:
-            return "close";
-    }
-    return "read";
-}

@@ -10,15 +10,9 @@
 #include "DeviceIdentification.h"
 #include "RewriteResult.h"
 
-// The steps of one converter, in their order.
-enum class StationStep {
-    Read,      // open, EEPROM and COM port read, closed again
-    Identify,  // the device behind the COM port asked
-    Check,     // opened again and read: still the converter that was read
-    Write,     // journal entry, then the programming call
-    ReadBack,  // read again and compared with what was written
-    Close,
-};
+// The steps of one converter, in their order (the table of write outcomes names the step each
+// outcome ends at).
+using StationStep = WriteStep;
 
 enum class StationOutcome {
     WrittenAndChecked,
@@ -41,14 +35,14 @@ struct StationConverter {
     // Failed: which failure (OpenFailed, ReadFailed, Guard, DescriptionNotStorable,
     // JournalNotWritable, ProgramFailed, ReadBackFailed, ReadBackDiffers, CloseFailed).
     WriteOutcome failure = WriteOutcome::LeftAlone;
-    std::vector<std::string> differingFields;  // Guard, ReadBackDiffers
-    std::string journalEntry;                  // the id of the journal entry written for it
-    std::wstring message;                      // the message a write step showed, if any
+    std::vector<std::string> differingFields;      // Guard, ReadBackDiffers
+    std::optional<LibraryFailure> libraryFailure;  // the library call that failed, with its status
+    std::string journalEntry;                      // the id of the journal entry written for it
+    std::wstring message;                          // the message a write step showed, if any
 };
 
 // True for the outcomes that count as ended well.
 bool EndedWell(StationOutcome outcome);
 
-// "writtenAndChecked", "alreadyRequired", … and "read", "identify", … as the JSON lines name them.
+// "writtenAndChecked", "alreadyRequired", … as the JSON lines name them.
 const char* StationOutcomeName(StationOutcome outcome);
-const char* StationStepName(StationStep step);

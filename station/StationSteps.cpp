@@ -1,8 +1,7 @@
 #include "StationSteps.h"
 
+#include "ConverterSession.h"
 #include "DescriptorRewrite.h"
-#include "JournaledWrite.h"
-#include "QuietView.h"
 
 namespace {
 
@@ -14,109 +13,64 @@ void Fail(StationConverter& line, StationStep step, WriteOutcome failure) {
     line.failure = failure;
 }
 
-// From the shared write step's result to the station's line.
+// From the shared write's result to the station's line: the step is the one the outcome's row
+// names.
 void TakeWriteResult(const ConverterWriteResult& result, StationConverter& line) {
     line.journalEntry = result.journalEntry;
+    line.libraryFailure = result.libraryFailure;
     if (!result.messages.empty()) line.message = result.messages.front().text;
-    switch (result.outcome) {
-        case WriteOutcome::WrittenAndChecked:
-            line.outcome = StationOutcome::WrittenAndChecked;
-            line.step = StationStep::ReadBack;
-            if (result.readBack) line.serialAfter = result.readBack->serialNumber;
-            return;
-        case WriteOutcome::ReadBackFailed:
-            Fail(line, StationStep::ReadBack, result.outcome);
-            return;
-        case WriteOutcome::ReadBackDiffers:
-            Fail(line, StationStep::ReadBack, result.outcome);
-            line.differingFields = result.differingFields;
-            return;
-        default:
-            Fail(line, StationStep::Write, result.outcome);
-            return;
-    }
-}
-
-// Checks the open converter and writes it; `line` holds the outcome.
-void WriteOpenConverter(const StationWriteContext& context, FtHandle handle, std::uint32_t index,
-                        const ConverterAsRead& asRead, StationConverter& line) {
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    if (context.library.ReadEeprom(handle, &record) != FT_OK) {
-        Fail(line, StationStep::Check, WriteOutcome::ReadFailed);
+    if (result.outcome == WriteOutcome::WrittenAndChecked) {
+        line.outcome = StationOutcome::WrittenAndChecked;
+        line.step = RowOf(result.outcome).step;
+        if (result.readBack) line.serialAfter = result.readBack->serialNumber;
         return;
     }
-    const EepromRecord now = CaptureEepromRecord(record, strings);
-    line.differingFields = DifferingFields(asRead.record, now);
-    if (!line.differingFields.empty()) {
-        // Never write what was made for one converter into another.
-        Fail(line, StationStep::Check, WriteOutcome::Guard);
-        return;
-    }
-
-    const std::string_view description = RequiredDescription(line.deviceType);
-    if (description.empty() || description.size() >= FtProgramStrings::kDescriptionSize) {
-        Fail(line, StationStep::Check, WriteOutcome::DescriptionNotStorable);
-        return;
-    }
-    ClearMakerStrings(strings);
-    ApplyMakerForm(record, strings, description);
-
-    JournalEntry entry;
-    entry.action = JournalAction::Rewrite;
-    entry.converterIndex = static_cast<std::int32_t>(index);
-    entry.port = asRead.port;
-    entry.deviceKind = DeviceKindName(line.deviceType);
-    entry.read = now;
-    entry.write = CaptureEepromRecord(record, strings);
-    line.serialWritten = entry.write.serialNumber;
-
-    CQuietView view;
-    ConverterWriteResult result;
-    result.row = static_cast<int>(index);
-    result.listedSerial = context.codec.Decode(line.serialBefore);
-    WriteJournaled({view, context.library, context.journal, kStationCaption}, handle, entry,
-                   result);
-    TakeWriteResult(result, line);
+    Fail(line, RowOf(result.outcome).step, result.outcome);
+    line.differingFields = result.differingFields;
+    if (result.outcome == WriteOutcome::CloseFailed && result.closeStatus)
+        line.libraryFailure = LibraryFailure{LibraryCall::Close, *result.closeStatus};
 }
 
 }  // namespace
 
 std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
                                                 StationConverter& line) {
-    FtHandle handle = nullptr;
-    if (library.Open(static_cast<std::int32_t>(index), &handle) != FT_OK) {
-        Fail(line, StationStep::Read, WriteOutcome::OpenFailed);
-        return {};
+    const ConverterRead read = ReadConverter(library, static_cast<std::int32_t>(index));
+    const std::optional<LibraryFailure> failure = read.failure ? read.failure : read.closeFailure;
+    if (failure) {
+        line.libraryFailure = failure;
+        Fail(line, StationStep::Read,
+             failure->call == LibraryCall::Open         ? WriteOutcome::OpenFailed
+             : failure->call == LibraryCall::ReadEeprom ? WriteOutcome::ReadFailed
+                                                        : WriteOutcome::CloseFailed);
+        return std::nullopt;
     }
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    std::optional<ConverterAsRead> read;
-    if (library.ReadEeprom(handle, &record) != FT_OK) {
-        Fail(line, StationStep::Read, WriteOutcome::ReadFailed);
-    } else {
-        read.emplace();
-        read->record = CaptureEepromRecord(record, strings);
-        PortName port;
-        if (library.GetPortName(handle, &port) == FT_OK) read->port = port;
-    }
-    if (library.Close(handle) != FT_OK && read) {
-        Fail(line, StationStep::Read, WriteOutcome::CloseFailed);
-        read.reset();
-    }
-    return read;
+    ConverterAsRead asRead;
+    asRead.record = read.reading->record;
+    asRead.chipId = read.reading->chipId;
+    if (read.portAnswer) asRead.port = *read.portAnswer;
+    return asRead;
 }
 
 void WriteMakerForm(const StationWriteContext& context, std::uint32_t index,
                     const ConverterAsRead& asRead, StationConverter& line) {
-    FtHandle handle = nullptr;
-    if (context.library.Open(static_cast<std::int32_t>(index), &handle) != FT_OK) {
-        Fail(line, StationStep::Check, WriteOutcome::OpenFailed);
-        return;
-    }
-    WriteOpenConverter(context, handle, index, asRead, line);
-    if (context.library.Close(handle) != FT_OK && line.outcome != StationOutcome::Failed)
-        Fail(line, StationStep::Close, WriteOutcome::CloseFailed);
+    ConverterWritePlan plan;
+    plan.index = static_cast<std::int32_t>(index);
+    plan.before = {asRead.record, asRead.chipId};
+    plan.caption = kStationCaption;
+    plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
+                      ConverterWriteResult& result) {
+        if (!DecideMakerForm(now.record, RequiredDescription(line.deviceType), line.deviceType,
+                             asRead.port, entry, result))
+            return false;
+        line.serialWritten = entry.write.serialNumber;
+        return true;
+    };
+
+    ConverterWriteResult result;
+    result.row = static_cast<int>(index);
+    result.listedSerial = context.codec.Decode(line.serialBefore);
+    // The station shows no boxes: its line reports the outcome and the first message.
+    WriteConverter(context.library, context.journal, plan, {}, result);
+    TakeWriteResult(result, line);
 }

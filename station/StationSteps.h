@@ -1,6 +1,7 @@
 #pragma once
 // The station's work on one converter through the library, on the station's thread: reading it
-// when it appears, and writing the maker's form once its device is known.
+// when it appears, and writing the maker's form once its device is known, both through the one
+// converter session every workflow uses.
 #include <cstdint>
 #include <optional>
 
@@ -12,11 +13,12 @@
 
 struct ConverterAsRead {
     EepromRecord record;
-    PortName port;  // empty: the converter has no port
+    std::optional<std::uint32_t> chipId;  // where the library could read it
+    PortName port;                        // empty: the converter has no port
 };
 
-// Opens converter `index`, reads its record and port and closes it again. Nothing (and
-// `line` set to the failure at StationStep::Read) when the library refuses.
+// Opens converter `index`, reads its record, chip ID and port and closes it again. Nothing
+// (and `line` set to the failure at StationStep::Read) when the library refuses.
 std::optional<ConverterAsRead> ReadNewConverter(IConverterLibrary& library, std::uint32_t index,
                                                 StationConverter& line);
 
@@ -27,7 +29,8 @@ struct StationWriteContext {
 };
 
 // Writes the maker's form for device `line.deviceType` into converter `index`, but only while
-// it still holds exactly `asRead` (anything else is another converter, or one changed since):
-// journaled first, read back after. Sets `line`'s outcome, step and what it wrote.
+// it is still the chip and holds exactly the record `asRead` (anything else is another
+// converter, or one changed since): journaled first, read back after. Sets `line`'s outcome,
+// step and what it wrote.
 void WriteMakerForm(const StationWriteContext& context, std::uint32_t index,
                     const ConverterAsRead& asRead, StationConverter& line);

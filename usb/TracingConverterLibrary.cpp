@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "FtStatusCodes.h"
 #include "TraceText.h"
 
 namespace {
 
+// A failure is named, so a support trace says why without a table at hand.
 std::string StatusText(FtStatus status) {
-    return "status=" + std::to_string(status);
+    return "status=" + (status == FT_OK ? std::string("0") : FtStatusText(status));
 }
 
 std::string HandleText(FtHandle handle) {

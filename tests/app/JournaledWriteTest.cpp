@@ -62,13 +62,24 @@ protected:
     }
 
     WorkflowServices Services() { return {view, &bench, codec, identifiers}; }
+    // The list as the last scan left it, as the dialog keeps it for the next write.
+    void Scan() { lastScan = RunDeviceScan(Services()); }
+    WriteRunResult Rewrite(const RewriteOptions& options = {}) {
+        WriteRunResult run = RunDescriptorRewrite(Services(), journal.journal, lastScan, options);
+        lastScan = run.closingScan;
+        return run;
+    }
     WriteRunResult ScanThenRewrite(const RewriteOptions& options = {}) {
-        RunDeviceScan(Services());
-        return RunDescriptorRewrite(Services(), journal.journal, options);
+        Scan();
+        return Rewrite(options);
+    }
+    WriteRunResult Restore(RestoreRequest request) {
+        WriteRunResult run = RunRecordRestore(Services(), journal.journal, lastScan, request);
+        lastScan = run.closingScan;
+        return run;
     }
     WriteRunResult Restore(std::wstring serial) {
-        return RunRecordRestore(Services(), journal.journal,
-                                RestoreRequest{std::move(serial), {}, false, std::nullopt});
+        return Restore(RestoreRequest{std::move(serial), {}, false, std::nullopt});
     }
     void ExpectConvertersReleased() const {
         EXPECT_EQ(bench.OpenHandles(), 0u);
@@ -81,6 +92,7 @@ protected:
     CLatin1Codec codec;
     ScriptedIdentifiers identifiers;
     MemoryJournal journal;
+    ScanResult lastScan;
     std::vector<ConverterState> original;
 };
 
@@ -219,7 +231,7 @@ TEST_F(JournaledWriteTest, PortsNamedByDevicePathAreListedIdentifiedAndJournaled
     const PortName stickPath = NamedPort("/dev/ttyUSB2");
     const PortName unitPath = NamedPort("/dev/ttyUSB3");
     identifiers.typesByPort = {{stickPath, kDeviceTypeRadioStick}, {unitPath, kDeviceTypeHandUnit}};
-    RunDeviceScan(Services());
+    Scan();
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0][kColumnPort], L"0 Port: /dev/ttyUSB2");
     EXPECT_EQ(view.rows[1][kColumnPort], L"1 Port: /dev/ttyUSB3");
@@ -227,7 +239,7 @@ TEST_F(JournaledWriteTest, PortsNamedByDevicePathAreListedIdentifiedAndJournaled
     EXPECT_EQ(view.rows[1][kColumnType], L"3");
     EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(stickPath, unitPath));
 
-    RunDescriptorRewrite(Services(), journal.journal, {});
+    Rewrite();
     std::vector<JournalRecord> records = journal.Records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].entry.port, stickPath);
@@ -271,7 +283,7 @@ TEST_F(JournaledWriteTest, RestoreRefusesAConverterChangedSinceTheWrite) {
     ScanThenRewrite();
     bench.Converter(0).eeprom.Cbus2 = 7;
     bench.Converter(0).description = "anders";
-    RunDeviceScan(Services());
+    Scan();
     const ConverterState changed = bench.Converter(0);
     const int programsBefore = bench.ProgramCount(0);
 
@@ -287,11 +299,11 @@ TEST_F(JournaledWriteTest, RestoreRefusesAConverterChangedSinceTheWrite) {
 }
 
 TEST_F(JournaledWriteTest, RestoreWithoutAJournaledWriteOrListedConverterWritesNothing) {
-    RunDeviceScan(Services());
+    Scan();
     EXPECT_EQ(Restore(L"FT4X7Q2A").converters[0].outcome, WriteOutcome::NoJournaledWrite);
     ScanThenRewrite();
     bench.SetConverters({original[1]});
-    RunDeviceScan(Services());
+    Scan();
     EXPECT_EQ(Restore(L"QV4X7Q2A").converters[0].outcome, WriteOutcome::NotListed);
     EXPECT_EQ(bench.ProgramCount(0), 0);
     ExpectConvertersReleased();
@@ -331,12 +343,11 @@ protected:
             converter.eeprom = own.write.fields;
         }
         bench.SetConverters(attached);
-        RunDeviceScan(Services());
+        Scan();
     }
 
     WriteRunResult RestoreRow(int row, std::string entryId = {}) {
-        return RunRecordRestore(Services(), journal.journal,
-                                RestoreRequest{L"QV123456", std::move(entryId), false, row});
+        return Restore(RestoreRequest{L"QV123456", std::move(entryId), false, row});
     }
 
     ConverterState x;
@@ -397,18 +408,17 @@ TEST_F(TwinConvertersTest, TheOtherChipsEntryIsRefusedEvenWhenNamed) {
 // the converter of that chip gets its old record back without the comparison.
 TEST_F(TwinConvertersTest, AFailedWriteOfThisChipCanBeUndoneByName) {
     bench.SetConverters({x});
-    RunDeviceScan(Services());
+    Scan();
     bench.SetFailure(0, ConverterOperation::Program, true);
-    RunDescriptorRewrite(Services(), journal.journal, {});
+    Rewrite();
     const std::vector<JournalRecord> records = journal.Records();
     ASSERT_EQ(records.size(), 1u);
     ASSERT_EQ(records[0].outcome->outcome, JournalOutcome::ProgramFailed);
     bench.SetFailure(0, ConverterOperation::Program, false);
     bench.Converter(0).description = "halb geschrieben";
-    RunDeviceScan(Services());
+    Scan();
 
-    const WriteRunResult run = RunRecordRestore(
-        Services(), journal.journal, RestoreRequest{L"AB123456", records[0].entry.id, false, 0});
+    const WriteRunResult run = Restore(RestoreRequest{L"AB123456", records[0].entry.id, false, 0});
     EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
     EXPECT_TRUE(SameConverter(bench.Converter(0), x));
     ASSERT_FALSE(run.converters[0].messages.empty());

@@ -31,8 +31,9 @@ public:
     void DeleteAllItems() override;
     void InsertItem(int row, const std::wstring& text) override;
     void SetItemText(int row, int column, const std::wstring& text) override;
-    std::wstring GetItemText(int row, int column) override;
-    int GetItemCount() override {
+    // What the list shows; no workflow asks, tests do.
+    std::wstring GetItemText(int row, int column);
+    int GetItemCount() {
         NoteThread();
         return static_cast<int>(rows.size());
     }

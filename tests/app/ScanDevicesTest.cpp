@@ -426,9 +426,8 @@ TEST_F(ScanDevicesTest, CloseDuringIdentificationAbortsItAndLeavesItsRowsIncompl
     EXPECT_EQ(bench.OpenHandles(), 0u);
 }
 
-// The list's port column, made and read back: a COM port's text exactly as ever, a device path
-// by its name; the write workflows journal the port they read back from it.
-TEST(PortColumn, ATextForEachPortReadsBackAsThatPort) {
+// The list's port column: a COM port's text exactly as ever, a device path by its name.
+TEST(PortColumn, ATextForEachPort) {
     const struct {
         std::uint32_t index;
         PortName port;
@@ -443,17 +442,6 @@ TEST(PortColumn, ATextForEachPortReadsBackAsThatPort) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port.Text());
         EXPECT_EQ(PortText(c.index, c.port), c.text);
-        // COMn reads back in the form the library gives it.
-        EXPECT_EQ(ListedComPort(c.text), c.port.ComNumber() ? Com(*c.port.ComNumber()) : c.port);
-    }
-}
-
-TEST(PortColumn, TextsWithoutAPortReadAsNone) {
-    for (const wchar_t* text :
-         {L"0 Port: x", L"Kein Port gefunden", L"", L"0 Port: ", L"0 Port: 0", L"0 Port: -3",
-          L"0 Port: 1234567890", L"0 Port: COM7", L"0 Port: /dev/tty USB0",
-          L"0 Port: /dev/tty\u00e4", L"0 Port: /dev/tty\u0141", L"Port: 7"}) {
-        EXPECT_TRUE(ListedComPort(text).IsEmpty()) << text;
     }
 }
 

@@ -49,7 +49,7 @@ protected:
     // The list as a scan leaves it, then the rewrite; marks where the rewrite and its closing
     // scan begin in the view's calls and message boxes.
     void ScanThenRewrite() {
-        RunDeviceScan(Services());
+        lastScan = RunDeviceScan(Services());
         RewriteOnly();
     }
     void RewriteOnly() {
@@ -63,7 +63,7 @@ protected:
             boxesBeforeRescan = view.messageBoxes.size();
             if (onRescan) onRescan();
         };
-        RunDescriptorRewrite(Services(), journal.journal);
+        RunDescriptorRewrite(Services(), journal.journal, lastScan);
     }
 
     std::vector<std::vector<int>> WalkSteps() const {
@@ -85,6 +85,7 @@ protected:
     CLatin1Codec codec;
     ScriptedIdentifiers identifiers;
     MemoryJournal journal;
+    ScanResult lastScan;
     std::size_t rewriteStart = 0;
     std::size_t rescanStart = SIZE_MAX;
     std::size_t boxesBeforeRewrite = 0;
@@ -229,7 +230,7 @@ TEST_P(WalkFailure, ReportedAndTheWalkGoesOn) {
     const FailureCase& c = GetParam();
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
-    RunDeviceScan(Services());
+    lastScan = RunDeviceScan(Services());
     bench.SetFailure(0, c.operation, true);
     onRescan = [&] { bench.SetFailure(0, c.operation, false); };
     const ConverterState before = bench.Converter(0);
@@ -280,7 +281,7 @@ TEST_F(WriteDescriptorsTest, ChangedConvertersAreNotWrittenAndTheUserIsToldOnce)
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
     bench.AddConverter(Converter("FT000003", "FT232R USB UART", 5));
-    RunDeviceScan(Services());
+    lastScan = RunDeviceScan(Services());
     // Converter 1 is unplugged before the click: the indices after it move up by one.
     bench.SetConverters(
         {Converter("FT000001", "FT232R USB UART", 3), Converter("FT000003", "FT232R USB UART", 5)});
@@ -316,9 +317,9 @@ TEST_F(WriteDescriptorsTest, DescriptionThatCannotBeStoredWholeIsRefusedNeverCut
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         bench.AddConverter(Converter("FT00000" + std::to_string(i), "FT232R USB UART", 3));
-    RunDeviceScan(Services());
+    lastScan = RunDeviceScan(Services());
     for (std::size_t i = 0; i < cases.size(); ++i)
-        view.rows.at(i)[kColumnRequiredDescription] = cases[i].required;
+        lastScan.converters.at(i).columns[kColumnRequiredDescription] = cases[i].required;
     RewriteOnly();
 
     const std::vector<MessageBoxRecord> boxes = WalkBoxes();
@@ -342,9 +343,9 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
         std::string description;
     } capturing;
     capturing.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
-    RunDeviceScan({view, &capturing, codec, identifiers});
-    view.rows.at(0)[kColumnRequiredDescription] = std::wstring(63, L'y');
-    RunDescriptorRewrite({view, &capturing, codec, identifiers}, journal.journal);
+    lastScan = RunDeviceScan({view, &capturing, codec, identifiers});
+    lastScan.converters.at(0).columns[kColumnRequiredDescription] = std::wstring(63, L'y');
+    RunDescriptorRewrite({view, &capturing, codec, identifiers}, journal.journal, lastScan);
     // 63 bytes and the final zero: nothing cut (the FT232R itself has no room for it, which
     // the library reports).
     EXPECT_EQ(capturing.description, std::string(63, 'y') + '\0');
@@ -354,7 +355,7 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
 TEST_F(WriteDescriptorsTest, CloseRequestStopsBeforeTheNextConverter) {
     bench.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     bench.AddConverter(Converter("FT000002", "FT232R USB UART", 4));
-    RunDeviceScan(Services());
+    lastScan = RunDeviceScan(Services());
     view.onDevicePos = [this](int position) {
         if (position == 8) view.closeRequested = true;
     };

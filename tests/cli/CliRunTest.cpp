@@ -237,9 +237,10 @@ TEST_F(CliRunTest, RewriteLeavesTheConvertersAsTheDialogsWorkflowDoes) {
     FillBench(dialogBench);
     RecordingView view;
     HookedIdentifiers dialogIdentifiers;
-    RunDeviceScan({view, &dialogBench, codec, dialogIdentifiers});
+    const ScanResult scan = RunDeviceScan({view, &dialogBench, codec, dialogIdentifiers});
     MemoryJournal dialogJournal;
-    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifiers}, dialogJournal.journal);
+    RunDescriptorRewrite({view, &dialogBench, codec, dialogIdentifiers}, dialogJournal.journal,
+                         scan);
 
     const RunResult result = Run({L"setzen", L"--json"});
     EXPECT_EQ(result.exitCode, 0);

@@ -73,9 +73,9 @@ TEST_P(DeviceFaultMatrix, ListMessagesEepromsAndFarewellsAfterScanAndRewrite) {
     CLatin1Codec codec;
 
     const WorkflowServices services{view, &bench, codec, identifiers};
-    RunDeviceScan(services);
+    const ScanResult scan = RunDeviceScan(services);
     MemoryJournal journal;
-    RunDescriptorRewrite(services, journal.journal);
+    RunDescriptorRewrite(services, journal.journal, scan);
     // The program has closed every port; the simulator may still be reading the last bytes.
     const auto closesSeen = [&sim] {
         for (const int port : {kStickPort, kDevicePort}) {

@@ -92,8 +92,8 @@ TEST_P(LibraryFaultMatrix, ListMessagesAndEepromsAfterScanAndRewrite) {
     for (std::size_t i = 0; i < bench.ConverterCount(); ++i) before.push_back(bench.Converter(i));
 
     const WorkflowServices services{view, &bench, codec, identifiers};
-    RunDeviceScan(services);
-    RunDescriptorRewrite(services, journal.journal);
+    const ScanResult scan = RunDeviceScan(services);
+    RunDescriptorRewrite(services, journal.journal, scan);
 
     EXPECT_THAT(view.rows, ElementsAreArray(row.listAfter));
     std::vector<std::wstring> boxes;

@@ -527,3 +527,39 @@ TEST(PosixJournalStore, AFileWhereTheFolderShouldBeFailsTheAppend) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The library's status of a failed call is kept with its outcome, named for people reading the
+// line; a status that is no 32-bit number is a damaged line, and the entry stays unfinished.
+TEST(Journal, TheLibrarysStatusIsKeptWithItsName) {
+    MemoryJournal journal;
+    JournalEntry entry = Entry("FT4X7Q2A", "QV4X7Q2A");
+    std::wstring problem;
+    ASSERT_TRUE(journal.journal.Append(entry, problem));
+    JournalOutcomeLine outcome;
+    outcome.entryId = entry.id;
+    outcome.outcome = JournalOutcome::ProgramFailed;
+    outcome.status = 12;
+    ASSERT_TRUE(journal.journal.AppendOutcome(outcome, problem));
+    EXPECT_NE(journal.store.text.find("\"status\":12,\"statusName\":\"FT_EEPROM_WRITE_FAILED\""),
+              std::string::npos)
+        << journal.store.text;
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(records[0].outcome.has_value());
+    EXPECT_EQ(records[0].outcome->status, 12u);
+
+    const std::string written = journal.store.text;
+    const std::size_t at = written.find("\"status\":12");
+    for (const char* damaged :
+         {"\"status\":-1", "\"status\":\"12\"", "\"status\":4294967296", "\"status\":1.5"}) {
+        std::string text = written;
+        text.replace(at, std::string("\"status\":12").size(), damaged);
+        const std::vector<JournalRecord> read = ReadJournalText(text);
+        ASSERT_EQ(read.size(), 1u) << damaged;
+        EXPECT_FALSE(read[0].outcome.has_value()) << damaged;
+    }
+}
+
+}  // namespace

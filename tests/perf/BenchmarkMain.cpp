@@ -163,8 +163,6 @@ public:
     void DeleteAllItems() override {}
     void InsertItem(int, const std::wstring&) override {}
     void SetItemText(int, int, const std::wstring&) override {}
-    std::wstring GetItemText(int, int) override { return {}; }
-    int GetItemCount() override { return 0; }
     void SetTotalRange(int, int) override {}
     void SetTotalPos(int) override {}
     void SetDeviceRange(int, int) override {}

@@ -133,18 +133,12 @@ Measured InChild(const std::function<bool()>& work) {
     return measured;
 }
 
-// One listed row showing the converter to restore; nothing else is shown.
-class OneRowView final : public IDeviceView {
+// Shows nothing: the restore's probe is measured, not its messages.
+class SilentView final : public IDeviceView {
 public:
-    explicit OneRowView(std::wstring serial) : m_serial(std::move(serial)) {}
     void DeleteAllItems() override {}
     void InsertItem(int, const std::wstring&) override {}
     void SetItemText(int, int, const std::wstring&) override {}
-    std::wstring GetItemText(int row, int column) override {
-        if (row != 0) return {};
-        return column == kColumnSerial ? m_serial : column == kColumnPort ? L"0 Port: 3" : L"";
-    }
-    int GetItemCount() override { return 1; }
     void SetTotalRange(int, int) override {}
     void SetTotalPos(int) override {}
     void SetDeviceRange(int, int) override {}
@@ -152,10 +146,19 @@ public:
     void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {}
     void Sleep(std::uint32_t) override {}
     bool CloseRequested() override { return false; }
-
-private:
-    std::wstring m_serial;
 };
+
+// A scan's finding of one converter: its row, the serial number listed and the record and chip
+// read.
+ScannedConverter Scanned(int row, const EepromRecord& record, std::uint32_t chipId) {
+    ScannedConverter scanned;
+    scanned.row = row;
+    scanned.columns[kColumnSerial] =
+        std::wstring(record.serialNumber.begin(), record.serialNumber.end());
+    scanned.record = record;
+    scanned.chipId = chipId;
+    return scanned;
+}
 
 class NoIdentifiers final : public IIdentifierFactory {
 public:
@@ -205,20 +208,25 @@ int main() {
             state.eeprom = written.fields;
             state.chipId = 0x10000000u + kEntries - 1;
             bench.AddConverter(state);
-            OneRowView view(std::wstring(lastSerial.begin(), lastSerial.end()));
+            SilentView view;
             CLatin1Codec codec;
             NoIdentifiers identifiers;
-            const WriteRunResult run =
-                RunRecordRestore({view, &bench, codec, identifiers}, journal,
-                                 RestoreRequest{view.GetItemText(0, kColumnSerial), {}, true, 0});
+            ScanResult scan;
+            scan.converters.push_back(Scanned(0, written, *state.chipId));
+            const WriteRunResult run = RunRecordRestore(
+                {view, &bench, codec, identifiers}, journal, scan,
+                RestoreRequest{std::wstring(lastSerial.begin(), lastSerial.end()), {}, true, 0});
             return run.converters.size() == 1 &&
                    run.converters[0].outcome == WriteOutcome::WouldWrite;
         }));
     Row("dialog's restore offers after a scan of 8", InChild([&] {
             ScanResult scan;
             for (int i = 0; i < 8; ++i)
-                scan.converters.push_back({i, SerialOf(kEntries - 1 - i * 1000, "QV"),
-                                           0x10000000u + kEntries - 1 - i * 1000});
+                scan.converters.push_back(
+                    Scanned(i,
+                            MakerRecord(FactoryRecord(SerialOf(kEntries - 1 - i * 1000, "FT")),
+                                        SerialOf(kEntries - 1 - i * 1000, "QV")),
+                            0x10000000u + kEntries - 1 - i * 1000));
             CLatin1Codec codec;
             return FindRestoreOffers(journal, scan, codec).size() == 8;
         }));

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "GuardCases.h"
 #include "StationHarness.h"
 
 using ::testing::ElementsAre;
@@ -292,5 +293,33 @@ TEST_F(StationTest, RoundsWhoseListingFailsAreCountedAndToldAndChangeNothing) {
     ASSERT_EQ(run.converters.size(), 1u);
     EXPECT_EQ(run.converters[0].outcome, StationOutcome::WrittenAndChecked);
 }
+
+// The one guard of every write, table by table as for the rewrite and the restore: a converter
+// changed while its device was asked is not written.
+class StationGuard : public StationHarness, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(StationGuard, RefusesAConverterChangedSinceItWasRead) {
+    ConverterState converter = Converter("FT5K2M8A", "FT232R USB UART", 51);
+    converter.chipId = kGuardedChip;
+    bench.AddConverter(converter);
+    IdentifyOnTheStationsThread();
+    // On the station's thread, between its read of the converter and its write.
+    identifiers.onIdentify = [this](const PortName&) { GetParam().change(bench.Converter(0)); };
+
+    const StationRun run = RunUntilLines(1);
+
+    ASSERT_EQ(run.converters.size(), 1u);
+    const StationConverter& line = run.converters[0];
+    EXPECT_EQ(line.outcome, StationOutcome::Failed);
+    EXPECT_EQ(line.step, StationStep::Check);
+    EXPECT_EQ(line.failure, WriteOutcome::Guard);
+    EXPECT_EQ(line.differingFields, GetParam().differingFields);
+    EXPECT_EQ(library.programCalls, 0);
+    EXPECT_THAT(journal.Records(), IsEmpty());
+    EXPECT_EQ(bench.Converter(0).serialNumber, "FT5K2M8A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StationGuard, ::testing::ValuesIn(GuardCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

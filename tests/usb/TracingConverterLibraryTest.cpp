@@ -76,7 +76,7 @@ TEST_F(TracingConverterLibraryTest, PortQueryShowsTheNameOrNone) {
         std::string shown;
     } cases[] = {
         {1, FT_OK, PortName(), " port=none"},
-        {0, ft_status::kIoError, NamedPort("unread"), ""},
+        {0, ft_status::kIoError, NamedPort("unread"), " (FT_IO_ERROR)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
