@@ -18,10 +18,11 @@ step() {
 }
 
 # The Windows tests mostly wait (on the simulator's real-time pauses, on Wine starting programs)
-# while the builds keep both cores busy. So the native build runs at the lowest priority from
+# while the builds keep both cores busy. So the native side runs at the lowest priority from
 # the start, in every moment the Windows build, the release and then the Windows tests leave a
-# core idle; it builds the device simulator first, which the Windows tests talk to. The native
-# tests and the fuzz step come last.
+# core idle: it builds the device simulator first, which the Windows tests talk to, then the
+# rest, and then runs the native tests and the fuzz step, which mostly wait too, beside the
+# Windows tests' last minutes.
 mkdir -p build
 native_log=build/native-build-step.log
 devsim_built=build/native-devsim-built
@@ -31,14 +32,30 @@ cmake --preset linux >/dev/null
 # session is also a scheduling group of its own where the kernel groups by session
 # (autogroup), and such a group gets its equal share whatever its processes' nice value: so the
 # group itself is given the lowest priority too.
+native_tests_log=build/native-tests-step.log
+native_status_file=build/native-tests-status
+rm -f "$native_status_file"
 setsid nice -n 19 bash -c 'set -e
     echo 19 >/proc/self/autogroup 2>/dev/null || true
     cmake --build --preset linux --target pelvaro-devsim -j "$1"
     touch "$2"
     echo "== device simulator built after $SECONDS s"
     cmake --build --preset linux -j "$1"
-    echo "== native build took $SECONDS s"' native-build "$jobs" "$devsim_built" \
-    >"$native_log" 2>&1 &
+    echo "== native build took $SECONDS s"
+    # The native tests mostly wait on the simulator'"'"'s real-time pauses (all of them together
+    # use about an eighth of the two cores), so twice as many run at once as there are cores,
+    # and the fuzz preset is built and run meanwhile.
+    set +e
+    started=$SECONDS
+    scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
+    fuzz=$!
+    ctest --preset linux -j "$(($1 * 2))" >"$4" 2>&1
+    native_status=$?
+    wait "$fuzz"
+    fuzz_status=$?
+    echo "== native tests and fuzz step took $((SECONDS - started)) s, done after $SECONDS s"
+    echo "$native_status $fuzz_status" >"$3"' native-build "$jobs" "$devsim_built" \
+    "$native_status_file" "$native_tests_log" >"$native_log" 2>&1 &
 native_build=$!
 # The Windows tests' console output, read at the end for the tests that needed their second run.
 windows_tests_log=build/windows-tests.log
@@ -82,23 +99,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     ctest --preset windows -j "$2" --repeat until-pass:2 2>&1 | tee "$3"' wine-tests "$root" \
     "$((jobs + 1))" "$windows_tests_log" || windows_status=$?
 echo "== Windows tests took $((SECONDS - step_start)) s"
+[ "$windows_status" = 0 ] || exit 1
+
+step "Native tests, and beside them the fuzz targets of the link and the journal (10 s each)"
+# Begun in the background once the native build was done; this waits for the rest.
 native_build_status=0
 wait "$native_build" || native_build_status=$?
 echo "-- native build (log $native_log):"
 cat "$native_log"
-[ "$windows_status" = 0 ] && [ "$native_build_status" = 0 ] || exit 1
-
-step "Native tests, and beside them the fuzz targets of the link and the journal (10 s each)"
-# The native tests mostly wait on the simulator's real-time pauses (all of them together use
-# about an eighth of the two cores), so twice as many run at once as there are cores, and the
-# fuzz preset is built and run meanwhile; its log follows the tests'.
-scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
-fuzz=$!
-native_status=0
-ctest --preset linux -j "$((jobs * 2))" || native_status=$?
-fuzz_status=0
-wait "$fuzz" || fuzz_status=$?
-cat build/fuzz-step.log
+[ "$native_build_status" = 0 ] && [ -e "$native_status_file" ] || exit 1
+cat "$native_tests_log" build/fuzz-step.log
+read -r native_status fuzz_status <"$native_status_file"
 [ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] || exit 1
 step ""
 echo "== test command took $SECONDS s"
