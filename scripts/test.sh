@@ -42,14 +42,14 @@ setsid nice -n 19 bash -c 'set -e
     echo "== device simulator built after $SECONDS s"
     cmake --build --preset linux -j "$1"
     echo "== native build took $SECONDS s"
-    # The native tests mostly wait on the simulator'"'"'s real-time pauses (all of them together
-    # use about an eighth of the two cores), so twice as many run at once as there are cores,
-    # and the fuzz preset is built and run meanwhile.
+    # The native tests mostly wait on the simulator'"'"'s real-time pauses, so four times as many
+    # run at once as there are cores (a third less time than twice as many), and the fuzz preset
+    # is built and run meanwhile.
     set +e
     started=$SECONDS
     scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
     fuzz=$!
-    ctest --preset linux -j "$(($1 * 2))" >"$4" 2>&1
+    ctest --preset linux -j "$(($1 * 4))" >"$4" 2>&1
     native_status=$?
     wait "$fuzz"
     fuzz_status=$?
