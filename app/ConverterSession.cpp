@@ -146,6 +146,13 @@ bool WriteOpenConverter(IConverterLibrary& library, IRewriteJournal& journal,
 
 }  // namespace
 
+ConverterWriteObserver BarAndBoxes(IDeviceView& view) {
+    return {[&view](int step) { view.SetDevicePos(step); },
+            [&view](const ShownMessage& message) {
+                view.ShowMessage(message.text, message.caption, message.style);
+            }};
+}
+
 bool WriteConverter(IConverterLibrary& library, IRewriteJournal& journal,
                     const ConverterWritePlan& plan, const ConverterWriteObserver& observer,
                     ConverterWriteResult& result) {

@@ -10,6 +10,7 @@
 
 #include "AnsiCodec.h"
 #include "ConverterLibrary.h"
+#include "DeviceView.h"
 #include "Journal.h"
 #include "RewriteResult.h"
 
@@ -98,6 +99,10 @@ struct ConverterWriteObserver {
     std::function<void(int barStep)> step;
     std::function<void(const ShownMessage&)> show;
 };
+
+// The device bar and the message boxes of a view, as the dialog's and the console's writes show
+// them.
+ConverterWriteObserver BarAndBoxes(IDeviceView& view);
 
 // Opens, reads, guards, decides, writes journaled, reads back and closes converter
 // `plan.index`, filling `result` (its outcome unless it is left to the caller's LeftAlone).

@@ -19,11 +19,6 @@ struct Walk {
     bool journalFailed = false;
 };
 
-void ShowAndKeep(IDeviceView& view, ConverterWriteResult& result, const ShownMessage& message) {
-    result.messages.push_back(message);
-    view.ShowMessage(message.text, message.caption, message.style);
-}
-
 // The required description as the EEPROM will hold it; nothing (and a message) when it cannot be
 // stored whole: cutting it would leave the converter announcing a device that does not exist.
 bool EncodeRequiredDescription(const WorkflowServices& services, int row,
@@ -32,7 +27,7 @@ bool EncodeRequiredDescription(const WorkflowServices& services, int row,
     const bool encoded =
         services.codec.Encode(required, bytes) && bytes.find('\0') == std::string::npos;
     if (encoded && bytes.size() < FtProgramStrings::kDescriptionSize) return true;
-    ShowAndKeep(services.view, result,
+    ShowAndKeep(services.view, result.messages,
                 {kTextRewriteCaption,
                  encoded ? DescriptionTooLongText(row, required)
                          : DescriptionNotEncodableText(row, required),
@@ -108,12 +103,7 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
         return DecideMakerForm(now.record, description, scanned.typeCode, scanned.port, entry,
                                decided);
     };
-    const ConverterWriteObserver observer{[&view](int step) { view.SetDevicePos(step); },
-                                          [&view](const ShownMessage& message) {
-                                              view.ShowMessage(message.text, message.caption,
-                                                               message.style);
-                                          }};
-    if (!WriteConverter(*walk.services.library, walk.journal, plan, observer, result))
+    if (!WriteConverter(*walk.services.library, walk.journal, plan, BarAndBoxes(view), result))
         walk.journalFailed = true;
     return result;
 }

@@ -29,8 +29,7 @@ void SetCell(IDeviceView& view, ScannedConverter& scanned, int column, const std
 }
 
 void ShowFtError(IDeviceView& view, ScannedConverter& scanned, const wchar_t* text) {
-    scanned.messages.push_back({kTextFtErrorCaption, text, kErrorBoxStyle});
-    view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
+    ShowAndKeep(view, scanned.messages, {kTextFtErrorCaption, text, kErrorBoxStyle});
 }
 
 // Phase one, one converter's turn: fills row `index` as far as the library can, and gives the
@@ -121,8 +120,7 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
         // Without the vendor's libraries the list would stay empty without a word.
         const std::wstring text =
             services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem;
-        scan.generalMessages.push_back({kTextFtErrorCaption, text, kErrorBoxStyle});
-        view.ShowMessage(text, kTextFtErrorCaption, kErrorBoxStyle);
+        ShowAndKeep(view, scan.generalMessages, {kTextFtErrorCaption, text, kErrorBoxStyle});
         return scan;
     }
 

@@ -7,6 +7,14 @@
 // thread.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A message box as shown (the console program: a line on standard error).
+struct ShownMessage {
+    std::wstring caption;
+    std::wstring text;
+    std::uint32_t style = 0;
+};
 
 class IDeviceView {
 public:
@@ -38,3 +46,9 @@ public:
     // and closed first.
     virtual bool CloseRequested() = 0;
 };
+
+// Shows `message` and keeps it with what the workflow returns.
+inline void ShowAndKeep(IDeviceView& view, std::vector<ShownMessage>& kept, ShownMessage message) {
+    view.ShowMessage(message.text, message.caption, message.style);
+    kept.push_back(std::move(message));
+}

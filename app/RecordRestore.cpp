@@ -11,8 +11,7 @@ namespace {
 
 void Show(IDeviceView& view, ConverterWriteResult& result, const std::wstring& text,
           std::uint32_t style = kErrorBoxStyle) {
-    result.messages.push_back({kTextRestoreCaption, text, style});
-    view.ShowMessage(text, kTextRestoreCaption, style);
+    ShowAndKeep(view, result.messages, {kTextRestoreCaption, text, style});
 }
 
 std::vector<const ScannedConverter*> ConvertersShowing(const ScanResult& scan,
@@ -112,12 +111,7 @@ void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal
         entry.write = undone.entry.read;
         return true;
     };
-    const ConverterWriteObserver observer{[&view](int step) { view.SetDevicePos(step); },
-                                          [&view](const ShownMessage& message) {
-                                              view.ShowMessage(message.text, message.caption,
-                                                               message.style);
-                                          }};
-    WriteConverter(*services.library, journal, plan, observer, result);
+    WriteConverter(*services.library, journal, plan, BarAndBoxes(view), result);
 }
 
 }  // namespace

@@ -12,15 +12,9 @@
 
 #include "ConverterLibrary.h"
 #include "DeviceIdentification.h"
+#include "DeviceView.h"
 #include "EepromRecord.h"
 #include "PortName.h"
-
-// A message box as shown (the console program: a line on standard error).
-struct ShownMessage {
-    std::wstring caption;
-    std::wstring text;
-    std::uint32_t style = 0;
-};
 
 // The five columns of a list row: port, type, current description, required description, serial.
 using ListRow = std::array<std::wstring, 5>;
