@@ -5,3 +5,6 @@
 #include <string_view>
 
 std::string ToUtf8(std::wstring_view text);
+// UTF-8 as read from a command line or the environment; a byte that begins no valid sequence
+// becomes U+FFFD.
+std::wstring FromUtf8(std::string_view bytes);

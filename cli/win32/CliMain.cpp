@@ -9,40 +9,12 @@
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
 #include "DeviceIdentifierFactory.h"
+#include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
 #include "Report.h"
 #include "Utf8.h"
 #include "Win32AnsiCodec.h"
-
-namespace {
-
-constexpr const wchar_t* kWaitInterruptedText =
-    L"Abgebrochen, w\u00E4hrend auf das andere Pelvaro-Programm gewartet wurde; nichts wurde "
-    L"geladen oder ge\u00F6ffnet.";
-
-std::wstring OtherProgram(bool dialog) {
-    return dialog ? L"Der Pelvaro-Dialog (pelvaro.exe)" : L"Ein anderes pelvaro-cli";
-}
-
-std::wstring WaitingText(bool dialog, std::uint32_t seconds) {
-    return OtherProgram(dialog) + L" arbeitet gerade mit den Wandlern; pelvaro-cli wartet bis zu " +
-           std::to_wstring(seconds) + L" Sekunden, bis es endet (Strg+C bricht ab).";
-}
-
-std::wstring OtherRunningText(bool dialog, std::uint32_t waitedSeconds) {
-    std::wstring text = OtherProgram(dialog);
-    text += L" arbeitet gerade mit den Wandlern";
-    if (waitedSeconds > 0)
-        text += L" und ist nach " + std::to_wstring(waitedSeconds) + L" Sekunden noch nicht fertig";
-    text +=
-        L". Zwei Pelvaro-Programme zugleich w\u00FCrden sich die Wandler und COM-Ports "
-        L"streitig machen; es wurde nichts geladen oder ge\u00F6ffnet. Mit --wait SEKUNDEN "
-        L"wartet pelvaro-cli, bis das andere endet.";
-    return text;
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const CConsoleOutput output(STD_OUTPUT_HANDLE);

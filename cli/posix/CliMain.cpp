@@ -1,0 +1,92 @@
+// pelvaro-cli on Linux: the scan and "QV setzen" from a command line, with a report, on the
+// converters libftdi reaches.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CliRun.h"
+#include "CommandLine.h"
+#include "DeviceIdentifierFactory.h"
+#include "LockTexts.h"
+#include "ProgramLock.h"
+#include "ProgramServices.h"
+#include "Report.h"
+#include "SignalInterrupt.h"
+#include "Utf8.h"
+
+namespace {
+
+// Whole or not at all as far as the descriptor allows; a closed pipe is not our failure.
+void WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void WriteError(std::string_view text) {
+    WriteAll(STDERR_FILENO, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::wstring> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(FromUtf8(argv[i]));
+    const CliParseResult parsed = ParseCommandLine(arguments);
+    if (!parsed.options) {
+        WriteError(ToUtf8(parsed.error + L"\n"));
+        return kExitUsage;
+    }
+    const CliOptions& options = *parsed.options;
+    const CSignalInterrupt interrupt;
+
+    // Help and the journal touch no converter; everything else waits its turn.
+    CProgramLock lock;
+    if (options.command != CliCommand::Help && options.command != CliCommand::Journal) {
+        LockResult locked = lock.Acquire(0);
+        if (locked == LockResult::HeldByConsole && options.waitSeconds > 0) {
+            WriteError(ToUtf8(WaitingText(false, options.waitSeconds) + L"\n"));
+            locked = lock.Acquire(options.waitSeconds * 1000u,
+                                  [&interrupt] { return interrupt.Flag().load(); });
+        }
+        if (locked == LockResult::Interrupted) {
+            WriteError(ToUtf8(std::wstring(kWaitInterruptedText) + L"\n"));
+            return kExitInterrupted;
+        }
+        if (locked == LockResult::HeldByConsole) {
+            WriteError(ToUtf8(OtherRunningText(false, options.waitSeconds) + L"\n"));
+            return kExitOtherRunning;
+        }
+    }
+
+    if (!options.tracePath.empty()) {
+        // The program's trace seam reads its file from the environment when it is first used.
+        ::setenv("PELVARO_TRACE", ToUtf8(options.tracePath).c_str(), 1);
+        if (!ProgramTraceActive()) {
+            WriteError(ToUtf8(L"Die Trace-Datei \"" + options.tracePath +
+                              L"\" l\u00E4sst sich nicht anlegen.\n"));
+            return kExitUsage;
+        }
+    }
+
+    SetProgramExplanationSink([](const std::wstring& text) { WriteError(ToUtf8(text + L"\n")); });
+    CDeviceIdentifierFactory identifiers(ProgramPorts());
+    const CLatin1Codec codec;
+    const CliEnvironment environment{
+        ProgramLibraries(),
+        identifiers,
+        codec,
+        ProgramJournal(),
+        interrupt.Flag(),
+        [](std::string_view text) { WriteAll(STDOUT_FILENO, text); },
+        [](std::string_view text) { WriteError(text); },
+    };
+    return RunCli(options, environment);
+}
