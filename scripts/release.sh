@@ -1,23 +1,73 @@
 #!/usr/bin/env bash
-# Makes the release a technician installs: dist/pelvaro-<version>-win64.zip, built from the
-# committed tree (HEAD), with every shipped program, LIESMICH.txt and SHA256SUMS.
-# The same commit always gives the same zip, byte for byte.
-# Usage: scripts/release.sh           build the zip
-#        scripts/release.sh --check   build it twice in separate folders and compare
+# Makes the releases, built from the committed tree (HEAD):
+#   dist/pelvaro-<version>-win64.zip      every shipped Windows program, LIESMICH.txt, SHA256SUMS;
+#   dist/pelvaro-cli_<version>_amd64.deb  the console program for Debian 12 (libftdi1), its udev
+#                                         rule and manual pages.
+# The same commit always gives the same zip and the same .deb, byte for byte.
+# Usage: scripts/release.sh [--zip-only | --deb-only] [--check]
+#   (no option)   build both
+#   --zip-only    only the zip
+#   --deb-only    only the .deb
+#   --check       build twice in separate folders and compare (instead of writing dist/)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+make_zip=true make_deb=true check=false
+for argument in "$@"; do
+    case "$argument" in
+        --zip-only) make_deb=false ;;
+        --deb-only) make_zip=false ;;
+        --check) check=true ;;
+        *) echo "release: unknown option $argument (--zip-only, --deb-only, --check)" >&2; exit 2 ;;
+    esac
+done
+if ! $make_zip && ! $make_deb; then
+    echo "release: --zip-only and --deb-only exclude each other" >&2
+    exit 2
+fi
+
 version="$(sed -n 's/^project(Pelvaro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 name="pelvaro-$version-win64"
+deb_name="pelvaro-cli_${version}_amd64.deb"
+# Every time stamp in both releases is the commit's.
+epoch="$(git log -1 --format=%ct HEAD)"
+
+# Installs with apt-get what the .deb's build and checks need (scripts/deb-deps.txt) and is not
+# there yet; quick when everything is present.
+install_deb_packages() {
+    local package missing=()
+    while read -r package; do
+        [ -n "$package" ] || continue
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done <"$root/scripts/deb-deps.txt"
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        local sudo_cmd=()
+        if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+        "${sudo_cmd[@]}" apt-get update
+        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends \
+            "${missing[@]}"
+    fi
+}
+
+# The committed tree in <work>/source, once per work folder (the zip and the .deb share it).
+extract_source() {
+    local source="$1/source"
+    [ -d "$source" ] && return 0
+    mkdir -p "$source"
+    git archive --format=tar HEAD | tar -x -C "$source"
+}
 
 # Builds the zip from HEAD in <work> and writes it to <zip>.
 build_release() {
     local work=$1 zip=$2
     local source="$work/source" build="$work/build" stage="$work/stage/$name"
-    mkdir -p "$source" "$stage"
-    git archive --format=tar HEAD | tar -x -C "$source"
+    extract_source "$work"
+    mkdir -p "$stage"
     # Neither where the tree lies nor when it was built may reach the images.
     local prefix_map="-ffile-prefix-map=$source=. -ffile-prefix-map=$build=."
     cmake -S "$source" -B "$build" -G Ninja \
@@ -36,8 +86,110 @@ build_release() {
     } >"$stage/LIESMICH.txt"
     (cd "$stage" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) >SHA256SUMS)
     # Times in the zip are the commit's, entries sorted, permissions fixed.
-    python3 "$root/scripts/reproducible-zip.py" "$(git log -1 --format=%ct HEAD)" \
-        "$work/stage" "$name" "$zip"
+    python3 "$root/scripts/reproducible-zip.py" "$epoch" "$work/stage" "$name" "$zip"
+}
+
+# Builds the .deb from HEAD in <work> and writes it to <deb>.
+build_deb() {
+    local work=$1 deb=$2
+    # dpkg-shlibdeps wants the package's tree at debian/<package> beside a debian/control.
+    local source="$work/source" build="$work/build-linux" package="$work/deb/debian/pelvaro-cli"
+    local packaging="$work/source/packaging"
+    extract_source "$work"
+    (
+        umask 022
+        # Neither where the tree lies nor when it was built may reach the image; the stack
+        # protector, full RELRO and immediate binding are what Debian builds its programs with.
+        local prefix_map="-ffile-prefix-map=$source=. -ffile-prefix-map=$build=."
+        local hardening="-fstack-protector-strong"
+        cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_C_FLAGS="$prefix_map $hardening" -DCMAKE_CXX_FLAGS="$prefix_map $hardening" \
+            -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,-z,relro -Wl,-z,now" >/dev/null
+        # Only the console program: the native tree also holds the tests and the simulators.
+        cmake --build "$build" --target pelvaro-cli -j "$(nproc)" >/dev/null
+
+        local changelog_version
+        changelog_version="$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)"
+        if [ "$changelog_version" != "$version" ]; then
+            echo "release: packaging/changelog starts with $changelog_version, the project is" \
+                "$version: add an entry for $version at its top" >&2
+            exit 1
+        fi
+
+        local programs
+        programs="$(find "$build" -type f -name pelvaro-cli -perm -u+x)"
+        if [ "$(wc -l <<<"$programs")" -ne 1 ] || [ -z "$programs" ]; then
+            echo "release: expected one pelvaro-cli in the native build, found: ${programs:-none}" >&2
+            exit 1
+        fi
+        mkdir -p "$package"
+        install -D -m 0755 "$programs" "$package/usr/bin/pelvaro-cli"
+        # What Debian's own packages leave out of a program: the compiler's version notes.
+        strip --remove-section=.comment --remove-section=.note "$package/usr/bin/pelvaro-cli"
+        install -D -m 0644 "$packaging/70-pelvaro-ft232r.rules" \
+            "$package/usr/lib/udev/rules.d/70-pelvaro-ft232r.rules"
+        local doc="$package/usr/share/doc/pelvaro-cli"
+        install -D -m 0644 "$packaging/copyright" "$doc/copyright"
+        # A version without a Debian revision is a native package: its changelog is changelog.gz.
+        install -d -m 0755 "$doc"
+        gzip -9n <"$packaging/changelog" >"$doc/changelog.gz"
+        chmod 0644 "$doc/changelog.gz"
+        # The German page is the reference; the English one serves every other locale.
+        local date
+        date="$(date -u -d "@$epoch" +%Y-%m-%d)"
+        local page target
+        for page in pelvaro-cli.de.1:de/man1 pelvaro-cli.1:man1; do
+            target="$package/usr/share/man/${page#*:}/pelvaro-cli.1.gz"
+            install -d -m 0755 "$(dirname "$target")"
+            sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$date/g" "$packaging/${page%%:*}" |
+                gzip -9n >"$target"
+            chmod 0644 "$target"
+        done
+
+        # The libraries' symbol files give each dependency its lowest version; dpkg-shlibdeps
+        # finds the package's root by its DEBIAN folder.
+        install -d -m 0755 "$package/DEBIAN"
+        printf 'Source: pelvaro\n\nPackage: pelvaro-cli\nArchitecture: amd64\n' \
+            >"$work/deb/debian/control"
+        local depends
+        depends="$(cd "$work/deb" && dpkg-shlibdeps -O -edebian/pelvaro-cli/usr/bin/pelvaro-cli)"
+        depends="${depends#shlibs:Depends=}"
+        case "$depends" in
+            *libftdi1-2*) ;;
+            *) echo "release: pelvaro-cli does not link libftdi1 (dependencies: $depends)" >&2
+               exit 1 ;;
+        esac
+
+        # As dpkg-gencontrol counts it: KiB per file, rounded up, and one per folder.
+        local size
+        size="$(find "$package" -mindepth 1 -path "$package/DEBIAN" -prune -o \
+            \( -type f -printf '%s\n' \) -o -printf '1024\n' |
+            awk '{ kib += int(($1 + 1023) / 1024) } END { print kib }')"
+        sed -e "s/@VERSION@/$version/" -e "s/@INSTALLED_SIZE@/$size/" \
+            -e "s/@DEPENDS@/$depends/" "$packaging/control.in" >"$package/DEBIAN/control"
+        (cd "$package" && find usr -type f | LC_ALL=C sort | xargs md5sum) \
+            >"$package/DEBIAN/md5sums"
+        chmod 0644 "$package/DEBIAN/control" "$package/DEBIAN/md5sums"
+
+        find "$package" -type d -exec chmod 0755 {} +
+        find "$package" -exec touch -h -d "@$epoch" {} +
+        # Owner root, entries sorted by dpkg-deb, times clamped to SOURCE_DATE_EPOCH, and one
+        # compressor setting whatever the machine's cores.
+        SOURCE_DATE_EPOCH="$epoch" dpkg-deb --root-owner-group -Zxz -z9 --threads-max=1 \
+            --uniform-compression --build "$package" "$deb" >/dev/null
+    )
+}
+
+# Fails when lintian reports an error on <deb>; prints what it reports.
+lint_deb() {
+    local report
+    report="$(lintian --tag-display-limit 0 "$1" 2>&1 | grep -v '^running with root privileges')" ||
+        true
+    [ -z "$report" ] || printf '%s\n' "$report"
+    if grep -q '^E: ' <<<"$report"; then
+        echo "release: lintian reports errors on $(basename "$1")" >&2
+        exit 1
+    fi
 }
 
 scratch="$(mktemp -d)"
@@ -45,21 +197,39 @@ trap 'rm -rf "$scratch"' EXIT
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: uncommitted changes are not part of the release; it is built from HEAD" >&2
 fi
+if $make_deb; then install_deb_packages; fi
 
-if [ "${1:-}" = --check ]; then
-    build_release "$scratch/first" "$scratch/first.zip"
-    build_release "$scratch/second" "$scratch/second.zip"
-    if cmp -s "$scratch/first.zip" "$scratch/second.zip"; then
-        echo "release --check: identical zip from two builds ($(sha256sum <"$scratch/first.zip" | cut -d' ' -f1))"
-    else
-        echo "release --check: the two builds differ" >&2
-        cmp "$scratch/first.zip" "$scratch/second.zip" >&2 || true
-        exit 1
-    fi
+if $check; then
+    differ=false
+    for run in first second; do
+        if $make_zip; then build_release "$scratch/$run" "$scratch/$run.zip"; fi
+        if $make_deb; then build_deb "$scratch/$run" "$scratch/$run.deb"; fi
+    done
+    for kind in zip deb; do
+        if [ "$kind" = zip ] && ! $make_zip; then continue; fi
+        if [ "$kind" = deb ] && ! $make_deb; then continue; fi
+        if cmp -s "$scratch/first.$kind" "$scratch/second.$kind"; then
+            echo "release --check: identical $kind from two builds ($(sha256sum <"$scratch/first.$kind" | cut -d' ' -f1))"
+        else
+            echo "release --check: the two builds' ${kind}s differ" >&2
+            cmp "$scratch/first.$kind" "$scratch/second.$kind" >&2 || true
+            differ=true
+        fi
+    done
+    if $make_deb; then lint_deb "$scratch/first.deb"; fi
+    if $differ; then exit 1; fi
     exit 0
 fi
 
 mkdir -p dist
-build_release "$scratch/release" "$scratch/$name.zip"
-mv -f "$scratch/$name.zip" "dist/$name.zip"
-echo "release: dist/$name.zip ($(git rev-parse --short HEAD))"
+if $make_zip; then
+    build_release "$scratch/release" "$scratch/$name.zip"
+    mv -f "$scratch/$name.zip" "dist/$name.zip"
+    echo "release: dist/$name.zip ($(git rev-parse --short HEAD))"
+fi
+if $make_deb; then
+    build_deb "$scratch/release" "$scratch/$deb_name"
+    lint_deb "$scratch/$deb_name"
+    mv -f "$scratch/$deb_name" "dist/$deb_name"
+    echo "release: dist/$deb_name ($(git rev-parse --short HEAD))"
+fi
