@@ -8,6 +8,7 @@ packages=(
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest
     nlohmann-json3-dev
+    libftdi1-dev libusb-1.0-0-dev umockdev libumockdev-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
     wine wine64
     xvfb xauth x11-apps imagemagick
