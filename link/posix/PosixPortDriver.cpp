@@ -270,6 +270,12 @@ void CPosixPortDriver::Sleep(std::uint32_t milliseconds) {
 }
 
 std::wstring CPosixPortDriver::ErrorText(std::uint32_t systemError) const {
+    // A terminal the user may not open is the one failure the technician can mend at once.
+    if (systemError == EACCES || systemError == EPERM) {
+        return L"Zugriff verweigert: Serielle Ports d\u00FCrfen nur Mitglieder der Gruppe dialout "
+               L"\u00F6ffnen; den Benutzer mit \"sudo usermod -aG dialout BENUTZER\" aufnehmen und "
+               L"neu anmelden";
+    }
     char buffer[256] = {};
     const std::string words =
         TextOf(strerror_r(static_cast<int>(systemError), buffer, sizeof(buffer)), buffer);

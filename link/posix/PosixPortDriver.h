@@ -29,7 +29,8 @@ public:
                      std::uint32_t& bytesWritten) override;
     void Close(PortHandle port) override;
     void Sleep(std::uint32_t milliseconds) override;
-    // strerror's words (the C library's language).
+    // strerror's words (the C library's language); for a terminal the user may not open, German
+    // words that say what to do (the dialout group).
     std::wstring ErrorText(std::uint32_t systemError) const override;
 
 private:
