@@ -54,7 +54,14 @@ setsid nice -n 19 bash -c 'set -e
     wait "$fuzz"
     fuzz_status=$?
     echo "== native tests and fuzz step took $((SECONDS - started)) s, done after $SECONDS s"
-    echo "$native_status $fuzz_status" >"$3"' native-build "$jobs" "$devsim_built" \
+    # The Linux edition'"'"'s package, from the committed tree, checked by lintian and by its
+    # test (it must hold the program, the udev rule and the manual page).
+    started=$SECONDS
+    { scripts/release.sh --deb-only && ctest --test-dir build/linux -R "^deb_" --output-on-failure; } \
+        >build/deb-step.log 2>&1
+    deb_status=$?
+    echo "== Debian package took $((SECONDS - started)) s, done after $SECONDS s"
+    echo "$native_status $fuzz_status $deb_status" >"$3"' native-build "$jobs" "$devsim_built" \
     "$native_status_file" "$native_tests_log" >"$native_log" 2>&1 &
 native_build=$!
 # The Windows tests' console output, read at the end for the tests that needed their second run.
@@ -73,7 +80,7 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
 step "Release zip (from the committed tree), tested as delivered with the Windows tests"
-scripts/release.sh
+scripts/release.sh --zip-only
 
 step "Native device simulator, which the Windows tests talk to (sanitizers on)"
 # Built in the background (above); this waits only if it is not there yet.
@@ -101,15 +108,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 echo "== Windows tests took $((SECONDS - step_start)) s"
 [ "$windows_status" = 0 ] || exit 1
 
-step "Native tests, and beside them the fuzz targets of the link and the journal (10 s each)"
+step "Native tests, beside them the fuzz targets of the link and the journal (10 s each), then the Debian package"
 # Begun in the background once the native build was done; this waits for the rest.
 native_build_status=0
 wait "$native_build" || native_build_status=$?
 echo "-- native build (log $native_log):"
 cat "$native_log"
 [ "$native_build_status" = 0 ] && [ -e "$native_status_file" ] || exit 1
-cat "$native_tests_log" build/fuzz-step.log
-read -r native_status fuzz_status <"$native_status_file"
-[ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] || exit 1
+cat "$native_tests_log" build/fuzz-step.log build/deb-step.log
+read -r native_status fuzz_status deb_status <"$native_status_file"
+[ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] && [ "$deb_status" = 0 ] || exit 1
 step ""
 echo "== test command took $SECONDS s"
