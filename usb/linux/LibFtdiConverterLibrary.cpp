@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "EepromRecord.h"
@@ -23,6 +25,9 @@ namespace {
 
 constexpr int kVendorId = 0x0403;
 constexpr int kProductId = 0x6001;
+// How long a closed converter's terminal may take to come back before the identification is left
+// to find it missing.
+constexpr auto kTerminalReturns = std::chrono::seconds(2);
 
 struct FtdiFree {
     void operator()(ftdi_context* context) const { ftdi_free(context); }
@@ -222,7 +227,16 @@ FtStatus CLibFtdiConverterLibrary::Close(FtHandle handle) {
     m_state->open.erase(converter);
     const std::unique_ptr<OpenConverter> owned(converter);
     // Closing gives the converter back to the kernel's serial driver.
-    return ftdi_usb_close(converter->ftdi.get()) < 0 ? ft_status::kIoError : FT_OK;
+    if (ftdi_usb_close(converter->ftdi.get()) < 0) return ft_status::kIoError;
+    // The driver and udev make the terminal anew a moment later; the identification that follows
+    // a read must find it there.
+    if (!converter->port.IsEmpty()) {
+        const auto deadline = std::chrono::steady_clock::now() + kTerminalReturns;
+        while (::access(converter->port.Text().c_str(), F_OK) != 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return FT_OK;
 }
 
 FtStatus CLibFtdiConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
