@@ -2,8 +2,10 @@
 """Checks the Debian package as scripts/release.sh leaves it in dist/: its control fields and
 dependencies, its files with their owners, modes and times, the checksums, the stripped program
 without build paths, the udev rule, the manual pages, and that lintian reports no error.
-Usage: check-deb-package.py <deb> <version>. Ends with 77 (skipped) when there is no package:
-the test command makes it with `scripts/release.sh --deb-only` before the native tests."""
+Usage: check-deb-package.py <deb> <version> [<source tree>]. Ends with 77 (skipped) when there is
+no package, or when it was built from another commit than the source tree's HEAD (its times are
+its commit's): the test command makes it with `scripts/release.sh --deb-only` after the other
+native tests and then runs this test again."""
 import gzip
 import hashlib
 import io
@@ -58,6 +60,12 @@ def main():
         return SKIPPED
 
     members = ar_members(deb.read_bytes())
+    if len(sys.argv) > 3:
+        head = subprocess.run(["git", "-C", sys.argv[3], "log", "-1", "--format=%ct", "HEAD"],
+                              capture_output=True, text=True)
+        if head.returncode == 0 and members and int(head.stdout) != members[0][2]:
+            print(f"{deb} was built from another commit than HEAD: run scripts/release.sh --deb-only")
+            return SKIPPED
     check([m[0] for m in members] == ["debian-binary", "control.tar.xz", "data.tar.xz"],
           f"members {[m[0] for m in members]}")
     stamps = {m[2] for m in members}
