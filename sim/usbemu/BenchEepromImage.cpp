@@ -22,15 +22,12 @@ std::uint8_t Nibble(std::uint8_t value) {
 
 // Writes `text` as a USB string descriptor (length, 0x03, UTF-16LE) at `next` and points the
 // header's pointer and length bytes at it. Each 8-bit character is the code point of that byte.
-void PutString(Ft232rImage& image, std::size_t header, const std::string& text, std::size_t& next) {
-    const std::size_t room = kChecksum - next;
-    const std::size_t characters = std::min(text.size(), room < 2 ? 0 : (room - 2) / 2);
+// `later` strings still to come keep room for an empty descriptor each.
+void PutString(Ft232rImage& image, std::size_t header, const std::string& text, std::size_t later,
+               std::size_t& next) {
+    const std::size_t room = kChecksum - next - 2 * later;
+    const std::size_t characters = std::min(text.size(), (room - 2) / 2);
     const std::size_t length = 2 + 2 * characters;
-    if (room < 2) {
-        image[header] = 0;
-        image[header + 1] = 0;
-        return;
-    }
     image[header] = static_cast<std::uint8_t>(next | kStringPointerFlag);
     image[header + 1] = static_cast<std::uint8_t>(length);
     image[next] = static_cast<std::uint8_t>(length);
@@ -73,9 +70,9 @@ Ft232rImage Ft232rImageOf(const ConverterState& converter) {
     image[kCbus4] = Nibble(record.Cbus4);
 
     std::size_t next = kStringsStart;
-    PutString(image, kManufacturerString, converter.manufacturer, next);
-    PutString(image, kProductString, converter.description, next);
-    PutString(image, kSerialString, converter.serialNumber, next);
+    PutString(image, kManufacturerString, converter.manufacturer, 2, next);
+    PutString(image, kProductString, converter.description, 1, next);
+    PutString(image, kSerialString, converter.serialNumber, 0, next);
 
     PutWord(image, kChecksum, Ft232rImageChecksum(image));
     return image;

@@ -40,8 +40,11 @@ inline constexpr std::uint8_t kSerialNumberEnable = 0x08;
 inline constexpr std::uint8_t kStringPointerFlag = 0x80;
 }  // namespace ft232r_image
 
-// Strings that do not fit into 0x18-0x7D are cut, the later ones first (manufacturer,
-// description, serial number). The checksum is set.
+// The strings go to 0x18-0x7D in the order manufacturer, description, serial number; what does
+// not fit is cut, the later ones first, though each keeps at least an empty descriptor. The
+// checksum is set. Unlike libftdi's ftdi_eeprom_build, nothing follows the strings (libftdi
+// adds the three bytes 02 03 <not PnP> there, as FTDI's tools write them; the bench's PnP field
+// has no place in an FT232R's image).
 Ft232rImage Ft232rImageOf(const ConverterState& converter);
 
 // The checksum over words 0-62 that belongs at 0x7E (little-endian).
