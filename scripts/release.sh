@@ -31,8 +31,10 @@ version="$(sed -n 's/^project(Pelvaro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.tx
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 name="pelvaro-$version-win64"
 deb_name="pelvaro-cli_${version}_amd64.deb"
+# HEAD is read once: a commit made while the release is built must not mix into it.
+commit="$(git rev-parse HEAD)"
 # Every time stamp in both releases is the commit's.
-epoch="$(git log -1 --format=%ct HEAD)"
+epoch="$(git log -1 --format=%ct "$commit")"
 
 # Installs with apt-get what the .deb's build and checks need (scripts/deb-deps.txt) and is not
 # there yet; quick when everything is present.
@@ -54,15 +56,15 @@ install_deb_packages() {
     fi
 }
 
-# The committed tree in <work>/source, once per work folder (the zip and the .deb share it).
+# The commit's tree in <work>/source, once per work folder (the zip and the .deb share it).
 extract_source() {
     local source="$1/source"
     [ -d "$source" ] && return 0
     mkdir -p "$source"
-    git archive --format=tar HEAD | tar -x -C "$source"
+    git archive --format=tar "$commit" | tar -x -C "$source"
 }
 
-# Builds the zip from HEAD in <work> and writes it to <zip>.
+# Builds the zip from the commit in <work> and writes it to <zip>.
 build_release() {
     local work=$1 zip=$2
     local source="$work/source" build="$work/build" stage="$work/stage/$name"
@@ -89,7 +91,7 @@ build_release() {
     python3 "$root/scripts/reproducible-zip.py" "$epoch" "$work/stage" "$name" "$zip"
 }
 
-# Builds the .deb from HEAD in <work> and writes it to <deb>.
+# Builds the .deb from the commit in <work> and writes it to <deb>.
 build_deb() {
     local work=$1 deb=$2
     # dpkg-shlibdeps wants the package's tree at debian/<package> beside a debian/control.
@@ -99,14 +101,23 @@ build_deb() {
     (
         umask 022
         # Neither where the tree lies nor when it was built may reach the image; the stack
-        # protector, full RELRO and immediate binding are what Debian builds its programs with.
+        # protector, full RELRO and immediate binding are what Debian builds its programs with,
+        # and so is -O2 (GCC 12's -O3 also warns falsely of overlapping copies in std::string).
         local prefix_map="-ffile-prefix-map=$source=. -ffile-prefix-map=$build=."
         local hardening="-fstack-protector-strong"
-        cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_C_FLAGS="$prefix_map $hardening" -DCMAKE_CXX_FLAGS="$prefix_map $hardening" \
-            -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,-z,relro -Wl,-z,now" >/dev/null
         # Only the console program: the native tree also holds the tests and the simulators.
-        cmake --build "$build" --target pelvaro-cli -j "$(nproc)" >/dev/null
+        # The build's output is shown only when it fails.
+        if ! { cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+                -DCMAKE_C_FLAGS="$prefix_map $hardening" \
+                -DCMAKE_CXX_FLAGS="$prefix_map $hardening" \
+                -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+                -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,-z,relro -Wl,-z,now" &&
+                cmake --build "$build" --target pelvaro-cli -j "$(nproc)"; } >"$work/deb-build.log" 2>&1
+        then
+            cat "$work/deb-build.log" >&2
+            echo "release: the native build of pelvaro-cli failed" >&2
+            exit 1
+        fi
 
         local changelog_version
         changelog_version="$(dpkg-parsechangelog -l "$packaging/changelog" -S Version)"
@@ -225,11 +236,11 @@ mkdir -p dist
 if $make_zip; then
     build_release "$scratch/release" "$scratch/$name.zip"
     mv -f "$scratch/$name.zip" "dist/$name.zip"
-    echo "release: dist/$name.zip ($(git rev-parse --short HEAD))"
+    echo "release: dist/$name.zip ($(git rev-parse --short "$commit"))"
 fi
 if $make_deb; then
     build_deb "$scratch/release" "$scratch/$deb_name"
     lint_deb "$scratch/$deb_name"
     mv -f "$scratch/$deb_name" "dist/$deb_name"
-    echo "release: dist/$deb_name ($(git rev-parse --short HEAD))"
+    echo "release: dist/$deb_name ($(git rev-parse --short "$commit"))"
 fi
