@@ -14,6 +14,6 @@
 //   program EEPROM writes and erases (0x91, 0x92) stall
 //   close   releasing the interface fails
 //   comPort no terminal: the serial driver is not bound
-//   programKeeps "all": writes are acknowledged but kept out (a partial list has no USB-level
-//   counterpart and is not emulated)
+//   programKeeps "all": writes are acknowledged but kept out (a list of single fields has no
+//   equivalent on the USB side and is not emulated)
 EmulatedFt232r EmulatedConverterOf(const ConverterState& converter, const std::string& linkDir);

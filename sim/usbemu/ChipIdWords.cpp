@@ -25,8 +25,8 @@ ChipIdFactoryWords FactoryWordsForChipId(std::uint32_t chipId) {
     const std::uint32_t shuffled = chipId ^ 0xA5F0F7D1U;
     std::uint32_t joined = 0;
     for (unsigned byte = 0; byte < 4; ++byte) {
-        const auto part = static_cast<std::uint8_t>(shuffled >> (8 * byte));
-        joined |= static_cast<std::uint32_t>(UnshuffleByte(part)) << (8 * byte);
+        const auto piece = static_cast<std::uint8_t>(shuffled >> (8 * byte));
+        joined |= static_cast<std::uint32_t>(UnshuffleByte(piece)) << (8 * byte);
     }
     return {SwapBytes(static_cast<std::uint16_t>(joined >> 16)),
             SwapBytes(static_cast<std::uint16_t>(joined & 0xFFFF))};

@@ -26,6 +26,12 @@ std::string Line(const std::string& text) {
     return text + "\n";
 }
 
+std::string ThreeDigits(unsigned number) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03u", number);
+    return text;
+}
+
 std::vector<std::uint8_t> Concatenated(const std::vector<std::uint8_t>& first,
                                        const std::vector<std::uint8_t>& second) {
     std::vector<std::uint8_t> joined = first;
@@ -57,10 +63,7 @@ std::string UsbAddress::SysName() const {
 }
 
 std::string UsbAddress::DeviceNode() const {
-    char text[32];
-    std::snprintf(text, sizeof text, "/dev/bus/usb/%03u/%03u", static_cast<unsigned>(bus),
-                  static_cast<unsigned>(device));
-    return text;
+    return "/dev/bus/usb/" + ThreeDigits(bus) + "/" + ThreeDigits(device);
 }
 
 ConverterSysfs::ConverterSysfs(UMockdevTestbed* testbed, const UsbAddress& address,
@@ -131,9 +134,8 @@ void ConverterSysfs::Plug() {
     m_devicePath = AddDevice(
         "usb", name, attributes,
         {"DEVNAME", m_address.DeviceNode(), "DEVTYPE", "usb_device", "DRIVER", "usb", "PRODUCT",
-         ProductKey(m_descriptors), "TYPE", "0/0/0", "BUSNUM", m_address.DeviceNode().substr(13, 3),
-         "DEVNUM", m_address.DeviceNode().substr(17, 3), "MAJOR", "189", "MINOR",
-         std::to_string(minor)});
+         ProductKey(m_descriptors), "TYPE", "0/0/0", "BUSNUM", ThreeDigits(m_address.bus), "DEVNUM",
+         ThreeDigits(m_address.device), "MAJOR", "189", "MINOR", std::to_string(minor)});
     const std::vector<std::uint8_t> descriptors =
         Concatenated(m_descriptors.device, m_descriptors.configuration);
     umockdev_testbed_set_attribute_binary(m_testbed, m_devicePath.c_str(), "descriptors",

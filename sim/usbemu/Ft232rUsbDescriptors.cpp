@@ -75,7 +75,7 @@ Ft232rUsbDescriptors UsbDescriptorsOf(const Ft232rImage& image) {
     descriptors.configuration = {
         // Configuration 1: one interface, self-powered and remote wakeup as the EEPROM says.
         9, 0x02, 32, 0, 1, 1, 0, descriptors.configAttributes, descriptors.maxPowerUnits,
-        // Interface 0: vendor specific, two endpoints, named by the product string.
+        // Interface 0: vendor-defined class, two endpoints, named by the product string.
         9, 0x04, 0, 0, 2, 0xFF, 0xFF, 0xFF, kProductIndex,
         // Bulk in 0x81 and bulk out 0x02, 64 bytes each.
         7, 0x05, 0x81, 0x02, 64, 0, 0, 7, 0x05, 0x02, 0x02, 64, 0, 0};

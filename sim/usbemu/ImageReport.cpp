@@ -22,7 +22,7 @@ std::string ImageReportJson(const std::vector<ReportedImage>& images) {
 std::string WriteImageReport(const std::filesystem::path& path,
                              const std::vector<ReportedImage>& images) {
     std::filesystem::path temporary = path;
-    temporary += ".part";
+    temporary += ".new";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << ImageReportJson(images);

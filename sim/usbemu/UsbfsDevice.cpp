@@ -159,9 +159,9 @@ UsbfsDevice::IoctlResult UsbfsDevice::Handle(UMockdevIoctlClient* client, unsign
         case USBDEVFS_RELEASEINTERFACE:
             return Release(client, arg);
         case USBDEVFS_GETDRIVER:
-            return GetDriver(client, arg);
+            return GetDriver(arg);
         case USBDEVFS_IOCTL:
-            return DriverControl(client, arg);
+            return DriverControl(arg);
         case USBDEVFS_DISCONNECT_CLAIM:
             return DisconnectAndClaim(client, arg);
         case USBDEVFS_CONTROL:
@@ -208,8 +208,7 @@ UsbfsDevice::IoctlResult UsbfsDevice::Release(UMockdevIoctlClient* client, UMock
     return {0, 0};
 }
 
-UsbfsDevice::IoctlResult UsbfsDevice::GetDriver(UMockdevIoctlClient*,
-                                                UMockdevIoctlData* arg) const {
+UsbfsDevice::IoctlResult UsbfsDevice::GetDriver(UMockdevIoctlData* arg) const {
     const DataOwner request = Resolve(arg, 0, sizeof(usbdevfs_getdriver));
     if (!request) return {-1, EFAULT};
     usbdevfs_getdriver answer = ReadAt<usbdevfs_getdriver>(*request);
@@ -225,7 +224,7 @@ UsbfsDevice::IoctlResult UsbfsDevice::GetDriver(UMockdevIoctlClient*,
     return {0, 0};
 }
 
-UsbfsDevice::IoctlResult UsbfsDevice::DriverControl(UMockdevIoctlClient*, UMockdevIoctlData* arg) {
+UsbfsDevice::IoctlResult UsbfsDevice::DriverControl(UMockdevIoctlData* arg) {
     const DataOwner request = Resolve(arg, 0, sizeof(usbdevfs_ioctl));
     if (!request) return {-1, EFAULT};
     const auto command = ReadAt<usbdevfs_ioctl>(*request);

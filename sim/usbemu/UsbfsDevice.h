@@ -58,8 +58,8 @@ private:
     IoctlResult Handle(UMockdevIoctlClient* client, unsigned long request, UMockdevIoctlData* arg);
     IoctlResult Claim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     IoctlResult Release(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
-    IoctlResult GetDriver(UMockdevIoctlClient* client, UMockdevIoctlData* arg) const;
-    IoctlResult DriverControl(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+    IoctlResult GetDriver(UMockdevIoctlData* arg) const;
+    IoctlResult DriverControl(UMockdevIoctlData* arg);
     IoctlResult DisconnectAndClaim(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
     IoctlResult SynchronousControl(UMockdevIoctlData* arg);
     IoctlResult Submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);

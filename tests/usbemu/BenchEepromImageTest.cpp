@@ -20,6 +20,10 @@ struct ImageCase {
     std::vector<std::string> cutStrings;
 };
 
+void PrintTo(const ImageCase& imageCase, std::ostream* out) {
+    *out << imageCase.name;
+}
+
 const ImageCase kImageCases[] = {
     {"FactoryDefaults", [](ConverterState&) {}, {}},
     {"NorvaltStick",
@@ -89,7 +93,7 @@ const ImageCase kImageCases[] = {
      {std::string(30, 'M'), std::string(18, 'D'), ""}},
 };
 
-class Ft232rImageAgainstLibftdi : public testing::TestWithParam<ImageCase> {
+class UsbemuImageAgainstLibftdi : public testing::TestWithParam<ImageCase> {
 protected:
     // libftdi decodes an FT232R image only for an open FT232R (it needs the chip type, and the
     // EEPROM's size that its defaults set): any emulated converter will do.
@@ -115,7 +119,7 @@ protected:
     FtdiOwner ftdi;
 };
 
-TEST_P(Ft232rImageAgainstLibftdi, DecodesToTheBenchFields) {
+TEST_P(UsbemuImageAgainstLibftdi, DecodesToTheBenchFields) {
     ConverterState converter = BenchFt232r("FT4X7Q2A", "USB Serial Port");
     GetParam().change(converter);
     const FT_PROGRAM_DATA& e = converter.eeprom;
@@ -160,7 +164,7 @@ TEST_P(Ft232rImageAgainstLibftdi, DecodesToTheBenchFields) {
     EXPECT_EQ(serial, strings[2]);
 }
 
-TEST_P(Ft232rImageAgainstLibftdi, LibftdisBuilderPutsTheFieldsAtTheSamePlaces) {
+TEST_P(UsbemuImageAgainstLibftdi, LibftdisBuilderPutsTheFieldsAtTheSamePlaces) {
     ConverterState converter = BenchFt232r("FT4X7Q2A", "USB Serial Port");
     GetParam().change(converter);
     const Ft232rImage image = Ft232rImageOf(converter);
@@ -181,16 +185,16 @@ TEST_P(Ft232rImageAgainstLibftdi, LibftdisBuilderPutsTheFieldsAtTheSamePlaces) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, Ft232rImageAgainstLibftdi, testing::ValuesIn(kImageCases),
+INSTANTIATE_TEST_SUITE_P(Converters, UsbemuImageAgainstLibftdi, testing::ValuesIn(kImageCases),
                          [](const testing::TestParamInfo<ImageCase>& testCase) {
                              return std::string(testCase.param.name);
                          });
 
-class Ft232rImageChecksum : public Ft232rImageAgainstLibftdi {};
+class UsbemuImageChecksum : public UsbemuImageAgainstLibftdi {};
 
-TEST_F(Ft232rImageChecksum, IsTheOneLibftdiComputesAndAChangedByteBreaksIt) {
+TEST_F(UsbemuImageChecksum, IsTheOneLibftdiComputesAndAChangedByteBreaksIt) {
     Ft232rImage image = Ft232rImageOf(BenchFt232r("FT4X7Q2A"));
-    EXPECT_EQ(image[0x7E] | image[0x7F] << 8, ::Ft232rImageChecksum(image));
+    EXPECT_EQ(image[0x7E] | image[0x7F] << 8, Ft232rImageChecksum(image));
     ASSERT_EQ(ftdi_set_eeprom_buf(ftdi.get(), image.data(), static_cast<int>(image.size())), 0);
     EXPECT_EQ(ftdi_eeprom_decode(ftdi.get(), 0), 0);
 
@@ -205,7 +209,7 @@ TEST_F(Ft232rImageChecksum, IsTheOneLibftdiComputesAndAChangedByteBreaksIt) {
     }
 }
 
-TEST(Ft232rImageLayout, KnownBytesOfAFactoryConverter) {
+TEST(UsbemuImageLayout, KnownBytesOfAFactoryConverter) {
     const Ft232rImage image = Ft232rImageOf(BenchFt232r("A1", "B", "C"));
     const std::vector<std::uint8_t> head = {
         0x00, 0x40, 0x03, 0x04, 0x01, 0x60, 0x00, 0x06, 0x80, 45,   0x08, 0x00, 0x00,

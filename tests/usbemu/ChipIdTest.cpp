@@ -8,12 +8,12 @@
 
 namespace {
 
-class ChipIdThroughLibftdi : public testing::TestWithParam<std::uint32_t> {
+class UsbemuChipIdThroughLibftdi : public testing::TestWithParam<std::uint32_t> {
 protected:
     CEmulatedUsbBus bus;
 };
 
-TEST_P(ChipIdThroughLibftdi, IsTheBenchConvertersChipId) {
+TEST_P(UsbemuChipIdThroughLibftdi, IsTheBenchConvertersChipId) {
     ConverterState converter = BenchFt232r("CHIPID01");
     converter.chipId = GetParam();
     const CEmulatedUsbBus::ConverterId id = bus.Plug(Pluggable(converter));
@@ -31,11 +31,11 @@ TEST_P(ChipIdThroughLibftdi, IsTheBenchConvertersChipId) {
     EXPECT_EQ(eeprom.factoryWords[kChipIdLowWord - kFirstFactoryWord], words.word44);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, ChipIdThroughLibftdi,
+INSTANTIATE_TEST_SUITE_P(Ids, UsbemuChipIdThroughLibftdi,
                          testing::Values(0x00000000U, 0xFFFFFFFFU, 0x12345678U, 0xA5F0F7D1U,
                                          0x8B1C3E77U, 0x00000001U, 0x80000000U, 0x5A0F0828U));
 
-TEST(ChipIdFactoryWords, DifferForEveryBitOfTheId) {
+TEST(UsbemuChipIdFactoryWords, DifferForEveryBitOfTheId) {
     for (unsigned bit = 0; bit < 32; ++bit) {
         const ChipIdFactoryWords zero = FactoryWordsForChipId(0);
         const ChipIdFactoryWords one = FactoryWordsForChipId(1U << bit);

@@ -21,6 +21,10 @@ struct FailureCase {
     int result;
 };
 
+void PrintTo(const FailureCase& failureCase, std::ostream* out) {
+    *out << failureCase.name;
+}
+
 int ReadEeprom(ftdi_context* ftdi) {
     return ftdi_read_eeprom(ftdi);
 }
@@ -58,12 +62,12 @@ const FailureCase kFailureCases[] = {
      -2},
 };
 
-class StalledRequest : public testing::TestWithParam<FailureCase> {
+class UsbemuStalledRequest : public testing::TestWithParam<FailureCase> {
 protected:
     CEmulatedUsbBus bus;
 };
 
-TEST_P(StalledRequest, FailsTheLibftdiCallThatSendsIt) {
+TEST_P(UsbemuStalledRequest, FailsTheLibftdiCallThatSendsIt) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("STALL001"));
     converter.failingRequests.push_back(GetParam().failing);
     const CEmulatedUsbBus::ConverterId id = bus.Plug(converter);
@@ -89,17 +93,17 @@ TEST_P(StalledRequest, FailsTheLibftdiCallThatSendsIt) {
     EXPECT_EQ(stalled, 1U);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, StalledRequest, testing::ValuesIn(kFailureCases),
+INSTANTIATE_TEST_SUITE_P(Requests, UsbemuStalledRequest, testing::ValuesIn(kFailureCases),
                          [](const testing::TestParamInfo<FailureCase>& testCase) {
                              return std::string(testCase.param.name);
                          });
 
-class ConverterTrouble : public testing::Test {
+class UsbemuConverterTrouble : public testing::Test {
 protected:
     CEmulatedUsbBus bus;
 };
 
-TEST_F(ConverterTrouble, AStalledResetFailsTheOpen) {
+TEST_F(UsbemuConverterTrouble, AStalledResetFailsTheOpen) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("NOOPEN01"));
     converter.failingRequests.push_back({ftdi_request::kReset, 0});
     bus.Plug(converter);
@@ -107,7 +111,7 @@ TEST_F(ConverterTrouble, AStalledResetFailsTheOpen) {
     EXPECT_EQ(ftdi_usb_open(ftdi.get(), 0x0403, 0x6001), -6);
 }
 
-TEST_F(ConverterTrouble, AFailingReleaseFailsTheClose) {
+TEST_F(UsbemuConverterTrouble, AFailingReleaseFailsTheClose) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("NOCLOSE1"));
     converter.releaseFails = true;
     bus.Plug(converter);
@@ -116,7 +120,7 @@ TEST_F(ConverterTrouble, AFailingReleaseFailsTheClose) {
     EXPECT_EQ(ftdi_usb_close(ftdi.get()), -1);
 }
 
-TEST_F(ConverterTrouble, PulledOutBetweenCallsTheNextCallsFail) {
+TEST_F(UsbemuConverterTrouble, PulledOutBetweenCallsTheNextCallsFail) {
     const CEmulatedUsbBus::ConverterId id = bus.Plug(Pluggable(BenchFt232r("GONE0001")));
     const FtdiOwner ftdi = NewFtdi();
     ASSERT_EQ(ftdi_usb_open(ftdi.get(), 0x0403, 0x6001), 0);
@@ -137,7 +141,7 @@ TEST_F(ConverterTrouble, PulledOutBetweenCallsTheNextCallsFail) {
     EXPECT_EQ(ftdi_usb_open(fresh.get(), 0x0403, 0x6001), -3);
 }
 
-TEST_F(ConverterTrouble, PulledOutDuringAReadTheReadFails) {
+TEST_F(UsbemuConverterTrouble, PulledOutDuringAReadTheReadFails) {
     const CEmulatedUsbBus::ConverterId id = bus.Plug(Pluggable(BenchFt232r("GONE0002")));
     const FtdiOwner ftdi = NewFtdi();
     ASSERT_EQ(ftdi_usb_open(ftdi.get(), 0x0403, 0x6001), 0);
@@ -156,7 +160,7 @@ TEST_F(ConverterTrouble, PulledOutDuringAReadTheReadFails) {
     EXPECT_EQ(ftdi_usb_close(ftdi.get()), -1);
 }
 
-TEST_F(ConverterTrouble, AnotherConverterGoesOnWhenOneIsPulledOut) {
+TEST_F(UsbemuConverterTrouble, AnotherConverterGoesOnWhenOneIsPulledOut) {
     const CEmulatedUsbBus::ConverterId gone = bus.Plug(Pluggable(BenchFt232r("GONE0003")));
     bus.Plug(Pluggable(BenchFt232r("STAYS001")));
     const FtdiOwner first = NewFtdi();

@@ -8,7 +8,7 @@
 
 namespace {
 
-class LibFtdiEeprom : public testing::Test {
+class UsbemuLibftdiEeprom : public testing::Test {
 protected:
     CEmulatedUsbBus::ConverterId PlugAndOpen(const EmulatedFt232r& converter) {
         const CEmulatedUsbBus::ConverterId id = bus.Plug(converter);
@@ -42,7 +42,7 @@ protected:
     FtdiOwner ftdi;
 };
 
-TEST_F(LibFtdiEeprom, ReadAndDecodeGiveTheBenchConverter) {
+TEST_F(UsbemuLibftdiEeprom, ReadAndDecodeGiveTheBenchConverter) {
     ConverterState converter = BenchFt232r("QV7R2K5D", "Norvalt USB-Stick", "Quarnefeld");
     converter.eeprom.MaxPower = 100;
     converter.eeprom.InvertDTR = 1;
@@ -71,7 +71,7 @@ TEST_F(LibFtdiEeprom, ReadAndDecodeGiveTheBenchConverter) {
     EXPECT_EQ(value, CBUS_TXRXLED);
 }
 
-TEST_F(LibFtdiEeprom, AWrittenWordReadsBack) {
+TEST_F(UsbemuLibftdiEeprom, AWrittenWordReadsBack) {
     const CEmulatedUsbBus::ConverterId id = PlugAndOpen(Pluggable(BenchFt232r("WRITE001")));
     // libftdi 1.5 writes single words only beyond 0x80 and never on an FT232R; the tool sends
     // the write request itself, as ftdi_write_eeprom does for each word.
@@ -89,7 +89,7 @@ TEST_F(LibFtdiEeprom, AWrittenWordReadsBack) {
     }
 }
 
-TEST_F(LibFtdiEeprom, TheFactoryAreaCannotBeWritten) {
+TEST_F(UsbemuLibftdiEeprom, TheFactoryAreaCannotBeWritten) {
     ConverterState converter = BenchFt232r("FACTORY1");
     converter.chipId = 0x12345678;
     PlugAndOpen(Pluggable(converter));
@@ -99,7 +99,7 @@ TEST_F(LibFtdiEeprom, TheFactoryAreaCannotBeWritten) {
     EXPECT_EQ(chipId, 0x12345678U);
 }
 
-TEST_F(LibFtdiEeprom, AnImageBuiltAndWrittenByLibftdiReadsBack) {
+TEST_F(UsbemuLibftdiEeprom, AnImageBuiltAndWrittenByLibftdiReadsBack) {
     const CEmulatedUsbBus::ConverterId id =
         PlugAndOpen(Pluggable(BenchFt232r("FT4X7Q2A", "USB Serial Port")));
     ASSERT_EQ(ftdi_read_eeprom(ftdi.get()), 0);
@@ -135,7 +135,7 @@ TEST_F(LibFtdiEeprom, AnImageBuiltAndWrittenByLibftdiReadsBack) {
     EXPECT_EQ(latency, 0x77);
 }
 
-TEST_F(LibFtdiEeprom, AConverterThatKeepsItsOldContentsAcknowledgesAndIgnoresWrites) {
+TEST_F(UsbemuLibftdiEeprom, AConverterThatKeepsItsOldContentsAcknowledgesAndIgnoresWrites) {
     EmulatedFt232r clone = Pluggable(BenchFt232r("CLONE001"));
     clone.keepsOldContents = true;
     const CEmulatedUsbBus::ConverterId id = PlugAndOpen(clone);
@@ -153,7 +153,7 @@ TEST_F(LibFtdiEeprom, AConverterThatKeepsItsOldContentsAcknowledgesAndIgnoresWri
     EXPECT_EQ(bus.Eeprom(id).image, before);
 }
 
-TEST_F(LibFtdiEeprom, AnImageWithABadChecksumIsReportedByLibftdi) {
+TEST_F(UsbemuLibftdiEeprom, AnImageWithABadChecksumIsReportedByLibftdi) {
     EmulatedFt232r damaged = Pluggable(BenchFt232r("DAMAGED1"));
     damaged.image[0x7E] ^= 0xFF;
     PlugAndOpen(damaged);

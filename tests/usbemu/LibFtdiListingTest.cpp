@@ -9,7 +9,7 @@
 
 namespace {
 
-class LibFtdiListing : public testing::Test {
+class UsbemuLibftdiListing : public testing::Test {
 protected:
     CEmulatedUsbBus bus;
 };
@@ -22,7 +22,7 @@ std::vector<ListedStrings> ListedNow(ftdi_context* ftdi) {
     return listed;
 }
 
-TEST_F(LibFtdiListing, FindAllListsEveryPluggedConverterWithItsStrings) {
+TEST_F(UsbemuLibftdiListing, FindAllListsEveryPluggedConverterWithItsStrings) {
     bus.Plug(Pluggable(BenchFt232r("FT4X7Q2A", "USB Serial Port")));
     bus.Plug(Pluggable(BenchFt232r("QV7R2K5D", "Norvalt USB-Stick", "Quarnefeld")));
     bus.Plug(Pluggable(BenchFt232r("A9K2L7PX")));
@@ -38,7 +38,7 @@ TEST_F(LibFtdiListing, FindAllListsEveryPluggedConverterWithItsStrings) {
     EXPECT_EQ(ListedNow(ftdi.get()), expected);
 }
 
-TEST_F(LibFtdiListing, AConverterWithoutSerialNumberReportsNone) {
+TEST_F(UsbemuLibftdiListing, AConverterWithoutSerialNumberReportsNone) {
     ConverterState quiet = BenchFt232r("HIDDEN01");
     quiet.eeprom.SerNumEnableR = 0;
     bus.Plug(Pluggable(quiet));
@@ -61,7 +61,7 @@ TEST_F(LibFtdiListing, AConverterWithoutSerialNumberReportsNone) {
     EXPECT_STREQ(description, "FT232R USB UART");
 }
 
-TEST_F(LibFtdiListing, ListsWhatItWasPluggedInWithNotWhatItHoldsSince) {
+TEST_F(UsbemuLibftdiListing, ListsWhatItWasPluggedInWithNotWhatItHoldsSince) {
     ConverterState rewritten = BenchFt232r("NEWSER01", "Norvalt USB-Stick");
     rewritten.pluggedInAs = PluggedInDescriptors{"OLDSER01", "USB Serial Port"};
     bus.Plug(Pluggable(rewritten));
@@ -71,7 +71,7 @@ TEST_F(LibFtdiListing, ListsWhatItWasPluggedInWithNotWhatItHoldsSince) {
     EXPECT_EQ(ListedNow(ftdi.get()), expected);
 }
 
-TEST_F(LibFtdiListing, OpenDescIndexOpensTheIndexthMatchingConverter) {
+TEST_F(UsbemuLibftdiListing, OpenDescIndexOpensTheIndexthMatchingConverter) {
     bus.Plug(Pluggable(BenchFt232r("FIRST001", "USB Serial Port")));
     bus.Plug(Pluggable(BenchFt232r("OTHER001", "FT232R USB UART")));
     bus.Plug(Pluggable(BenchFt232r("SECOND01", "USB Serial Port")));
@@ -102,7 +102,7 @@ TEST_F(LibFtdiListing, OpenDescIndexOpensTheIndexthMatchingConverter) {
     EXPECT_EQ(ftdi_usb_close(ftdi.get()), 0);
 }
 
-TEST_F(LibFtdiListing, ARunningLibusbSeesConvertersComeAndGo) {
+TEST_F(UsbemuLibftdiListing, ARunningLibusbSeesConvertersComeAndGo) {
     const FtdiOwner ftdi = NewFtdi();
     EXPECT_EQ(FoundConverters(ftdi.get()).Count(), 0);
 

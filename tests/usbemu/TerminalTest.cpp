@@ -57,7 +57,7 @@ std::string Attribute(const fs::path& file) {
     return line;
 }
 
-class ConverterTerminal : public testing::Test {
+class UsbemuTerminal : public testing::Test {
 protected:
     // Where /dev/ttyUSBn is in the testbed; asked there, so no real device is ever looked at.
     fs::path TestbedNode(const std::string& name) const {
@@ -67,7 +67,7 @@ protected:
     CEmulatedUsbBus bus;
 };
 
-TEST_F(ConverterTerminal, OpeningTheTtyUnderThePreloadReachesTheTarget) {
+TEST_F(UsbemuTerminal, OpeningTheTtyUnderThePreloadReachesTheTarget) {
     const SimulatedPort port(3);
     EmulatedFt232r converter = Pluggable(BenchFt232r("FT4X7Q2A"));
     converter.ttyName = "ttyUSB3";
@@ -91,7 +91,7 @@ TEST_F(ConverterTerminal, OpeningTheTtyUnderThePreloadReachesTheTarget) {
     EXPECT_EQ(std::string(heard.data(), 4), "pong");
 }
 
-TEST_F(ConverterTerminal, SysfsShowsTheTerminalUnderTheConvertersInterface) {
+TEST_F(UsbemuTerminal, SysfsShowsTheTerminalUnderTheConvertersInterface) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("FT4X7Q2A", "USB Serial Port"));
     converter.ttyName = "ttyUSB4";
     bus.Plug(converter);
@@ -116,7 +116,7 @@ TEST_F(ConverterTerminal, SysfsShowsTheTerminalUnderTheConvertersInterface) {
     EXPECT_EQ(isatty(terminal.Get()), 1);
 }
 
-TEST_F(ConverterTerminal, ALibftdiThatReattachesTheDriverGivesTheTerminalBack) {
+TEST_F(UsbemuTerminal, ALibftdiThatReattachesTheDriverGivesTheTerminalBack) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("FT4X7Q2A"));
     converter.ttyName = "ttyUSB5";
     bus.Plug(converter);
@@ -134,7 +134,7 @@ TEST_F(ConverterTerminal, ALibftdiThatReattachesTheDriverGivesTheTerminalBack) {
     EXPECT_TRUE(fs::exists("/sys/class/tty/ttyUSB5"));
 }
 
-TEST_F(ConverterTerminal, ALibftdiThatOnlyDetachesLeavesTheConverterWithoutTerminal) {
+TEST_F(UsbemuTerminal, ALibftdiThatOnlyDetachesLeavesTheConverterWithoutTerminal) {
     EmulatedFt232r converter = Pluggable(BenchFt232r("FT4X7Q2A"));
     converter.ttyName = "ttyUSB6";
     bus.Plug(converter);
@@ -156,7 +156,7 @@ TEST_F(ConverterTerminal, ALibftdiThatOnlyDetachesLeavesTheConverterWithoutTermi
     ftdi_usb_close(ftdi.get());
 }
 
-TEST_F(ConverterTerminal, AConverterWithoutTerminalOpensAndHasNone) {
+TEST_F(UsbemuTerminal, AConverterWithoutTerminalOpensAndHasNone) {
     bus.Plug(Pluggable(BenchFt232r("AL05JX3C")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(TestbedNode("ttyUSB0"))));
     EXPECT_FALSE(fs::exists("/sys/bus/usb/devices/200-1/200-1:1.0/driver"));
