@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSerialDriver = "ftdi_sio";
 
-std::string Hex4(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", static_cast<unsigned>(value));
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, value);
     return text;
 }
 
@@ -80,76 +80,68 @@ ConverterSysfs::ConverterSysfs(UMockdevTestbed* testbed, const UsbAddress& addre
 
 void ConverterSysfs::Plug() {
     const std::string name = m_address.SysName();
-    WriteFile(HostPath(m_address.DeviceNode()),
-              Concatenated(m_descriptors.device, m_descriptors.configuration));
-
-    std::vector<std::string> attributes = {
-        "busnum",
-        Line(std::to_string(m_address.bus)),
-        "devnum",
-        Line(std::to_string(m_address.device)),
-        "devpath",
-        Line(std::to_string(m_address.port)),
-        "speed",
-        "12\n",
-        "version",
-        " 2.00\n",
-        "bConfigurationValue",
-        "1\n",
-        "bNumConfigurations",
-        "1\n",
-        "bNumInterfaces",
-        " 1\n",
-        "bDeviceClass",
-        "00\n",
-        "bDeviceSubClass",
-        "00\n",
-        "bDeviceProtocol",
-        "00\n",
-        "bMaxPacketSize0",
-        "8\n",
-        "idVendor",
-        Line(Hex4(m_descriptors.vendorId)),
-        "idProduct",
-        Line(Hex4(m_descriptors.productId)),
-        "bcdDevice",
-        Line(Hex4(kFt232rRelease)),
-        "bmAttributes",
-        Line(Hex4(m_descriptors.configAttributes).substr(2)),
-        "bMaxPower",
-        Line(std::to_string(2 * m_descriptors.maxPowerUnits) + "mA"),
-        "maxchild",
-        "0\n",
-        "removable",
-        "removable\n",
-        "manufacturer",
-        Line(Utf8FromLatin1(m_descriptors.manufacturer)),
-        "product",
-        Line(Utf8FromLatin1(m_descriptors.product))};
-    if (m_descriptors.reportsSerial) {
-        attributes.push_back("serial");
-        attributes.push_back(Line(Utf8FromLatin1(m_descriptors.serial)));
-    }
-    const unsigned minor = (m_address.bus - 1U) * 128U + (m_address.device - 1U);
-    m_devicePath = AddDevice(
-        "usb", name, attributes,
-        {"DEVNAME", m_address.DeviceNode(), "DEVTYPE", "usb_device", "DRIVER", "usb", "PRODUCT",
-         ProductKey(m_descriptors), "TYPE", "0/0/0", "BUSNUM", ThreeDigits(m_address.bus), "DEVNUM",
-         ThreeDigits(m_address.device), "MAJOR", "189", "MINOR", std::to_string(minor)});
     const std::vector<std::uint8_t> descriptors =
         Concatenated(m_descriptors.device, m_descriptors.configuration);
+    // usbfs reads descriptors from the node itself when it has no sysfs to read them from.
+    WriteFile(HostPath(m_address.DeviceNode()), descriptors);
+    // The drivers' folders, so the driver links lead somewhere.
+    fs::create_directories(HostPath("/sys/bus/usb/drivers/ftdi_sio"));
+    fs::create_directories(HostPath("/sys/bus/usb-serial/drivers/ftdi_sio"));
+
+    std::vector<NameAndValue> attributes = {
+        {"busnum", Line(std::to_string(m_address.bus))},
+        {"devnum", Line(std::to_string(m_address.device))},
+        {"devpath", Line(std::to_string(m_address.port))},
+        {"speed", "12\n"},
+        {"version", " 2.00\n"},
+        {"bConfigurationValue", "1\n"},
+        {"bNumConfigurations", "1\n"},
+        {"bNumInterfaces", " 1\n"},
+        {"bDeviceClass", "00\n"},
+        {"bDeviceSubClass", "00\n"},
+        {"bDeviceProtocol", "00\n"},
+        {"bMaxPacketSize0", "8\n"},
+        {"idVendor", Line(Hex(m_descriptors.vendorId, 4))},
+        {"idProduct", Line(Hex(m_descriptors.productId, 4))},
+        {"bcdDevice", Line(Hex(kFt232rRelease, 4))},
+        {"bmAttributes", Line(Hex(m_descriptors.configAttributes, 2))},
+        {"bMaxPower", Line(std::to_string(2 * m_descriptors.maxPowerUnits) + "mA")},
+        {"maxchild", "0\n"},
+        {"removable", "removable\n"},
+        {"manufacturer", Line(Utf8FromLatin1(m_descriptors.manufacturer))},
+        {"product", Line(Utf8FromLatin1(m_descriptors.product))},
+    };
+    if (m_descriptors.reportsSerial)
+        attributes.push_back({"serial", Line(Utf8FromLatin1(m_descriptors.serial))});
+    const std::string number =
+        std::to_string((m_address.bus - 1U) * 128U + (m_address.device - 1U));
+    m_devicePath = AddDevice("usb", name, attributes,
+                             {{"DEVNAME", m_address.DeviceNode()},
+                              {"DEVTYPE", "usb_device"},
+                              {"DRIVER", "usb"},
+                              {"PRODUCT", ProductKey(m_descriptors)},
+                              {"TYPE", "0/0/0"},
+                              {"BUSNUM", ThreeDigits(m_address.bus)},
+                              {"DEVNUM", ThreeDigits(m_address.device)},
+                              {"MAJOR", "189"},
+                              {"MINOR", number}});
     umockdev_testbed_set_attribute_binary(m_testbed, m_devicePath.c_str(), "descriptors",
                                           const_cast<guint8*>(descriptors.data()),
                                           static_cast<gint>(descriptors.size()));
+    // Set after adding: umockdev would keep a "dev" given when adding as a node record that a
+    // second plug of the same number could not make again.
     umockdev_testbed_set_attribute(m_testbed, m_devicePath.c_str(), "dev",
-                                   ("189:" + std::to_string(minor) + "\n").c_str());
+                                   Line("189:" + number).c_str());
 
-    m_interfacePath =
-        AddDevice("usb", name + "/" + name + ":1.0",
-                  {"bInterfaceNumber", "00\n", "bAlternateSetting", " 0\n", "bNumEndpoints", "02\n",
-                   "bInterfaceClass", "ff\n", "bInterfaceSubClass", "ff\n", "bInterfaceProtocol",
-                   "ff\n", "interface", Line(Utf8FromLatin1(m_descriptors.product))},
-                  {});
+    m_interfacePath = AddDevice("usb", name + "/" + name + ":1.0",
+                                {{"bInterfaceNumber", "00\n"},
+                                 {"bAlternateSetting", " 0\n"},
+                                 {"bNumEndpoints", "02\n"},
+                                 {"bInterfaceClass", "ff\n"},
+                                 {"bInterfaceSubClass", "ff\n"},
+                                 {"bInterfaceProtocol", "ff\n"},
+                                 {"interface", Line(Utf8FromLatin1(m_descriptors.product))}},
+                                {});
     WriteInterfaceEvent(false);
     umockdev_testbed_uevent(m_testbed, m_devicePath.c_str(), "add");
     umockdev_testbed_uevent(m_testbed, m_interfacePath.c_str(), "add");
@@ -172,14 +164,14 @@ void ConverterSysfs::BindDriver() {
     const std::string serialName =
         m_interfacePath.substr(std::string("/sys/devices/").size()) + "/" + m_ttyName;
     m_serialPath =
-        AddDevice("usb-serial", serialName, {"port_number", "0\n"}, {"DRIVER", kSerialDriver});
+        AddDevice("usb-serial", serialName, {{"port_number", "0\n"}}, {{"DRIVER", kSerialDriver}});
     umockdev_testbed_set_attribute_link(m_testbed, m_serialPath.c_str(), "driver",
                                         "../../../../bus/usb-serial/drivers/ftdi_sio");
-    m_ttyPath = AddDevice(
-        "tty", serialName + "/tty/" + m_ttyName, {},
-        {"DEVNAME", "/dev/" + m_ttyName, "MAJOR", "188", "MINOR", std::to_string(TerminalMinor())});
+    const std::string minor = std::to_string(TerminalMinor());
+    m_ttyPath = AddDevice("tty", serialName + "/tty/" + m_ttyName, {},
+                          {{"DEVNAME", "/dev/" + m_ttyName}, {"MAJOR", "188"}, {"MINOR", minor}});
     umockdev_testbed_set_attribute(m_testbed, m_ttyPath.c_str(), "dev",
-                                   ("188:" + std::to_string(TerminalMinor()) + "\n").c_str());
+                                   Line("188:" + minor).c_str());
     // The terminal's device is its serial port, as in the kernel's sysfs.
     umockdev_testbed_set_attribute_link(m_testbed, m_ttyPath.c_str(), "device",
                                         ("../../../" + m_ttyName).c_str());
@@ -210,11 +202,15 @@ void ConverterSysfs::UnbindDriver() {
 }
 
 std::string ConverterSysfs::AddDevice(const char* subsystem, const std::string& name,
-                                      const std::vector<std::string>& attributes,
-                                      const std::vector<std::string>& properties) {
-    const auto terminated = [](const std::vector<std::string>& texts) {
+                                      const std::vector<NameAndValue>& attributes,
+                                      const std::vector<NameAndValue>& properties) {
+    // umockdev takes each list as names and values by turns, ended by a null.
+    const auto terminated = [](const std::vector<NameAndValue>& entries) {
         std::vector<gchar*> pointers;
-        for (const std::string& text : texts) pointers.push_back(const_cast<gchar*>(text.c_str()));
+        for (const auto& [key, value] : entries) {
+            pointers.push_back(const_cast<gchar*>(key.c_str()));
+            pointers.push_back(const_cast<gchar*>(value.c_str()));
+        }
         pointers.push_back(nullptr);
         return pointers;
     };

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Ft232rUsbDescriptors.h"
 #include "OwnPseudoTerminal.h"
@@ -43,9 +45,11 @@ public:
     void UnbindDriver() override;
 
 private:
+    using NameAndValue = std::pair<std::string, std::string>;
+
     std::string AddDevice(const char* subsystem, const std::string& name,
-                          const std::vector<std::string>& attributes,
-                          const std::vector<std::string>& properties);
+                          const std::vector<NameAndValue>& attributes,
+                          const std::vector<NameAndValue>& properties);
     void RemoveDevice(std::string& path);
     std::string HostPath(const std::string& testbedPath) const;
     void WriteInterfaceEvent(bool driverBound);

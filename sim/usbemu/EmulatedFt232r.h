@@ -10,6 +10,7 @@
 inline constexpr std::size_t kFt232rImageSize = 128;
 using Ft232rImage = std::array<std::uint8_t, kFt232rImageSize>;
 
+inline constexpr std::size_t kUserWordCount = kFt232rImageSize / 2;
 // The 64 words after the user area (word addresses 0x40-0x7F): the chip's factory data.
 inline constexpr std::size_t kFactoryWordCount = 64;
 inline constexpr std::uint16_t kFirstFactoryWord = 0x40;
@@ -27,7 +28,8 @@ struct EmulatedFt232r {
     // What the converter was plugged in with, where that differs from `image`: the chip reads
     // its USB descriptors from the EEPROM at power-up only, so they come from here.
     std::optional<Ft232rImage> pluggedInImage;
-    // Empty: the factory words stay blank (0xFFFF), as on a chip without an ID.
+    // Held in factory words 0x43 and 0x44 (the others read 0). Empty: those two read 0xFFFF,
+    // as on a chip whose factory area is blank.
     std::optional<std::uint32_t> chipId;
     // Write and erase requests are acknowledged but change nothing, as some clones do.
     bool keepsOldContents = false;

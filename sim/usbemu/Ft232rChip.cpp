@@ -13,7 +13,7 @@ constexpr std::uint8_t kDeviceDescriptor = 0x01;
 constexpr std::uint8_t kConfigurationDescriptor = 0x02;
 constexpr std::uint8_t kStringDescriptor = 0x03;
 
-constexpr std::uint16_t kWordCount = 2 * kFactoryWordCount;
+constexpr std::uint16_t kWordCount = kUserWordCount + kFactoryWordCount;
 
 ControlAnswer Stall() {
     return {true, {}};
@@ -34,10 +34,9 @@ ControlAnswer Reply(const ControlSetup& setup, std::vector<std::uint8_t> bytes) 
 Ft232rChip::Ft232rChip(const EmulatedFt232r& converter)
     : m_descriptors(UsbDescriptorsOf(converter.pluggedInImage.value_or(converter.image))),
       m_keepsOldContents(converter.keepsOldContents) {
-    for (std::size_t word = 0; word < kFactoryWordCount; ++word)
+    for (std::size_t word = 0; word < kUserWordCount; ++word)
         m_words[word] = static_cast<std::uint16_t>(converter.image[2 * word] |
                                                    converter.image[2 * word + 1] << 8);
-    // A chip without an ID reads as blank factory words.
     const ChipIdFactoryWords chipIdWords = converter.chipId
                                                ? FactoryWordsForChipId(*converter.chipId)
                                                : ChipIdFactoryWords{0xFFFF, 0xFFFF};
@@ -60,11 +59,12 @@ ControlAnswer Ft232rChip::Answer(const ControlSetup& setup) {
 
 EmulatedEeprom Ft232rChip::Eeprom() const {
     EmulatedEeprom eeprom;
-    for (std::size_t word = 0; word < kFactoryWordCount; ++word) {
+    for (std::size_t word = 0; word < kUserWordCount; ++word) {
         eeprom.image[2 * word] = static_cast<std::uint8_t>(m_words[word] & 0xFF);
         eeprom.image[2 * word + 1] = static_cast<std::uint8_t>(m_words[word] >> 8);
-        eeprom.factoryWords[word] = m_words[kFactoryWordCount + word];
     }
+    for (std::size_t word = 0; word < kFactoryWordCount; ++word)
+        eeprom.factoryWords[word] = m_words[kUserWordCount + word];
     return eeprom;
 }
 
@@ -142,7 +142,7 @@ ControlAnswer Ft232rChip::AnswerVendor(const ControlSetup& setup) {
             WriteWord(setup.index, setup.value);
             return Acknowledge();
         case kEraseEeprom:
-            for (std::uint16_t word = 0; word < kFactoryWordCount; ++word) WriteWord(word, 0xFFFF);
+            for (std::uint16_t word = 0; word < kUserWordCount; ++word) WriteWord(word, 0xFFFF);
             return Acknowledge();
         default:
             return Stall();
@@ -151,6 +151,6 @@ ControlAnswer Ft232rChip::AnswerVendor(const ControlSetup& setup) {
 
 void Ft232rChip::WriteWord(std::uint16_t address, std::uint16_t value) {
     // The factory area cannot be written; a clone that keeps its contents takes no word at all.
-    if (m_keepsOldContents || address >= kFactoryWordCount) return;
+    if (m_keepsOldContents || address >= kUserWordCount) return;
     m_words[address] = value;
 }

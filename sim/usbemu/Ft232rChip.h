@@ -52,7 +52,7 @@ private:
     void WriteWord(std::uint16_t address, std::uint16_t value);
 
     // 64 user words, then 64 factory words.
-    std::array<std::uint16_t, 2 * kFactoryWordCount> m_words{};
+    std::array<std::uint16_t, kUserWordCount + kFactoryWordCount> m_words{};
     Ft232rUsbDescriptors m_descriptors;
     bool m_keepsOldContents = false;
     std::vector<FailureRule> m_failures;

@@ -53,32 +53,25 @@ Ft232rUsbDescriptors UsbDescriptorsOf(const Ft232rImage& image) {
     descriptors.maxPowerUnits = image[kMaxPower];
     descriptors.reportsSerial = (image[kChipConfig] & kSerialNumberEnable) != 0;
 
+    // The chip reports USB 2.0 (full speed), whatever its EEPROM holds at 0x0C.
     const std::uint16_t usbVersion = 0x0200;
-    descriptors.device = {18,
-                          0x01,
-                          Low(usbVersion),
-                          High(usbVersion),
-                          0x00,
-                          0x00,
-                          0x00,
-                          8,
-                          Low(descriptors.vendorId),
-                          High(descriptors.vendorId),
-                          Low(descriptors.productId),
-                          High(descriptors.productId),
-                          Low(kFt232rRelease),
-                          High(kFt232rRelease),
-                          kManufacturerIndex,
-                          kProductIndex,
-                          descriptors.reportsSerial ? kSerialIndex : std::uint8_t{0},
-                          1};
+    descriptors.device = {
+        // Length, type, bcdUSB; the class is the interface's; endpoint 0 takes 8 bytes.
+        18, 0x01, Low(usbVersion), High(usbVersion), 0x00, 0x00, 0x00, 8,
+        // Vendor, product, release.
+        Low(descriptors.vendorId), High(descriptors.vendorId), Low(descriptors.productId),
+        High(descriptors.productId), Low(kFt232rRelease), High(kFt232rRelease),
+        // String indexes, one configuration.
+        kManufacturerIndex, kProductIndex,
+        descriptors.reportsSerial ? kSerialIndex : std::uint8_t{0}, 1};
     descriptors.configuration = {
         // Configuration 1: one interface, self-powered and remote wakeup as the EEPROM says.
         9, 0x02, 32, 0, 1, 1, 0, descriptors.configAttributes, descriptors.maxPowerUnits,
         // Interface 0: vendor-defined class, two endpoints, named by the product string.
         9, 0x04, 0, 0, 2, 0xFF, 0xFF, 0xFF, kProductIndex,
         // Bulk in 0x81 and bulk out 0x02, 64 bytes each.
-        7, 0x05, 0x81, 0x02, 64, 0, 0, 7, 0x05, 0x02, 0x02, 64, 0, 0};
+        7, 0x05, 0x81, 0x02, 64, 0, 0,  //
+        7, 0x05, 0x02, 0x02, 64, 0, 0};
 
     descriptors.strings[0] = {4, 0x03, 0x09, 0x04};  // English (United States)
     descriptors.strings[kManufacturerIndex] = StringDescriptorAt(image, kManufacturerString);

@@ -120,7 +120,7 @@ void UsbfsDevice::OnClientConnected(UMockdevIoctlBase*, UMockdevIoctlClient* cli
     if (!self) return;
     {
         const std::lock_guard<std::mutex> lock(self->m_link->lock);
-        self->m_sessions[client];
+        self->m_sessions.try_emplace(client);
     }
     // The client object goes when its descriptor is closed; what it held goes with it.
     g_object_weak_ref(G_OBJECT(client), OnClientGone, new GoneToken{self, client});

@@ -135,6 +135,22 @@ TEST_F(UsbemuLibftdiEeprom, AnImageBuiltAndWrittenByLibftdiReadsBack) {
     EXPECT_EQ(latency, 0x77);
 }
 
+TEST_F(UsbemuLibftdiEeprom, AnEraseBlanksTheUserAreaButNotTheFactoryWords) {
+    ConverterState converter = BenchFt232r("ERASE001");
+    converter.chipId = 0xCAFEF00D;
+    const CEmulatedUsbBus::ConverterId id = PlugAndOpen(Pluggable(converter));
+    // libftdi's ftdi_erase_eeprom sends nothing to an FT232R; the request itself blanks it.
+    ASSERT_EQ(libusb_control_transfer(ftdi->usb_dev, FTDI_DEVICE_OUT_REQTYPE,
+                                      SIO_ERASE_EEPROM_REQUEST, 0, 0, nullptr, 0, 1000),
+              0);
+    Ft232rImage blank;
+    blank.fill(0xFF);
+    EXPECT_EQ(bus.Eeprom(id).image, blank);
+    unsigned chipId = 0;
+    ASSERT_EQ(ftdi_read_chipid(ftdi.get(), &chipId), 0);
+    EXPECT_EQ(chipId, 0xCAFEF00DU);
+}
+
 TEST_F(UsbemuLibftdiEeprom, AConverterThatKeepsItsOldContentsAcknowledgesAndIgnoresWrites) {
     EmulatedFt232r clone = Pluggable(BenchFt232r("CLONE001"));
     clone.keepsOldContents = true;
