@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -45,8 +47,15 @@ std::optional<ControlCommand> ParseControlCommand(std::string_view line) {
 
 ControlFifoReader::ControlFifoReader(const std::string& path,
                                      std::function<void(const std::string&)> onLine)
-    : m_fifo(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)), m_onLine(std::move(onLine)) {
-    if (!m_fifo.IsOpen()) throw std::system_error(errno, std::generic_category(), path);
+    : m_onLine(std::move(onLine)) {
+    // Made when missing; anything else than a FIFO would read as an endless end of file.
+    if (mkfifo(path.c_str(), 0600) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), path);
+    m_fifo.Reset(open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!m_fifo.IsOpen() || fstat(m_fifo.Get(), &status) != 0)
+        throw std::system_error(errno, std::generic_category(), path);
+    if (!S_ISFIFO(status.st_mode)) throw std::runtime_error(path + " is no FIFO");
     std::array<int, 2> stop{};
     if (pipe2(stop.data(), O_CLOEXEC) != 0)
         throw std::system_error(errno, std::generic_category(), "pipe");

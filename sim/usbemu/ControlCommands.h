@@ -25,7 +25,7 @@ std::optional<ControlCommand> ParseControlCommand(std::string_view line);
 // The FIFO is held open for writing too, so writers may come and go.
 class ControlFifoReader {
 public:
-    // Throws std::system_error when the FIFO cannot be opened.
+    // Makes the FIFO when it is missing. Throws when it cannot be opened or is no FIFO.
     ControlFifoReader(const std::string& path, std::function<void(const std::string&)> onLine);
     ~ControlFifoReader();
     ControlFifoReader(const ControlFifoReader&) = delete;

@@ -27,29 +27,38 @@ constexpr int kBadInput = 2;
 std::atomic<pid_t> g_Child{-1};
 
 // A stop meant for the runner is meant for its command: the command ends, then the runner.
-void ForwardSignal(int signal) {
+// Before there is a command the runner stops as it would have.
+void ForwardSignal(int number) {
     const pid_t child = g_Child.load();
-    if (child > 0) kill(child, signal);
+    if (child > 0) {
+        kill(child, number);
+        return;
+    }
+    signal(number, SIG_DFL);
+    raise(number);
 }
 
 void ForwardStopSignals() {
     struct sigaction action {};
     action.sa_handler = ForwardSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+void Warn(const std::string& message) {
+    std::fprintf(stderr, "pelvaro-usbemu: %s\n", message.c_str());
 }
 
 int Fail(const std::string& message, int code) {
-    std::fprintf(stderr, "pelvaro-usbemu: %s\n", message.c_str());
+    Warn(message);
     return code;
 }
 
 bool Report(const std::string& path, const BenchBus& bench) {
     if (path.empty()) return true;
     const std::string error = WriteImageReport(path, bench.Images());
-    if (error.empty()) return true;
-    Fail(error, kSetUpFailed);
-    return false;
+    if (!error.empty()) Warn(error);
+    return error.empty();
 }
 
 int Run(const RunnerOptions& options) {
@@ -67,7 +76,7 @@ int Run(const RunnerOptions& options) {
                 const std::optional<ControlCommand> command = ParseControlCommand(line);
                 const std::string error =
                     command ? bench.Apply(*command) : "not a control command: " + line;
-                if (!error.empty()) Fail(error, 0);
+                if (!error.empty()) Warn(error);
             });
     }
 

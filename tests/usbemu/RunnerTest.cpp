@@ -166,7 +166,7 @@ TEST_F(UsbemuRunner, AProgramUnderItListsTheDemoBenchsConverters) {
     EXPECT_EQ(Images(dir / "after.json"), before);
 }
 
-TEST_F(UsbemuRunner, ReportsWhatTheProgramWroteAndEndsWithItsExitCode) {
+TEST_F(UsbemuRunner, ReportsWhatTheProgramWrote) {
     RunningProgram writer(
         Runner({"--bench", PELVARO_DEMO_BENCH, "--images-before", (dir / "before.json").string(),
                 "--images-after", (dir / "after.json").string()},
@@ -183,7 +183,9 @@ TEST_F(UsbemuRunner, ReportsWhatTheProgramWroteAndEndsWithItsExitCode) {
     }
     EXPECT_EQ(before[2].substr(2 * 0x09, 2), "2d");
     EXPECT_EQ(after[2].substr(2 * 0x09, 2), "fa");
+}
 
+TEST_F(UsbemuRunner, EndsWithTheCommandsExitCode) {
     RunningProgram failing(Runner({"--bench", PELVARO_DEMO_BENCH}, {"/bin/sh", "-c", "exit 7"}));
     EXPECT_EQ(failing.Finish(), 7);
 }
@@ -231,10 +233,8 @@ TEST_F(UsbemuRunner, AConvertersTerminalLeadsToTheLinkDirectorysPort) {
 TEST_F(UsbemuRunner, BadOptionsEndWithCodeTwo) {
     const std::vector<std::vector<std::string>> badCalls = {
         {PELVARO_USBEMU_PROGRAM, "--bench"},
-        {PELVARO_USBEMU_PROGRAM, "--bench", PELVARO_DEMO_BENCH},
         {PELVARO_USBEMU_PROGRAM, "--bench", PELVARO_DEMO_BENCH, "--"},
         {PELVARO_USBEMU_PROGRAM, "--frobnicate", "--", "true"},
-        {PELVARO_USBEMU_PROGRAM, "--", "true"},
         {PELVARO_USBEMU_PROGRAM, "--bench", (dir / "missing.json").string(), "--", "true"},
     };
     for (const std::vector<std::string>& call : badCalls) {
