@@ -66,10 +66,11 @@ std::string UsbAddress::DeviceNode() const {
     return "/dev/bus/usb/" + ThreeDigits(bus) + "/" + ThreeDigits(device);
 }
 
-ConverterSysfs::ConverterSysfs(UMockdevTestbed* testbed, const UsbAddress& address,
-                               const Ft232rUsbDescriptors& descriptors, std::string ttyName,
-                               std::string ttyTarget)
+ConverterSysfs::ConverterSysfs(UMockdevTestbed* testbed, UMockdevIoctlBase* terminalHandler,
+                               const UsbAddress& address, const Ft232rUsbDescriptors& descriptors,
+                               std::string ttyName, std::string ttyTarget)
     : m_testbed(testbed),
+      m_terminalHandler(terminalHandler),
       m_root(TakeGString(umockdev_testbed_get_root_dir(testbed))),
       m_address(address),
       m_descriptors(descriptors),
@@ -181,6 +182,12 @@ void ConverterSysfs::BindDriver() {
     std::error_code ignored;
     fs::remove(link, ignored);
     fs::create_symlink(m_ownTerminal ? m_ownTerminal->Path() : m_ttyTarget, link);
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(m_testbed, ("/dev/" + m_ttyName).c_str(), m_terminalHandler,
+                                       &error)) {
+        const GErrorOwner owner(error);
+        throw std::runtime_error("umockdev cannot serve /dev/" + m_ttyName);
+    }
 
     umockdev_testbed_set_attribute_link(m_testbed, m_interfacePath.c_str(), "driver",
                                         "../../../bus/usb/drivers/ftdi_sio");
@@ -195,6 +202,7 @@ void ConverterSysfs::UnbindDriver() {
     umockdev_testbed_uevent(m_testbed, m_serialPath.c_str(), "remove");
     RemoveDevice(m_ttyPath);
     RemoveDevice(m_serialPath);
+    umockdev_testbed_detach_ioctl(m_testbed, ("/dev/" + m_ttyName).c_str(), nullptr);
     std::error_code ignored;
     fs::remove(HostPath("/dev/" + m_ttyName), ignored);
     fs::remove(HostPath(m_interfacePath + "/driver"), ignored);

@@ -30,11 +30,11 @@ struct UsbAddress {
 
 class ConverterSysfs final : public SerialDriverBinding {
 public:
-    // The testbed must outlive this object. An empty `ttyTarget` gets a pseudo-terminal of its
-    // own.
-    ConverterSysfs(UMockdevTestbed* testbed, const UsbAddress& address,
-                   const Ft232rUsbDescriptors& descriptors, std::string ttyName,
-                   std::string ttyTarget);
+    // The testbed and the terminal handler (NewTerminalPassthrough) must outlive this object.
+    // An empty `ttyTarget` gets a pseudo-terminal of its own.
+    ConverterSysfs(UMockdevTestbed* testbed, UMockdevIoctlBase* terminalHandler,
+                   const UsbAddress& address, const Ft232rUsbDescriptors& descriptors,
+                   std::string ttyName, std::string ttyTarget);
 
     void Plug();
     void Unplug();
@@ -56,6 +56,7 @@ private:
     unsigned TerminalMinor() const;
 
     UMockdevTestbed* m_testbed;
+    UMockdevIoctlBase* m_terminalHandler;
     std::string m_root;
     UsbAddress m_address;
     Ft232rUsbDescriptors m_descriptors;

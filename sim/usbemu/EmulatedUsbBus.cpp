@@ -5,6 +5,7 @@
 
 #include "ConverterSysfs.h"
 #include "Ft232rUsbDescriptors.h"
+#include "TerminalPassthrough.h"
 #include "UsbfsDevice.h"
 
 struct CEmulatedUsbBus::Converter {
@@ -28,6 +29,7 @@ std::uint8_t FollowingDeviceNumber(std::uint8_t number) {
 CEmulatedUsbBus::CEmulatedUsbBus()
     : m_link(std::make_shared<BusLink>()),
       m_testbed(umockdev_testbed_new()),
+      m_terminalHandler(NewTerminalPassthrough()),
       m_root(TakeGString(umockdev_testbed_get_root_dir(m_testbed.get()))) {}
 
 CEmulatedUsbBus::~CEmulatedUsbBus() {
@@ -42,6 +44,7 @@ CEmulatedUsbBus::~CEmulatedUsbBus() {
     }
     m_converters.clear();
     m_testbed.reset();
+    m_terminalHandler.reset();
 }
 
 CEmulatedUsbBus::ConverterId CEmulatedUsbBus::Plug(const EmulatedFt232r& converter) {
@@ -66,7 +69,7 @@ CEmulatedUsbBus::ConverterId CEmulatedUsbBus::Plug(const EmulatedFt232r& convert
     auto entry = std::make_unique<Converter>();
     entry->address = address;
     entry->sysfs = std::make_unique<ConverterSysfs>(
-        m_testbed.get(), address,
+        m_testbed.get(), m_terminalHandler.get(), address,
         UsbDescriptorsOf(converter.pluggedInImage.value_or(converter.image)), converter.ttyName,
         converter.ttyTarget);
     entry->device = UsbfsDevice::Create(m_link, converter, *entry->sysfs, address.device);

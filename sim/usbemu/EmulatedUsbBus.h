@@ -57,6 +57,7 @@ private:
 
     std::shared_ptr<BusLink> m_link;
     GObjectOwner<UMockdevTestbed> m_testbed;
+    GObjectOwner<UMockdevIoctlBase> m_terminalHandler;
     std::string m_root;
     std::vector<std::unique_ptr<Converter>> m_converters;
     std::uint8_t m_nextDeviceNumber = 2;

@@ -3,6 +3,7 @@
 // goes while libftdi has the serial driver detached.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,13 @@ TEST_F(UsbemuTerminal, OpeningTheTtyUnderThePreloadReachesTheTarget) {
 
     const posix::UniqueFd terminal(open("/dev/ttyUSB3", O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_TRUE(terminal.IsOpen());
+    // What a port driver does to take the port: every ioctl reaches the real terminal.
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(terminal.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ASSERT_EQ(ioctl(terminal.Get(), TIOCEXCL), 0);
+    ASSERT_EQ(ioctl(terminal.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
     termios settings{};
     ASSERT_EQ(tcgetattr(terminal.Get(), &settings), 0);
     cfmakeraw(&settings);
