@@ -83,7 +83,12 @@ CEmulatedUsbBus::ConverterId CEmulatedUsbBus::Plug(const EmulatedFt232r& convert
         throw std::runtime_error("umockdev cannot serve " + address.DeviceNode() + ": " +
                                  (error != nullptr ? error->message : "unknown error"));
     }
-    entry->sysfs->Plug();
+    try {
+        entry->sysfs->Plug();
+    } catch (...) {
+        umockdev_testbed_detach_ioctl(m_testbed.get(), address.DeviceNode().c_str(), nullptr);
+        throw;
+    }
     m_converters.push_back(std::move(entry));
     return m_converters.size() - 1;
 }

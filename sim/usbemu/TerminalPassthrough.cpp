@@ -8,8 +8,8 @@ gboolean RunOnTheTerminal(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoin
     int error = 0;
     GError* failure = nullptr;
     const int result = umockdev_ioctl_client_execute(client, &error, &failure);
+    const GErrorOwner failureOwner(failure);
     if (failure != nullptr) {
-        g_error_free(failure);
         umockdev_ioctl_client_complete(client, -1, EIO);
         return TRUE;
     }

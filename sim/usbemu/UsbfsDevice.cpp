@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 #include "IoctlMemory.h"
@@ -74,9 +76,15 @@ gboolean UsbfsDevice::OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, g
     if (const std::shared_ptr<UsbfsDevice> self =
             static_cast<std::weak_ptr<UsbfsDevice>*>(weakSelf)->lock()) {
         const std::lock_guard<std::mutex> lock(self->m_link->lock);
-        if (self->m_link->open)
-            result = self->Handle(client, umockdev_ioctl_client_get_request(client),
-                                  umockdev_ioctl_client_get_arg(client));
+        // Nothing may be thrown back into umockdev's C code: a failure is the ioctl's EIO.
+        try {
+            if (self->m_link->open)
+                result = self->Handle(client, umockdev_ioctl_client_get_request(client),
+                                      umockdev_ioctl_client_get_arg(client));
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "emulated USB device: %s\n", failure.what());
+            result = {-1, EIO};
+        }
     }
     // Completing outside the lock: umockdev may go on to the client's next request from here.
     umockdev_ioctl_client_complete(client, result.value, result.error);
