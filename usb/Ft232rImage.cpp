@@ -224,6 +224,15 @@ std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const Eepro
         if (extent.size != 0) start = std::min(start, extent.offset);
     }
     if (start == kChecksum || start < kFirstString) start = kFirstString;
+    // Which bytes the strings held before: what they free is cleared, and what they newly take
+    // must hold nothing yet (a user area behind them is not overwritten).
+    std::array<bool, kFt232rEepromBytes> heldString{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Extent extent = ExtentOf(read, static_cast<StringSlot>(slot));
+        for (std::size_t offset = extent.offset;
+             offset < extent.offset + extent.size && offset < kChecksum; ++offset)
+            heldString[offset] = true;
+    }
     const std::string* texts[kSlotCount] = {&target.manufacturer, &target.description,
                                             &target.serialNumber};
     std::size_t at = start;
@@ -246,6 +255,19 @@ std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const Eepro
             PutWord(image, at + 2 + 2 * i, static_cast<unsigned char>(text[i]));
         at += size;
     }
+    std::vector<std::size_t> occupied;
+    for (std::size_t offset = start; offset < at; ++offset)
+        if (!heldString[offset] && read[offset] != 0x00 && read[offset] != 0xFF)
+            occupied.push_back(offset);
+    if (!occupied.empty()) {
+        problem =
+            L"Die neuen Texte br\u00E4uchten Platz im EEPROM, in dem schon Daten stehen "
+            L"(Bytes " +
+            ByteOffsetsText(occupied) + L").";
+        return std::nullopt;
+    }
+    for (std::size_t offset = at; offset < kChecksum; ++offset)
+        if (heldString[offset]) image[offset] = 0x00;
     PutWord(image, kChecksum, Ft232rChecksum(image));
 
     // What the chip will report must be what was asked for, or nothing is written.

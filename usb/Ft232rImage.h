@@ -29,9 +29,12 @@ bool Ft232rChecksumHolds(const Ft232rImage& image);
 std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wstring& problem);
 
 // `read` with `target` written into it: the fields, the three strings laid out one after another
-// where the strings began, the checksum. Nothing, with the reason, when the target cannot be held
-// by an FT232R (strings too long for the space, a field or a manufacturer ID the chip cannot
-// store): a write must never leave the chip holding other values than the ones asked for.
+// where the strings began (bytes they held and no longer need are cleared to zero, as the chip
+// leaves them from the factory, so writing back what was read before gives the same image), the
+// checksum. Nothing, with the reason, when the target cannot be held by an FT232R (strings too
+// long for the space, or needing bytes behind the strings that already hold data; a field or a
+// manufacturer ID the chip cannot store): a write must never leave the chip holding other values
+// than the ones asked for, nor take what a user area holds.
 std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
                                             std::wstring& problem);
 

@@ -3,10 +3,15 @@
 #include "BenchConverters.h"
 
 BenchBus::BenchBus(CEmulatedUsbBus& bus, const std::vector<ConverterState>& converters,
-                   const std::string& linkDir)
+                   const std::string& linkDir, const std::vector<ReportedImage>& startImages)
     : m_bus(bus) {
     for (const ConverterState& converter : converters) {
         m_converters.push_back(EmulatedConverterOf(converter, linkDir));
+        for (const ReportedImage& start : startImages) {
+            if (start.index != m_converters.size() - 1) continue;
+            m_converters.back().image = start.image;
+            m_converters.back().pluggedInImage.reset();
+        }
         m_ids.push_back(m_bus.Plug(m_converters.back()));
     }
 }

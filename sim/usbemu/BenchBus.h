@@ -12,9 +12,10 @@
 
 class BenchBus {
 public:
-    // Plugs in every converter; `linkDir` as for EmulatedConverterOf.
+    // Plugs in every converter; `linkDir` as for EmulatedConverterOf. A converter named in
+    // `startImages` starts with that image, as if plugged in again with it.
     BenchBus(CEmulatedUsbBus& bus, const std::vector<ConverterState>& converters,
-             const std::string& linkDir);
+             const std::string& linkDir, const std::vector<ReportedImage>& startImages = {});
 
     // Returns what was wrong with the command, or "". A converter plugged in again brings what
     // its EEPROM holds by then, as a real one would after a replug.

@@ -1,6 +1,7 @@
 #include "ImageReport.h"
 
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 std::string ImageReportJson(const std::vector<ReportedImage>& images) {
@@ -34,5 +35,55 @@ std::string WriteImageReport(const std::filesystem::path& path,
     if (error)
         return "cannot rename " + temporary.string() + " to " + path.string() + ": " +
                error.message();
+    return {};
+}
+
+namespace {
+
+int HexDigit(char digit) {
+    if (digit >= '0' && digit <= '9') return digit - '0';
+    if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
+    if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+// The report's own narrow form is all it reads: {"index":N,"eeprom":"<hex>"} entries in order.
+std::string ReadImageReport(const std::filesystem::path& path, std::vector<ReportedImage>& images) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read " + path.string();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    images.clear();
+    const std::string indexKey = "\"index\":";
+    const std::string eepromKey = "\"eeprom\":\"";
+    std::size_t at = 0;
+    while ((at = text.find(indexKey, at)) != std::string::npos) {
+        at += indexKey.size();
+        std::size_t index = 0;
+        std::size_t digits = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 6) {
+            index = index * 10 + static_cast<std::size_t>(text[at++] - '0');
+            ++digits;
+        }
+        const std::size_t eeprom = text.find(eepromKey, at);
+        if (digits == 0 || eeprom == std::string::npos)
+            return path.string() + ": not an image report";
+        at = eeprom + eepromKey.size();
+        ReportedImage image;
+        image.index = index;
+        for (std::uint8_t& byte : image.image) {
+            const int high = at + 1 < text.size() ? HexDigit(text[at]) : -1;
+            const int low = at + 1 < text.size() ? HexDigit(text[at + 1]) : -1;
+            if (high < 0 || low < 0) return path.string() + ": an image is not 256 hex digits";
+            byte = static_cast<std::uint8_t>(high * 16 + low);
+            at += 2;
+        }
+        if (at >= text.size() || text[at] != '"')
+            return path.string() + ": an image is not 256 hex digits";
+        images.push_back(image);
+    }
     return {};
 }

@@ -5,7 +5,8 @@
 
 const char* const kRunnerUsage =
     "Usage: pelvaro-usbemu --bench FILE [--link-dir DIR] [--images-before FILE]\n"
-    "                      [--images-after FILE] [--control FIFO] -- COMMAND [ARGS...]\n"
+    "                      [--images-after FILE] [--images-in FILE] [--control FIFO]\n"
+    "                      -- COMMAND [ARGS...]\n"
     "Runs COMMAND against emulated FT232R converters, one for each converter of the bench\n"
     "file, which the real libftdi and libusb reach through umockdev's preload. It serves them\n"
     "until COMMAND ends and exits with COMMAND's exit code.\n"
@@ -16,6 +17,8 @@ const char* const kRunnerUsage =
     "  --images-before FILE  every converter's 128-byte EEPROM image as COMMAND starts, as\n"
     "  --images-after FILE   JSON {\"converters\":[{\"index\":0,\"eeprom\":\"<hex>\"}...]}; and\n"
     "                        as it ended\n"
+    "  --images-in FILE      such a report: the converters it names start with these images\n"
+    "                        (as if plugged in again with them), e.g. a run's images after\n"
     "  --control FIFO        lines 'unplug N' and 'plug N' pull converter N out and plug it in\n"
     "                        again (with what its EEPROM holds then) while COMMAND runs\n"
     "Exit code: COMMAND's (128 + signal when a signal ended it); 2 for bad options or a bad\n"
@@ -23,11 +26,12 @@ const char* const kRunnerUsage =
 
 ParsedRunnerOptions ParseRunnerOptions(std::span<const std::string> arguments) {
     RunnerOptions options;
-    const std::array<std::pair<const char*, std::string*>, 5> valued = {{
+    const std::array<std::pair<const char*, std::string*>, 6> valued = {{
         {"--bench", &options.bench},
         {"--link-dir", &options.linkDir},
         {"--images-before", &options.imagesBefore},
         {"--images-after", &options.imagesAfter},
+        {"--images-in", &options.imagesIn},
         {"--control", &options.controlFifo},
     }};
     std::size_t i = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // pelvaro-usbemu's command line:
 //   pelvaro-usbemu --bench FILE [--link-dir DIR] [--images-before FILE] [--images-after FILE]
-//                  [--control FIFO] -- COMMAND [ARGS...]
+//                  [--images-in FILE] [--control FIFO] -- COMMAND [ARGS...]
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +12,7 @@ struct RunnerOptions {
     std::string linkDir;
     std::string imagesBefore;
     std::string imagesAfter;
+    std::string imagesIn;
     std::string controlFifo;
     std::vector<std::string> command;
 };

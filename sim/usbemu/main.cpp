@@ -65,8 +65,13 @@ int Run(const RunnerOptions& options) {
     const BenchResult<BenchSetup> setup = LoadBenchFile(options.bench);
     if (!setup.Ok()) return Fail(setup.error, kBadInput);
 
+    std::vector<ReportedImage> startImages;
+    if (!options.imagesIn.empty()) {
+        const std::string error = ReadImageReport(options.imagesIn, startImages);
+        if (!error.empty()) return Fail(error, kBadInput);
+    }
     CEmulatedUsbBus bus;
-    BenchBus bench(bus, setup.value->converters, options.linkDir);
+    BenchBus bench(bus, setup.value->converters, options.linkDir, startImages);
     if (!Report(options.imagesBefore, bench)) return kSetUpFailed;
 
     std::unique_ptr<ControlFifoReader> control;

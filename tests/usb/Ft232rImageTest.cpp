@@ -29,8 +29,8 @@ void Seal(Ft232rImage& image) {
     image[127] = static_cast<std::uint8_t>(checksum >> 8);
 }
 
-// An FT232R as it leaves the factory, written out byte by byte from the chip's layout, with a
-// user area behind the strings that no write may touch.
+// An FT232R as it leaves the factory, written out byte by byte from the chip's layout, with room
+// behind the strings and then a user area that no write may touch.
 Ft232rImage FactoryImage() {
     Ft232rImage image{};
     const std::uint8_t head[0x18] = {0x00, 0x40, 0x03, 0x04, 0x01, 0x60, 0x00, 0x06,
@@ -40,7 +40,7 @@ Ft232rImage FactoryImage() {
     PutDescriptor(image, 0x0E, 0x18, "FTDI");
     PutDescriptor(image, 0x10, 0x22, "FT232R USB UART");
     PutDescriptor(image, 0x12, 0x42, "A9K2L7PX");
-    for (std::size_t at = 0x54; at < 126; ++at) image[at] = static_cast<std::uint8_t>(at ^ 0x5A);
+    for (std::size_t at = 0x70; at < 126; ++at) image[at] = static_cast<std::uint8_t>(at ^ 0x5A);
     Seal(image);
     return image;
 }
@@ -109,6 +109,27 @@ TEST(Ft232rImage, TheMakersFormChangesOnlyWhatItNames) {
     const std::size_t stringsEnd = 0x18 + 2 + 2 * 10 + 2 + 2 * 17 + 2 + 2 * 8;
     for (std::size_t offset = stringsEnd; offset < 126; ++offset)
         EXPECT_EQ((*written)[offset], read[offset]) << offset;
+}
+
+TEST(Ft232rImage, WritingBackTheRecordBeforeGivesTheImageBefore) {
+    const Ft232rImage factory = FactoryImage();
+    const EepromRecord before = Decoded(factory);
+    std::wstring problem;
+    const std::optional<Ft232rImage> rewritten =
+        PatchFt232rImage(factory, MakerLike(before), problem);
+    ASSERT_TRUE(rewritten);
+    const std::optional<Ft232rImage> restored = PatchFt232rImage(*rewritten, before, problem);
+    ASSERT_TRUE(restored) << std::string(problem.begin(), problem.end());
+    EXPECT_EQ(*restored, factory);
+}
+
+TEST(Ft232rImage, LongerStringsDoNotTakeAUserAreaRightBehindThem) {
+    Ft232rImage read = FactoryImage();
+    read[0x58] = 0x42;
+    Seal(read);
+    std::wstring problem;
+    EXPECT_FALSE(PatchFt232rImage(read, MakerLike(Decoded(read)), problem));
+    EXPECT_NE(problem.find(L"0x58"), std::wstring::npos);
 }
 
 TEST(Ft232rImage, WritingBackWhatWasReadChangesNoByte) {
@@ -193,6 +214,7 @@ TEST(Ft232rImage, ChangesOutsideTheNamedFieldsAreFoundByOffset) {
 TEST(Ft232rImage, AnyImageEitherRefusesOrWritesBackUnchanged) {
     std::mt19937 random(20261218);
     int decoded = 0;
+    int writtenBack = 0;
     for (int round = 0; round < 4000; ++round) {
         Ft232rImage image = FactoryImage();
         const int flips = 1 + static_cast<int>(random() % 6);
@@ -203,11 +225,17 @@ TEST(Ft232rImage, AnyImageEitherRefusesOrWritesBackUnchanged) {
         if (!record) continue;
         ++decoded;
         const std::optional<Ft232rImage> written = PatchFt232rImage(image, *record, problem);
-        ASSERT_TRUE(written) << std::string(problem.begin(), problem.end());
+        // Strings scattered with data between them cannot be laid out again without taking it.
+        if (!written) {
+            EXPECT_NE(problem.find(L"schon Daten"), std::wstring::npos);
+            continue;
+        }
+        ++writtenBack;
         EXPECT_TRUE(DifferingFields(*record, Decoded(*written)).empty());
         EXPECT_TRUE(BytesChangedOutsideNamedFields(image, *written).empty());
     }
     EXPECT_GT(decoded, 1000);
+    EXPECT_GT(writtenBack, 1000);
 }
 
 }  // namespace
