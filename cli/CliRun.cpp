@@ -89,7 +89,7 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     if (options.command == CliCommand::Help) {
-        environment.writeOutput(ToUtf8(CliHelpText()));
+        environment.writeOutput(ToUtf8(CliHelpText(environment.platform)));
         return kExitDone;
     }
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);

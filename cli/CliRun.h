@@ -24,6 +24,8 @@ struct CliEnvironment {
     // Standard output and standard error, each given UTF-8.
     std::function<void(std::string_view)> writeOutput;
     std::function<void(std::string_view)> writeError;
+    // The help's platform words.
+    CliPlatformTexts platform = {};
 };
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment);

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -87,8 +89,9 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
     return {options, L""};
 }
 
-std::wstring CliHelpText() {
-    return LR"(pelvaro-cli – USB-Seriell-Wandler prüfen und setzen, ohne Dialog
+std::wstring CliHelpText(const CliPlatformTexts& platform) {
+    std::wstring text =
+        LR"(pelvaro-cli – USB-Seriell-Wandler prüfen und setzen, ohne Dialog
 
 Aufruf:
   pelvaro-cli liste  [--serial S]... [--json] [--trace DATEI] [--wait SEKUNDEN]
@@ -100,7 +103,7 @@ Aufruf:
   pelvaro-cli /? | -h | --help
 
 Befehle:
-  liste    Sucht alle Wandler, erkennt das Gerät an jedem COM-Port und zeigt die Liste
+  liste    Sucht alle Wandler, erkennt das Gerät an jedem {PORT} und zeigt die Liste
            des Dialogs: Port, Typ, Aktuelle Bezeichnung, Zukünftige Bezeichnung, Serial.
   setzen   Wie "QV setzen" im Dialog: schreibt jeden Wandler um, dessen Bezeichnung nicht
            die seines Geräts ist, und sucht danach erneut. Zeigt je Wandler, was gelesen
@@ -116,7 +119,7 @@ Befehle:
   station  Läuft, bis Strg+C gedrückt wird: Jeder Wandler, der angesteckt wird (und jeder,
            der beim Start steckt), wird gelesen, sein Gerät erkannt und, wo seine
            Bezeichnung nicht die seines Geräts ist, umgeschrieben, vorher im Protokoll und
-           danach zurückgelesen. Je Wandler eine Zeile: Zeit, COM-Port, Seriennummer vorher
+           danach zurückgelesen. Je Wandler eine Zeile: Zeit, {LINEPORT}, Seriennummer vorher
            und nachher, Gerät, Ergebnis. Am Ende die Zahl je Ergebnis.
 
 Angaben:
@@ -130,7 +133,7 @@ Angaben:
                  Kennung K aus dem Protokoll rückgängig machen.
   --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle;
                  bei station ein JSON-Objekt je Zeile (JSON Lines).
-  --trace DATEI  schreibt jeden Aufruf an COM-Ports und Wandler-Bibliotheken in DATEI
+  --trace DATEI  schreibt jeden Aufruf an {PORTS} und Wandler-Bibliotheken in DATEI
                  (für den Support).
   --wait SEK     arbeitet gerade ein anderes Pelvaro-Programm (der Dialog oder ein
                  zweites pelvaro-cli), bis zu SEK Sekunden warten, bis es endet;
@@ -139,7 +142,7 @@ Angaben:
 Meldungen, die der Dialog in Fenstern zeigt, stehen auf der Standardfehlerausgabe und im
 Bericht.
 
-Das Protokoll liegt in %LOCALAPPDATA%\Pelvaro\Protokoll\pelvaro-protokoll.jsonl.
+Das Protokoll liegt in {JOURNAL}.
 
 Rückgabewerte:
   0  alles erledigt
@@ -147,11 +150,27 @@ Rückgabewerte:
      Wandler getauscht, Protokoll nicht beschreibbar; wiederherstellen: Wandler seitdem
      verändert oder nichts im Protokoll)
   2  falscher Aufruf (auch: unbekannte Seriennummer, Trace-Datei nicht beschreibbar)
-  3  die Wandler-Bibliotheken (FTD2XX.dll, FTChipID.dll) fehlen oder passen nicht
-  4  abgebrochen (Strg+C oder Konsole geschlossen); der Wandler in Arbeit wurde fertig
+  3  {LIBRARIES}
+  4  abgebrochen ({INTERRUPTION}); der Wandler in Arbeit wurde fertig
      bearbeitet und geschlossen. station: 0, wenn jeder Wandler gut endete, 1, wenn einer
      fehlschlug oder während der Arbeit abgezogen wurde, 4 nur, wenn Strg+C eine Erkennung
      abbrach
   5  ein anderes Pelvaro-Programm arbeitet gerade; nichts wurde geladen oder geöffnet
 )";
+    const std::pair<const wchar_t*, const std::wstring*> fills[] = {
+        {L"{LINEPORT}", &platform.linePort},
+        {L"{PORTS}", &platform.ports},
+        {L"{PORT}", &platform.port},
+        {L"{JOURNAL}", &platform.journalFile},
+        {L"{LIBRARIES}", &platform.librariesMissing},
+        {L"{INTERRUPTION}", &platform.interruption},
+    };
+    for (const auto& [placeholder, fill] : fills) {
+        const std::wstring_view name = placeholder;
+        for (std::size_t at = text.find(name); at != std::wstring::npos; at = text.find(name, at)) {
+            text.replace(at, name.size(), *fill);
+            at += fill->size();
+        }
+    }
+    return text;
 }

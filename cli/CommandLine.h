@@ -29,4 +29,15 @@ struct CliParseResult {
 CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments);
 
 // The German help text.
-std::wstring CliHelpText();
+// The help's words that differ by platform; Windows's unless a program gives its own.
+struct CliPlatformTexts {
+    std::wstring port = L"COM-Port";
+    std::wstring ports = L"COM-Ports";
+    std::wstring linePort = L"COM-Port";  // as a station line names it
+    std::wstring journalFile = L"%LOCALAPPDATA%\\Pelvaro\\Protokoll\\pelvaro-protokoll.jsonl";
+    std::wstring librariesMissing =
+        L"die Wandler-Bibliotheken (FTD2XX.dll, FTChipID.dll) fehlen oder passen nicht";
+    std::wstring interruption = L"Strg+C oder Konsole geschlossen";
+};
+
+std::wstring CliHelpText(const CliPlatformTexts& platform = {});

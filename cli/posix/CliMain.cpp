@@ -87,6 +87,15 @@ int main(int argc, char** argv) {
         interrupt.Flag(),
         [](std::string_view text) { WriteAll(STDOUT_FILENO, text); },
         [](std::string_view text) { WriteError(text); },
+        CliPlatformTexts{
+            L"seriellen Port",
+            L"serielle Ports",
+            L"Port (/dev/ttyUSBn)",
+            L"$XDG_STATE_HOME/pelvaro/pelvaro-protokoll.jsonl (ohne XDG_STATE_HOME in "
+            L"~/.local/state/pelvaro/)",
+            L"die USB-Bibliothek (libusb) l\u00E4sst sich nicht starten",
+            L"Strg+C, SIGTERM oder Terminal geschlossen",
+        },
     };
     return RunCli(options, environment);
 }

@@ -103,6 +103,18 @@ TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
           L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace", L"Rückgabewerte",
           L"  0", L"  1", L"  2", L"  3", L"  4"})
         EXPECT_NE(help.find(part), std::wstring::npos);
+    EXPECT_EQ(help.find(L"{"), std::wstring::npos);
+}
+
+TEST(CommandLine, HelpTakesThePlatformsOwnWords) {
+    const CliPlatformTexts linux{L"seriellen Port",         L"serielle Ports", L"Port (/dev/tty)",
+                                 L"~/.local/state/pelvaro", L"libusb fehlt",   L"SIGTERM"};
+    const std::wstring help = CliHelpText(linux);
+    for (const wchar_t* part : {L"seriellen Port", L"serielle Ports", L"Zeit, Port (/dev/tty),",
+                                L"~/.local/state/pelvaro", L"  3  libusb fehlt", L"(SIGTERM)"})
+        EXPECT_NE(help.find(part), std::wstring::npos) << std::wstring(part).size();
+    for (const wchar_t* windowsOnly : {L"COM", L"LOCALAPPDATA", L"FTD2XX", L"Konsole", L"{"})
+        EXPECT_EQ(help.find(windowsOnly), std::wstring::npos);
 }
 
 }  // namespace
