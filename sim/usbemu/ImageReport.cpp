@@ -49,29 +49,34 @@ int HexDigit(char digit) {
 
 }  // namespace
 
-// The report's own narrow form is all it reads: {"index":N,"eeprom":"<hex>"} entries in order.
+// The report's own narrow form is all it reads: {"index": N, "eeprom": "<hex>"} entries in order,
+// with or without spaces around the colons.
 std::string ReadImageReport(const std::filesystem::path& path, std::vector<ReportedImage>& images) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "cannot read " + path.string();
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
+    const std::string bad = path.string() + ": not an image report";
+    const auto skipToValue = [&text](std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == ':')) ++at;
+        return at;
+    };
     images.clear();
-    const std::string indexKey = "\"index\":";
-    const std::string eepromKey = "\"eeprom\":\"";
     std::size_t at = 0;
-    while ((at = text.find(indexKey, at)) != std::string::npos) {
-        at += indexKey.size();
+    while ((at = text.find("\"index\"", at)) != std::string::npos) {
+        at = skipToValue(at + 7);
         std::size_t index = 0;
         std::size_t digits = 0;
         while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 6) {
             index = index * 10 + static_cast<std::size_t>(text[at++] - '0');
             ++digits;
         }
-        const std::size_t eeprom = text.find(eepromKey, at);
-        if (digits == 0 || eeprom == std::string::npos)
-            return path.string() + ": not an image report";
-        at = eeprom + eepromKey.size();
+        const std::size_t eeprom = text.find("\"eeprom\"", at);
+        if (digits == 0 || eeprom == std::string::npos) return bad;
+        at = skipToValue(eeprom + 8);
+        if (at >= text.size() || text[at] != '"') return bad;
+        ++at;
         ReportedImage image;
         image.index = index;
         for (std::uint8_t& byte : image.image) {
