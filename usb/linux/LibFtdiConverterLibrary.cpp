@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -70,6 +70,12 @@ std::string NodeOf(libusb_device* device) {
 void PutString(const std::string& text, char* buffer, std::size_t size) {
     std::memset(buffer, 0, size);
     std::memcpy(buffer, text.data(), std::min(text.size(), size));
+}
+
+// The caller's record with its four string buffers, as the vendor's library requires them.
+bool HasStringBuffers(const FT_PROGRAM_DATA* data) {
+    return data != nullptr && data->Manufacturer != nullptr && data->ManufacturerId != nullptr &&
+           data->Description != nullptr && data->SerialNumber != nullptr;
 }
 
 std::string TakeString(const char* buffer, std::size_t size) {
@@ -260,9 +266,7 @@ FtStatus CLibFtdiConverterLibrary::GetPortName(FtHandle handle, PortName* port) 
 }
 
 FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (data == nullptr || data->Manufacturer == nullptr || data->ManufacturerId == nullptr ||
-        data->Description == nullptr || data->SerialNumber == nullptr)
-        return ft_status::kInvalidParameter;
+    if (!HasStringBuffers(data)) return ft_status::kInvalidParameter;
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;
@@ -285,9 +289,7 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
 }
 
 FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (data == nullptr || data->Manufacturer == nullptr || data->ManufacturerId == nullptr ||
-        data->Description == nullptr || data->SerialNumber == nullptr)
-        return ft_status::kInvalidParameter;
+    if (!HasStringBuffers(data)) return ft_status::kInvalidParameter;
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;

@@ -11,9 +11,7 @@
 #include "LibFtdiLibrarySource.h"
 #include "PosixJournalStore.h"
 #include "TraceText.h"
-#include "TraceWriter.h"
-#include "TracingLibrarySource.h"
-#include "TracingPortDriver.h"
+#include "TracedServices.h"
 
 namespace {
 
@@ -31,38 +29,19 @@ ConverterExplanation& ExplanationSink() {
 class CProgramServices {
 public:
     CProgramServices()
-        : m_libraries(MakeLibFtdiLibrarySource([](const std::wstring& text) {
-              if (ExplanationSink()) ExplanationSink()(text);
-          })),
-          m_platformPorts(CreatePlatformPortDriver()),
+        : m_services(MakeLibFtdiLibrarySource([](const std::wstring& text) {
+                         if (ExplanationSink()) ExplanationSink()(text);
+                     }),
+                     CreatePlatformPortDriver(), std::filesystem::path(Variable("PELVARO_TRACE")),
+                     QuotedText(Variable("PELVARO_TRACE"))),
           m_journalStore(UserJournalFolder()),
-          m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {
-        const std::string path = Variable("PELVARO_TRACE");
-        if (!path.empty()) m_trace = CTraceWriter::OpenFile(std::filesystem::path(path));
-        if (m_trace) {
-            m_trace->Write("trace.Start", "file=" + QuotedText(path), "ok");
-            m_tracedLibraries = std::make_unique<CTracingLibrarySource>(*m_libraries, *m_trace);
-            m_tracedPorts = std::make_unique<CTracingPortDriver>(*m_platformPorts, *m_trace);
-        }
-    }
+          m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {}
 
-    IConverterLibrarySource& Libraries() {
-        return m_tracedLibraries ? *m_tracedLibraries : *m_libraries;
-    }
-    IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
-    bool Traced() const { return m_trace != nullptr; }
-    void Note(std::string_view call, std::string_view arguments, std::string_view result) {
-        if (m_trace) m_trace->Write(call, arguments, result);
-    }
+    CTracedServices& Traced() { return m_services; }
     IRewriteJournal& Journal() { return m_journal; }
 
 private:
-    // Declared before what writes to it, so it goes last.
-    std::unique_ptr<CTraceWriter> m_trace;
-    std::unique_ptr<IConverterLibrarySource> m_libraries;
-    std::unique_ptr<IPortDriver> m_platformPorts;
-    std::unique_ptr<IConverterLibrarySource> m_tracedLibraries;
-    std::unique_ptr<IPortDriver> m_tracedPorts;
+    CTracedServices m_services;
     CPosixJournalStore m_journalStore;
     CFileJournal m_journal;
 };
@@ -93,11 +72,11 @@ std::filesystem::path UserJournalFolder() {
 }
 
 IConverterLibrarySource& ProgramLibraries() {
-    return Services().Libraries();
+    return Services().Traced().Libraries();
 }
 
 IPortDriver& ProgramPorts() {
-    return Services().Ports();
+    return Services().Traced().Ports();
 }
 
 IRewriteJournal& ProgramJournal() {
@@ -105,9 +84,9 @@ IRewriteJournal& ProgramJournal() {
 }
 
 bool ProgramTraceActive() {
-    return Services().Traced();
+    return Services().Traced().Traced();
 }
 
 void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result) {
-    Services().Note(call, arguments, result);
+    Services().Traced().Note(call, arguments, result);
 }

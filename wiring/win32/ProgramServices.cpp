@@ -8,9 +8,7 @@
 
 #include "FileJournal.h"
 #include "TraceText.h"
-#include "TraceWriter.h"
-#include "TracingLibrarySource.h"
-#include "TracingPortDriver.h"
+#include "TracedServices.h"
 #include "VendorLibrarySource.h"
 #include "Win32JournalStore.h"
 
@@ -45,37 +43,16 @@ std::string ProgramFileName() {
 class CProgramServices {
 public:
     CProgramServices()
-        : m_vendorLibraries(MakeVendorLibrarySource()),
-          m_platformPorts(CreatePlatformPortDriver()),
+        : m_services(MakeVendorLibrarySource(), CreatePlatformPortDriver(),
+                     std::filesystem::path(TracePath()), QuotedText(TracePath())),
           m_journalStore(MakeUserJournalStore()),
-          m_journal(*m_journalStore, ProgramFileName(), PELVARO_VERSION_TEXT) {
-        const std::wstring path = TracePath();
-        if (!path.empty()) m_trace = CTraceWriter::OpenFile(std::filesystem::path(path));
-        if (m_trace) {
-            m_trace->Write("trace.Start", "file=" + QuotedText(path), "ok");
-            m_tracedLibraries =
-                std::make_unique<CTracingLibrarySource>(*m_vendorLibraries, *m_trace);
-            m_tracedPorts = std::make_unique<CTracingPortDriver>(*m_platformPorts, *m_trace);
-        }
-    }
+          m_journal(*m_journalStore, ProgramFileName(), PELVARO_VERSION_TEXT) {}
 
-    IConverterLibrarySource& Libraries() {
-        return m_tracedLibraries ? *m_tracedLibraries : *m_vendorLibraries;
-    }
-    IPortDriver& Ports() { return m_tracedPorts ? *m_tracedPorts : *m_platformPorts; }
-    bool Traced() const { return m_trace != nullptr; }
-    void Note(std::string_view call, std::string_view arguments, std::string_view result) {
-        if (m_trace) m_trace->Write(call, arguments, result);
-    }
+    CTracedServices& Traced() { return m_services; }
     IRewriteJournal& Journal() { return m_journal; }
 
 private:
-    // Declared before what writes to it, so it goes last.
-    std::unique_ptr<CTraceWriter> m_trace;
-    std::unique_ptr<IConverterLibrarySource> m_vendorLibraries;
-    std::unique_ptr<IPortDriver> m_platformPorts;
-    std::unique_ptr<IConverterLibrarySource> m_tracedLibraries;
-    std::unique_ptr<IPortDriver> m_tracedPorts;
+    CTracedServices m_services;
     std::unique_ptr<IJournalStore> m_journalStore;
     CFileJournal m_journal;
 };
@@ -88,11 +65,11 @@ CProgramServices& Services() {
 }  // namespace
 
 IConverterLibrarySource& ProgramLibraries() {
-    return Services().Libraries();
+    return Services().Traced().Libraries();
 }
 
 IPortDriver& ProgramPorts() {
-    return Services().Ports();
+    return Services().Traced().Ports();
 }
 
 IRewriteJournal& ProgramJournal() {
@@ -100,9 +77,9 @@ IRewriteJournal& ProgramJournal() {
 }
 
 bool ProgramTraceActive() {
-    return Services().Traced();
+    return Services().Traced().Traced();
 }
 
 void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result) {
-    Services().Note(call, arguments, result);
+    Services().Traced().Note(call, arguments, result);
 }
