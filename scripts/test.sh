@@ -40,6 +40,12 @@ setsid nice -n 19 bash -c 'set -e
     cmake --build --preset linux --target pelvaro-devsim -j "$1"
     touch "$2"
     echo "== device simulator built after $SECONDS s"
+    # The Linux edition'"'"'s end-to-end tests mostly wait on the devices'"'"' real-time pauses:
+    # they start as soon as their programs are built, beside the rest of the build.
+    cmake --build --preset linux --target pelvaro-cli pelvaro-usbemu -j "$1"
+    ctest --preset linux -L linux_e2e -j 4 >build/linux-e2e-step.log 2>&1 &
+    linux_e2e=$!
+    echo "== Linux end-to-end tests started after $SECONDS s"
     cmake --build --preset linux -j "$1"
     echo "== native build took $SECONDS s"
     # The native tests mostly wait on the simulator'"'"'s real-time pauses, so four times as many
@@ -49,18 +55,20 @@ setsid nice -n 19 bash -c 'set -e
     started=$SECONDS
     scripts/fuzz.sh 10 >build/fuzz-step.log 2>&1 &
     fuzz=$!
-    ctest --preset linux -j "$(($1 * 4))" >"$4" 2>&1
+    # The Linux edition'"'"'s package, from the committed tree, built beside the tests that
+    # mostly wait, then checked by lintian and by its test (the program, the udev rule, the
+    # manual pages).
+    { scripts/release.sh --deb-only && ctest --test-dir build/linux -R "^deb_" --output-on-failure; } \
+        >build/deb-step.log 2>&1 &
+    deb=$!
+    ctest --preset linux -LE linux_e2e -j "$(($1 * 4))" >"$4" 2>&1
     native_status=$?
+    wait "$linux_e2e" || native_status=1
     wait "$fuzz"
     fuzz_status=$?
-    echo "== native tests and fuzz step took $((SECONDS - started)) s, done after $SECONDS s"
-    # The Linux edition'"'"'s package, from the committed tree, checked by lintian and by its
-    # test (it must hold the program, the udev rule and the manual page).
-    started=$SECONDS
-    { scripts/release.sh --deb-only && ctest --test-dir build/linux -R "^deb_" --output-on-failure; } \
-        >build/deb-step.log 2>&1
+    wait "$deb"
     deb_status=$?
-    echo "== Debian package took $((SECONDS - started)) s, done after $SECONDS s"
+    echo "== native tests, fuzz step and Debian package took $((SECONDS - started)) s, done after $SECONDS s"
     echo "$native_status $fuzz_status $deb_status" >"$3"' native-build "$jobs" "$devsim_built" \
     "$native_status_file" "$native_tests_log" >"$native_log" 2>&1 &
 native_build=$!
@@ -108,14 +116,14 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 echo "== Windows tests took $((SECONDS - step_start)) s"
 [ "$windows_status" = 0 ] || exit 1
 
-step "Native tests, beside them the fuzz targets of the link and the journal (10 s each), then the Debian package"
+step "Native tests, beside them the fuzz targets of the link and the journal (10 s each) and the Debian package"
 # Begun in the background once the native build was done; this waits for the rest.
 native_build_status=0
 wait "$native_build" || native_build_status=$?
 echo "-- native build (log $native_log):"
 cat "$native_log"
 [ "$native_build_status" = 0 ] && [ -e "$native_status_file" ] || exit 1
-cat "$native_tests_log" build/fuzz-step.log build/deb-step.log
+cat "$native_tests_log" build/linux-e2e-step.log build/fuzz-step.log build/deb-step.log
 read -r native_status fuzz_status deb_status <"$native_status_file"
 [ "$native_status" = 0 ] && [ "$fuzz_status" = 0 ] && [ "$deb_status" = 0 ] || exit 1
 step ""

@@ -86,7 +86,8 @@ def main(devsim, usbemu, cli, root, work):
     damaged_work = os.path.join(work, "checksum")
     os.makedirs(damaged_work)
     # The images the demo's converters start with, one of them with a wrong checksum.
-    _, _, start, _, _ = setzen(devsim, usbemu, cli, demo, os.path.join(work, "demo-images"), 0)
+    _, demo_copy = working_bench(demo, damaged_work)
+    start, _, _ = run_emulated(usbemu, demo_copy, damaged_work, damaged_work, "images", "true")
     damaged = dict(start)
     damaged[1] = damaged[1][:126] + bytes([damaged[1][126] ^ 0xFF, damaged[1][127]])
     damaged_images = os.path.join(damaged_work, "images-in.json")
