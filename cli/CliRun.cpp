@@ -6,7 +6,9 @@
 #include "ConsoleView.h"
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
+#include "JournalCsv.h"
 #include "JournalReport.h"
+#include "JournalTexts.h"
 #include "RecordRestore.h"
 #include "Report.h"
 #include "ReportJson.h"
@@ -66,22 +68,28 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
         std::string bytes;
         if (environment.codec.Encode(serial, bytes)) query.serialNumbers.push_back(bytes);
     }
-    std::vector<JournalRecord> records;
+    JournalContents contents;
     std::wstring problem;
+    const std::wstring folder = environment.journal.Folder();
     // A serial number with no 8-bit form was never written: it matches nothing, not everything.
     const bool nothingCanMatch = !options.serials.empty() && query.serialNumbers.empty();
-    if (!nothingCanMatch && !environment.journal.Read(query, records, problem)) {
-        environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + environment.journal.Folder() +
+    if (!nothingCanMatch && !environment.journal.Read(query, contents, problem)) {
+        environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + folder +
                                       L"\" l\u00E4sst sich nicht lesen: " + problem + L"\n"));
         return kExitConverterFailed;
     }
-    if (options.json) {
-        environment.writeOutput(
-            JournalJson(records, environment.codec, environment.journal.Folder()));
+    const std::vector<JournalRecord>& records = contents.records;
+    if (options.csv) {
+        WriteJournalCsv(records, environment.codec, environment.writeOutput);
+    } else if (options.json) {
+        environment.writeOutput(JournalJson(records, environment.codec, folder));
     } else {
-        environment.writeOutput(
-            ToUtf8(JournalTable(records, environment.codec, environment.journal.Folder())));
+        environment.writeOutput(ToUtf8(JournalTable(records, environment.codec, folder)));
     }
+    // Damaged lines may hide entries: said, though what could be read is shown as always.
+    if (contents.skippedLines > 0)
+        environment.writeError(ToUtf8(
+            JournalSkippedLinesText(JournalFilePath(folder), contents.skippedLines) + L"\n"));
     return kExitDone;
 }
 

@@ -46,6 +46,10 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
         const bool hasValue = at + 1 < arguments.size();
         if (argument == L"--json") {
             options.json = true;
+        } else if (argument == L"--csv") {
+            if (options.command != CliCommand::Journal)
+                return UsageError(L"--csv gibt es nur bei \"protokoll\".");
+            options.csv = true;
         } else if (argument == L"--probe") {
             if (!writes)
                 return UsageError(L"--probe gibt es nur bei \"setzen\" und \"wiederherstellen\".");
@@ -84,6 +88,8 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
             return UsageError(L"Unbekannte Angabe \"" + argument + L"\".");
         }
     }
+    if (options.json && options.csv)
+        return UsageError(L"--json und --csv gehen nicht zusammen: das eine oder das andere.");
     if (options.command == CliCommand::Restore && options.serials.size() != 1)
         return UsageError(L"\"wiederherstellen\" braucht genau eine Seriennummer (--serial S).");
     return {options, L""};
@@ -98,7 +104,7 @@ Aufruf:
   pelvaro-cli setzen [--probe] [--serial S]... [--json] [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli wiederherstellen --serial S [--eintrag KENNUNG] [--probe] [--json]
               [--trace DATEI] [--wait SEKUNDEN]
-  pelvaro-cli protokoll [--serial S]... [--json]
+  pelvaro-cli protokoll [--serial S]... [--json | --csv]
   pelvaro-cli station [--json] [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli /? | -h | --help
 
@@ -133,6 +139,9 @@ Angaben:
                  Kennung K aus dem Protokoll rückgängig machen.
   --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle;
                  bei station ein JSON-Objekt je Zeile (JSON Lines).
+  --csv          (protokoll) schreibt das Protokoll als CSV für eine
+                 Tabellenkalkulation (UTF-8 mit BOM, Semikolons) auf die
+                 Standardausgabe.
   --trace DATEI  schreibt jeden Aufruf an {PORTS} und Wandler-Bibliotheken in DATEI
                  (für den Support).
   --wait SEK     arbeitet gerade ein anderes Pelvaro-Programm (der Dialog oder ein

@@ -13,6 +13,7 @@ struct CliOptions {
     CliCommand command = CliCommand::Help;
     bool probe = false;  // setzen, wiederherstellen: show what would be written, write nothing
     bool json = false;
+    bool csv = false;                   // protokoll: the journal as CSV for a spreadsheet
     std::vector<std::wstring> serials;  // empty: every converter
     std::wstring entryId;               // wiederherstellen: the journal entry to undo
     std::wstring tracePath;             // empty: no trace asked for on the command line

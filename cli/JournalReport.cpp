@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "JournalTexts.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "Utf8.h"
@@ -20,12 +21,8 @@ std::wstring OutcomeText(const JournalRecord& record) {
     switch (record.outcome->outcome) {
         case JournalOutcome::Checked:
             return L"geschrieben und gepr\u00FCft";
-        case JournalOutcome::ReadBackDiffers: {
-            std::wstring fields;
-            for (const std::string& field : record.outcome->differingFields)
-                fields += (fields.empty() ? L"" : L", ") + Widened(field);
-            return L"zur\u00FCckgelesen abweichend: " + fields;
-        }
+        case JournalOutcome::ReadBackDiffers:
+            return L"zur\u00FCckgelesen abweichend: " + JournalDifferingFieldsText(record);
         case JournalOutcome::ReadBackFailed:
             return L"geschrieben, Zur\u00FCcklesen fehlgeschlagen";
         case JournalOutcome::ProgramFailed:

@@ -74,16 +74,6 @@ void AddMessages(std::vector<RunMessage>& to, RunPhase phase, int row,
 
 }  // namespace
 
-EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record) {
-    EepromSnapshot snapshot;
-    snapshot.manufacturer = codec.Decode(record.manufacturer);
-    snapshot.manufacturerId = codec.Decode(record.manufacturerId);
-    snapshot.description = codec.Decode(record.description);
-    snapshot.serialNumber = codec.Decode(record.serialNumber);
-    snapshot.fields = record.fields;
-    return snapshot;
-}
-
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode) {
     const std::string name = ::DeviceKindName(typeCode.value_or(kDeviceTypeNone));
     return std::wstring(name.begin(), name.end());

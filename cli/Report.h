@@ -85,9 +85,6 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
                      const WriteRunResult* written = nullptr,
                      const std::vector<ShownMessage>& generalMessages = {});
 
-// An EEPROM record as the report shows it: the strings as text.
-EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record);
-
 // The kind's report name from the table of kinds (DeviceKindName); "none" without a code and
 // for a code no kind has.
 std::wstring DeviceKindName(std::optional<std::uint32_t> typeCode);

@@ -86,11 +86,14 @@ BOOL CPelvaroDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
     if (const HMENU systemMenu = ::GetSystemMenu(m_hWnd, FALSE); systemMenu != nullptr) {
+        const std::wstring journalText = LoadResourceString(IDS_JOURNAL);
         const std::wstring aboutText = LoadResourceString(IDS_ABOUTBOX);
-        if (!aboutText.empty()) {
+        if (!journalText.empty() || !aboutText.empty())
             ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+        if (!journalText.empty())
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_JOURNAL, journalText.c_str());
+        if (!aboutText.empty())
             ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutText.c_str());
-        }
     }
 
     // A second pelvaro.exe finds this window by it and asks it to the front.
@@ -138,6 +141,11 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
                 OnSysCommand(wParam);
+                *result = 0;
+                return true;
+            }
+            if ((wParam & 0xFFF0) == IDM_JOURNAL) {
+                ShowJournalWindow();
                 *result = 0;
                 return true;
             }
@@ -208,6 +216,49 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
 void CPelvaroDlg::OnSysCommand(WPARAM /*command*/) {
     CAboutDlg about(this);
     about.DoModal();
+}
+
+void CPelvaroDlg::ShowJournalWindow() {
+    if (m_journalWindow != nullptr || m_closeRequested.load() || IsEnding()) return;
+    CJournalDlg journalWindow(this, m_journal, m_codec, *this);
+    m_journalWindow = &journalWindow;
+    journalWindow.DoModal();
+    m_journalWindow = nullptr;
+}
+
+void CPelvaroDlg::EndProgramDialog() {
+    if (m_journalWindow != nullptr) m_journalWindow->EndDialog(IDCANCEL);
+    EndDialog(IDCANCEL);
+}
+
+void CPelvaroDlg::RestoreJournalEntry(HWND owner, const JournalRecord& record) {
+    if (!CanOfferRestore()) return;
+    const JournalEntry& entry = record.entry;
+    const std::wstring serial = m_codec.Decode(entry.write.serialNumber);
+    const EepromRecord& restored = entry.read;
+    const std::wstring question = RestoreQuestionText(
+        serial,
+        {m_codec.Decode(restored.manufacturer), m_codec.Decode(restored.manufacturerId),
+         m_codec.Decode(restored.description), m_codec.Decode(restored.serialNumber)},
+        entry.time);
+    if (::MessageBoxW(owner, question.c_str(), kTextRestoreCaption, MB_YESNO | MB_ICONQUESTION) !=
+        IDYES) {
+        return;
+    }
+    // The question's loop served other messages: a worker or a close may have come.
+    if (!CanOfferRestore()) return;
+    // The row of the converter with the entry's chip where the last scan read one, so of two
+    // converters showing the same serial number the one the entry wrote is meant; otherwise the
+    // row showing the serial number, and the restore's own checks decide.
+    std::optional<int> row;
+    if (entry.chipId) {
+        for (const ScannedConverter& scanned : m_lastScan.converters) {
+            if (scanned.columns[kColumnSerial] == serial && scanned.chipId == entry.chipId)
+                row = scanned.row;
+        }
+    }
+    m_restoreRequest = RestoreRequest{serial, entry.id, false, row};
+    StartWorker(&RestoreThreadProc);
 }
 
 bool CPelvaroDlg::OnPaint() {
@@ -288,6 +339,7 @@ void CPelvaroDlg::BringToFront() {
 
 void CPelvaroDlg::OnWorkerBegin() {
     SetBusyArrangement(true);
+    if (m_journalWindow != nullptr) m_journalWindow->WorkerChanged(false);
 }
 
 void CPelvaroDlg::OnWorkerEnd() {
@@ -296,12 +348,18 @@ void CPelvaroDlg::OnWorkerEnd() {
     // controls back, so begin and end messages cannot cross.
     m_runningWorkers.store(0);
     SetBusyArrangement(false);
-    if (m_closeRequested.load()) EndDialog(IDCANCEL);
+    if (m_closeRequested.load()) {
+        EndProgramDialog();
+        return;
+    }
+    // Only a write adds to the journal, but reading it again after a scan costs little and
+    // needs no knowledge of which worker ended.
+    if (m_journalWindow != nullptr) m_journalWindow->WorkerChanged(true);
 }
 
 void CPelvaroDlg::RequestClose() {
     if (!IsWorkerRunning()) {
-        EndDialog(IDCANCEL);
+        EndProgramDialog();
         return;
     }
     // The worker stops before its next converter and posts its end message, which ends the

@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog: device list, two progress bars, "QV suchen" and "QV setzen", and a row's
-// right-click menu that writes back what Pelvaro's last write to that converter replaced. All
+// right-click menu that writes back what Pelvaro's last write to that converter replaced, and in
+// its system menu the journal window (every write, saved as CSV, undone from there too). All
 // device work runs on one worker thread at a time; the dialog switches between idle and busy on
 // the workers' begin and end messages.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "Dialog.h"
 #include "DialogDeviceView.h"
 #include "Journal.h"
+#include "JournalDlg.h"
 #include "ListCtrl.h"
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
@@ -24,7 +26,7 @@
 #include "Win32AnsiCodec.h"
 #include "WorkerThread.h"
 
-class CPelvaroDlg : public CDialog {
+class CPelvaroDlg : public CDialog, public IJournalRestorer {
 public:
     // The program's dialog: the vendor's converter libraries, loaded on first use, and the
     // system's COM ports.
@@ -45,6 +47,10 @@ public:
     // True while a worker has been started and has not finished (the close waits for it).
     bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
 
+    // The journal window's restore: the same question, worker and checks as the right-click's.
+    bool CanRestore() const override { return CanOfferRestore(); }
+    void RestoreJournalEntry(HWND owner, const JournalRecord& record) override;
+
 protected:
     void DoDataExchange() override;
     BOOL PreTranslateMessage(MSG* message) override;
@@ -53,6 +59,10 @@ protected:
 
 private:
     void OnSysCommand(WPARAM command);
+    // "Protokoll…": the journal window, modal, until the user closes it or the dialog ends.
+    void ShowJournalWindow();
+    // Ends the dialog, and the journal window first if it is open.
+    void EndProgramDialog();
     bool OnPaint();
     void OnSearchClicked();
     void OnSetClicked();
@@ -101,6 +111,8 @@ private:
     // Filled by each worker after its scan; read by the right-click.
     CRestoreOffers m_restoreOffers;
     CDialogDeviceView m_view;
+    // The journal window while it is open, told of each worker's begin and end.
+    CJournalDlg* m_journalWindow = nullptr;
 };
 
 // Scan worker: 1 without a context, 2 without a dialog in it, else 0 after the whole scan.

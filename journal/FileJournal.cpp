@@ -149,7 +149,7 @@ bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& prob
     return m_store.AppendLine(OutcomeLine(outcome), problem);
 }
 
-bool CFileJournal::Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+bool CFileJournal::Read(const JournalQuery& query, JournalContents& contents,
                         std::wstring& problem) const {
     CJournalReader reader(query);
     // A line may be split between two pieces: its start waits here for the rest. A damaged file
@@ -184,7 +184,9 @@ bool CFileJournal::Read(const JournalQuery& query, std::vector<JournalRecord>& r
         problem);
     if (!read) return false;
     // A last line without its newline was cut off while it was written: passed over.
-    records = reader.Take();
+    if (!partial.empty() && !overlong) reader.SkipLine();
+    contents.skippedLines = reader.SkippedLines();
+    contents.records = reader.Take();
     return true;
 }
 

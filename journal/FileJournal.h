@@ -25,7 +25,8 @@ public:
 
     bool Append(JournalEntry& entry, std::wstring& problem) override;
     bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) override;
-    bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+    using IRewriteJournal::Read;
+    bool Read(const JournalQuery& query, JournalContents& contents,
               std::wstring& problem) const override;
     std::wstring Folder() const override { return m_store.Folder(); }
 

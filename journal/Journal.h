@@ -2,7 +2,9 @@
 // The journal of every write to a converter's EEPROM. An entry is on the disk before the
 // programming call is made; its outcome follows as a line of its own. Nothing is changed or
 // deleted in place.
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JournalEntry.h"
@@ -18,6 +20,13 @@ struct JournalQuery {
     bool Matches(const JournalEntry& entry) const;
 };
 
+// What a read of the journal gives: the entries asked for with their outcomes, oldest first, and
+// how many lines were passed over as damaged (cut off, not whole JSON, a later format, too long).
+struct JournalContents {
+    std::vector<JournalRecord> records;
+    std::size_t skippedLines = 0;
+};
+
 class IRewriteJournal {
 public:
     virtual ~IRewriteJournal() = default;
@@ -28,8 +37,15 @@ public:
     // The entries the query asks for with their outcomes, oldest first. Lines that cannot be read
     // (a line cut off by a power loss, a later format) are passed over. False with `problem` when
     // the journal exists but cannot be read; a journal never written is empty.
-    virtual bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+    virtual bool Read(const JournalQuery& query, JournalContents& contents,
                       std::wstring& problem) const = 0;
+    bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
+              std::wstring& problem) const {
+        JournalContents contents;
+        if (!Read(query, contents, problem)) return false;
+        records = std::move(contents.records);
+        return true;
+    }
     bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {
         return Read({}, records, problem);
     }

@@ -17,4 +17,11 @@ public:
     BOOL SetItemText(int item, int subItem, const wchar_t* text) const;
     std::wstring GetItemText(int item, int subItem) const;
     int GetItemCount() const;
+    // A list that holds no items of its own (LVS_OWNERDATA): how many rows it shows; it asks
+    // its parent for each text as it draws it.
+    void SetVirtualItemCount(int count) const;
+    // The selected row, or -1.
+    int GetSelectedItem() const;
+    void SelectOnly(int item) const;
+    void SetExtendedStyle(DWORD style) const;
 };

@@ -145,12 +145,14 @@ TEST_F(DialogTest, ColumnsIconsAndSystemMenuAreSetUp) {
     const HMENU systemMenu = ::GetSystemMenu(Window(), FALSE);
     ASSERT_NE(systemMenu, nullptr);
     const int items = ::GetMenuItemCount(systemMenu);
-    ASSERT_GE(items, 2);
+    ASSERT_GE(items, 3);
     EXPECT_EQ(::GetMenuItemID(systemMenu, items - 1), static_cast<UINT>(IDM_ABOUTBOX));
     wchar_t text[64] = {};
     ::GetMenuStringW(systemMenu, items - 1, text, 64, MF_BYPOSITION);
     EXPECT_STREQ(text, L"&Info über Pelvaro...");
-    EXPECT_TRUE(::GetMenuState(systemMenu, items - 2, MF_BYPOSITION) & MF_SEPARATOR);
+    // The journal window's entry stands between the separator and the about box.
+    EXPECT_EQ(::GetMenuItemID(systemMenu, items - 2), static_cast<UINT>(IDM_JOURNAL));
+    EXPECT_TRUE(::GetMenuState(systemMenu, items - 3, MF_BYPOSITION) & MF_SEPARATOR);
 }
 
 TEST_F(DialogTest, BarsAreEnabledAndButtonsDisabledWhileAScanRuns) {
@@ -211,9 +213,10 @@ TEST_F(DialogTest, OtherSystemCommandsOpenNoAboutBox) {
     Open();
     ASSERT_TRUE(harness->WaitForScansEnded(1));
     DWORD_PTR result = 0;
-    // Sent, not posted: it returns only after the command has been handled.
+    // Sent, not posted: it returns only after the command has been handled. 0x0020 is the
+    // journal window's; 0x0030 is nobody's.
     ASSERT_NE(
-        ::SendMessageTimeoutW(Window(), WM_SYSCOMMAND, 0x0020, 0, SMTO_NORMAL, 60000, &result), 0);
+        ::SendMessageTimeoutW(Window(), WM_SYSCOMMAND, 0x0030, 0, SMTO_NORMAL, 60000, &result), 0);
     EXPECT_THAT(OwnWindows(L"Info über Pelvaro"), IsEmpty());
 }
 

@@ -15,6 +15,7 @@
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
+#include "JournalCsv.h"
 #include "MemoryJournal.h"
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
@@ -530,6 +531,71 @@ TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
     result = Run({L"protokoll", L"--serial", L"QVQX4T1N"});
     EXPECT_NE(result.output.find("unvollendet"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("QV5K2M8A"), std::string::npos) << result.output;
+}
+
+// "protokoll --csv" writes the export the journal window saves, of the entries asked for.
+TEST_F(CliRunTest, JournalAsCsvIsTheExportOfTheEntriesAskedFor) {
+    ASSERT_EQ(Run({L"setzen", L"--serial", L"FT5K2M8A", L"--serial", L"A7QX4T1N"}).exitCode, 0);
+    library.forbidProgramming = true;
+    const std::vector<JournalRecord> records = journal.Records();
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records[1].entry.write.serialNumber, "QVQX4T1N");
+    const auto csv = [this](const std::vector<JournalRecord>& wanted) {
+        std::string text;
+        WriteJournalCsv(wanted, codec, [&text](std::string_view piece) { text += piece; });
+        return text;
+    };
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::vector<JournalRecord> expected;
+    } cases[] = {
+        {{L"protokoll", L"--csv"}, records},
+        {{L"protokoll", L"--serial", L"QVQX4T1N", L"--csv"}, {records[1]}},
+        {{L"protokoll", L"--csv", L"--serial", L"FT5K2M8A"}, {records[0]}},
+        {{L"protokoll", L"--csv", L"--serial", L"QV000000"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const RunResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output, csv(c.expected));
+        EXPECT_EQ(result.error, "");
+    }
+}
+
+// Damaged lines are passed over, and every form of "protokoll" says so on standard error, naming
+// the file; what could be read is shown as always.
+TEST_F(CliRunTest, JournalSaysHowManyDamagedLinesItPassedOver) {
+    ASSERT_EQ(Run({L"setzen", L"--serial", L"FT5K2M8A"}).exitCode, 0);
+    library.forbidProgramming = true;
+    const std::string whole = journal.store.text;
+    const std::string file = "\"C:\\Test\\Pelvaro\\Protokoll\\pelvaro-protokoll.jsonl\"";
+    const std::string damaged = "{\"format\":3,\"type\"\n";
+    const struct {
+        std::string text;
+        std::string note;
+    } journals[] = {
+        {whole, ""},
+        {damaged + whole, "Im Protokoll " + file +
+                              " wurde 1 besch\xC3\xA4"
+                              "digte Zeile \xC3\xBC"
+                              "bersprungen.\n"},
+        {damaged + whole + damaged + whole.substr(0, 30), "Im Protokoll " + file +
+                                                              " wurden 3 besch\xC3\xA4"
+                                                              "digte Zeilen \xC3\xBC"
+                                                              "bersprungen.\n"},
+    };
+    for (const std::vector<std::wstring>& form : std::vector<std::vector<std::wstring>>{
+             {L"protokoll"}, {L"protokoll", L"--json"}, {L"protokoll", L"--csv"}}) {
+        for (const auto& j : journals) {
+            SCOPED_TRACE(std::string(form.back().begin(), form.back().end()) + ": " + j.note);
+            journal.store.text = j.text;
+            const RunResult result = Run(form);
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.error, j.note);
+            EXPECT_NE(result.output.find("QV5K2M8A"), std::string::npos) << result.output;
+        }
+    }
 }
 
 // A serial number that fills its whole buffer goes through the journal whole: listed by

@@ -63,6 +63,15 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
         EXPECT_EQ(result.options->json, c.json);
         EXPECT_EQ(result.options->serials, c.serials);
         EXPECT_EQ(result.options->tracePath, c.tracePath);
+        EXPECT_FALSE(result.options->csv);
+    }
+    for (const std::vector<std::wstring>& arguments : std::vector<std::vector<std::wstring>>{
+             {L"protokoll", L"--csv"}, {L"protokoll", L"--csv", L"--serial", L"QV1"}}) {
+        const CliParseResult csv = ParseCommandLine(arguments);
+        ASSERT_TRUE(csv.options.has_value());
+        EXPECT_EQ(csv.options->command, CliCommand::Journal);
+        EXPECT_TRUE(csv.options->csv);
+        EXPECT_FALSE(csv.options->json);
     }
 }
 
@@ -87,6 +96,11 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"liste", L"--wait", L"-1"}, L"--wait braucht eine Zahl"},
         {{L"liste", L"--wait", L"86401"}, L"--wait braucht eine Zahl"},
         {{L"liste", L"--wait", L"9999999999"}, L"--wait braucht eine Zahl"},
+        {{L"liste", L"--csv"}, L"--csv gibt es nur bei \"protokoll\""},
+        {{L"setzen", L"--csv"}, L"--csv gibt es nur bei \"protokoll\""},
+        {{L"station", L"--csv"}, L"--csv gibt es nur bei \"protokoll\""},
+        {{L"protokoll", L"--csv", L"--json"}, L"--json und --csv gehen nicht zusammen"},
+        {{L"protokoll", L"--json", L"--csv"}, L"--json und --csv gehen nicht zusammen"},
     };
     for (const auto& [arguments, reason] : cases) {
         const CliParseResult result = ParseCommandLine(arguments);
@@ -100,8 +114,8 @@ TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
     const std::wstring help = CliHelpText();
     for (const wchar_t* part :
          {L"liste", L"setzen", L"wiederherstellen", L"protokoll", L"station", L"--eintrag",
-          L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--trace", L"Rückgabewerte",
-          L"  0", L"  1", L"  2", L"  3", L"  4"})
+          L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--csv", L"--trace",
+          L"Rückgabewerte", L"  0", L"  1", L"  2", L"  3", L"  4"})
         EXPECT_NE(help.find(part), std::wstring::npos);
     EXPECT_EQ(help.find(L"{"), std::wstring::npos);
 }

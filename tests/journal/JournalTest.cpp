@@ -224,6 +224,50 @@ TEST(Journal, PiecesGiveTheSameEntriesAsTheWholeFile) {
     }
 }
 
+// A read counts the lines it passed over, so that its reader can say the journal is damaged; the
+// whole lines around them are still read, in pieces of any size.
+TEST(Journal, AReadCountsTheDamagedLinesItPassedOver) {
+    const auto line = [](const std::string& id) {
+        JournalEntry entry = Entry("FT000020", "QV000020");
+        entry.id = id;
+        entry.time = "2026-12-17T12:00:00.000Z";
+        return EntryLine(entry);
+    };
+    std::string laterFormat = line("later");
+    laterFormat.replace(laterFormat.find("\"format\":3"), 10, "\"format\":4");
+    const std::string notJson = "{\"format\":3,\"type\"\n";
+    const std::string overlong = std::string(kLongestLine + 10, 'x') + "\n";
+    const std::string cut = line("cut").substr(0, 40);
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t skipped;
+    } cases[] = {
+        {"a good journal", line("a") + line("b"), 0},
+        {"a line that is not JSON", line("a") + notJson + line("b"), 1},
+        {"a cut-off last line", line("a") + line("b") + cut, 1},
+        {"an over-long line", line("a") + overlong + line("b"), 1},
+        {"an over-long cut-off last line", line("a") + line("b") + overlong.substr(1), 1},
+        {"a line of a later format", line("a") + laterFormat + line("b"), 1},
+        {"all of them", notJson + line("a") + laterFormat + overlong + line("b") + cut, 4},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t pieceSize : {0u, 7u, 70000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(pieceSize));
+            MemoryJournal journal;
+            journal.store.text = c.text;
+            journal.store.pieceSize = pieceSize;
+            JournalContents contents;
+            std::wstring problem;
+            ASSERT_TRUE(journal.journal.Read({}, contents, problem));
+            EXPECT_EQ(contents.skippedLines, c.skipped);
+            ASSERT_EQ(contents.records.size(), 2u);
+            EXPECT_EQ(contents.records[0].entry.id, "a");
+            EXPECT_EQ(contents.records[1].entry.id, "b");
+        }
+    }
+}
+
 TEST(Journal, AFailingStoreIsReportedWithItsCause) {
     MemoryJournal journal;
     journal.store.failAppends = true;

@@ -1,9 +1,12 @@
 #pragma once
-// The EEPROM values the report shows field by field: the four strings and the scalar fields of
-// an FT232R (the chip of the converters), each by its name in the D2XX record.
+// The EEPROM values the console report, the journal window and its CSV export show field by
+// field: the four strings and the scalar fields of an FT232R (the chip of the converters), each
+// by its name in the D2XX record.
 #include <string>
 #include <vector>
 
+#include "AnsiCodec.h"
+#include "EepromRecord.h"
 #include "FtProgramData.h"
 
 // An EEPROM record as the report shows it: the four strings as text, the scalar fields as they
@@ -15,6 +18,9 @@ struct EepromSnapshot {
     std::wstring serialNumber;
     FT_PROGRAM_DATA fields{};
 };
+
+// The record with its strings decoded by `codec`.
+EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record);
 
 struct EepromField {
     std::wstring name;

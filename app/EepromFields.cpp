@@ -34,6 +34,16 @@ constexpr ScalarField kScalarFields[] = {
 
 }  // namespace
 
+EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record) {
+    EepromSnapshot snapshot;
+    snapshot.manufacturer = codec.Decode(record.manufacturer);
+    snapshot.manufacturerId = codec.Decode(record.manufacturerId);
+    snapshot.description = codec.Decode(record.description);
+    snapshot.serialNumber = codec.Decode(record.serialNumber);
+    snapshot.fields = record.fields;
+    return snapshot;
+}
+
 std::vector<EepromField> FieldsOf(const EepromSnapshot& snapshot) {
     std::vector<EepromField> fields = {
         {L"Manufacturer", snapshot.manufacturer, true},

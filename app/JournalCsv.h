@@ -1,0 +1,16 @@
+#pragma once
+// The journal as a CSV file for a spreadsheet: UTF-8 with a byte order mark, semicolons between
+// cells, CRLF after each row; a header row, then one row per entry with every field of its three
+// records (as read, as written, as read back). The dialog's "Speichern unter…" and
+// "pelvaro-cli protokoll --csv" write exactly this.
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "AnsiCodec.h"
+#include "JournalEntry.h"
+
+// Hands the file to `write` in pieces (the byte order mark and header first, then a row at a
+// time), so a journal of any size is never held whole as text.
+void WriteJournalCsv(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
+                     const std::function<void(std::string_view)>& write);

@@ -1,0 +1,82 @@
+#pragma once
+// "Pelvaro – Protokoll": every write the journal holds, newest first, in a list that asks for
+// each row's texts only as it draws it, so a station's hundred thousand entries open as fast as
+// ten. The journal is read on a thread of its own, at the start and after every write. From here
+// a technician sees an entry's three records, writes back what an entry replaced (the guarded
+// restore of the main dialog) and saves the journal as CSV.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "AnchorLayout.h"
+#include "AnsiCodec.h"
+#include "Button.h"
+#include "Dialog.h"
+#include "Journal.h"
+#include "JournalLoader.h"
+#include "ListCtrl.h"
+
+// What the journal window asks of the main dialog.
+class IJournalRestorer {
+public:
+    virtual ~IJournalRestorer() = default;
+    // No scan or write runs and the program is not closing: a restore may be started.
+    virtual bool CanRestore() const = 0;
+    // Asks (owned by `owner`) whether to write back what `record` replaced and, on "Ja", starts
+    // the guarded restore of that converter.
+    virtual void RestoreJournalEntry(HWND owner, const JournalRecord& record) = 0;
+};
+
+// Posted by the reading thread when the journal has been read.
+inline constexpr UINT WM_JOURNAL_READ = WM_APP + 0x20;
+
+class CJournalDlg : public CDialog {
+public:
+    CJournalDlg(CWnd* parent, const IRewriteJournal& journal, const IAnsiCodec& codec,
+                IJournalRestorer& restorer);
+
+    // The main dialog's worker began or ended; after a write the journal is read again, so the
+    // new entry shows.
+    void WorkerChanged(bool journalMayHaveGrown);
+
+protected:
+    void DoDataExchange() override;
+    BOOL OnInitDialog() override;
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+    // The entries shown, oldest first (the list shows them newest first).
+    const std::vector<JournalRecord>& Records() const { return m_records; }
+
+private:
+    void StartReading();
+    void OnJournalRead();
+    void OnGetDisplayInfo(NMLVDISPINFOW& info);
+    std::wstring CellText(const JournalRecord& record, int column) const;
+    // The record of list row `row` (newest first), or null.
+    const JournalRecord* RecordAt(int row) const;
+    const JournalRecord* SelectedRecord() const;
+    void UpdateButtons();
+    void OnDetails();
+    void OnRestore();
+    void OnSave();
+
+    const IRewriteJournal& m_journal;
+    const IAnsiCodec& m_codec;
+    IJournalRestorer& m_restorer;
+    CJournalLoader m_loader;
+    // A write ended while a read ran: read once more when it is over.
+    bool m_readAgain = false;
+    bool m_readOnce = false;
+    std::vector<JournalRecord> m_records;
+    // The list keeps the pointer it is handed until it asks again: the text lives here.
+    std::wstring m_cell;
+    CListCtrl m_list;
+    CButton m_detailsButton;
+    CButton m_restoreButton;
+    CButton m_saveButton;
+    CWnd m_status;
+    CAnchorLayout m_layout;
+};
