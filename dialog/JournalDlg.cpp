@@ -20,7 +20,7 @@ struct JournalColumn {
     int width;
 };
 constexpr JournalColumn kJournalColumns[] = {
-    {L"Zeit", 130},
+    {L"Zeit", 150},
     {L"Programm", 90},
     {L"Aktion", 95},
     {L"Port", 75},

@@ -18,3 +18,11 @@ echo "== $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, kernel $(uname -r)," \
 build/perf/tests/perf/pelvaro-benchmark "$@"
 echo "== a station's large journal =="
 build/perf/tests/perf/pelvaro-journal-benchmark
+echo "== the dialog's journal window on that journal, under Wine =="
+# The windows preset's build, as the test command configures it; the window needs a display.
+[ -f build/windows/build.ninja ] || cmake --preset windows >/dev/null
+cmake --build build/windows --target pelvaro_journal_window_benchmark
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
+    trap pelvaro_end_wine EXIT
+    wine build/windows/tests/perf/pelvaro-journal-window-benchmark.exe' journal-window "$root"

@@ -21,87 +21,12 @@
 #include "FileJournal.h"
 #include "InMemoryConverterBench.h"
 #include "JournalFormat.h"
+#include "LargeJournal.h"
 #include "PosixJournalStore.h"
 #include "RecordRestore.h"
 #include "RestoreOffers.h"
 
 namespace {
-
-constexpr int kEntries = 100000;
-
-std::string SerialOf(int index, const char* prefix) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%s%06X", prefix, static_cast<unsigned>(index));
-    return text;
-}
-
-EepromRecord FactoryRecord(const std::string& serial) {
-    EepromRecord record;
-    record.manufacturer = "FTDI";
-    record.manufacturerId = "FT";
-    record.description = "FT232R USB UART";
-    record.serialNumber = serial;
-    record.fields.VendorId = 0x0403;
-    record.fields.ProductId = 0x6001;
-    record.fields.MaxPower = 90;
-    record.fields.PnP = 1;
-    record.fields.Cbus0 = 3;
-    record.fields.Cbus1 = 2;
-    record.fields.Cbus3 = 1;
-    record.fields.Cbus4 = 5;
-    return record;
-}
-
-EepromRecord MakerRecord(EepromRecord record, const std::string& serial) {
-    record.manufacturer = "Quarnefeld";
-    record.manufacturerId = "QV";
-    record.description = "Norvalt USB-Stick";
-    record.serialNumber = serial;
-    record.fields.RemoteWakeup = 1;
-    record.fields.InvertDTR = 1;
-    record.fields.Cbus0 = 2;
-    record.fields.Cbus1 = 3;
-    return record;
-}
-
-struct Sizes {
-    std::size_t largest = 0;
-    std::size_t total = 0;
-};
-
-// Every 50th write read back different, so those lines carry a read-back too.
-Sizes WriteJournal(const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::binary);
-    Sizes sizes;
-    for (int i = 0; i < kEntries; ++i) {
-        JournalEntry entry;
-        entry.id = "20261218T000000000Z-bench-" + std::to_string(i);
-        entry.time = "2026-12-18T00:00:00.000Z";
-        entry.program = "pelvaro-cli.exe";
-        entry.version = "1.0.0";
-        entry.converterIndex = i % 4;
-        entry.port = PortName::FromComNumber(3 + i % 4);
-        entry.chipId = 0x10000000u + static_cast<std::uint32_t>(i);
-        entry.deviceKind = "stick";
-        entry.read = FactoryRecord(SerialOf(i, "FT"));
-        entry.write = MakerRecord(entry.read, SerialOf(i, "QV"));
-        JournalOutcomeLine outcome;
-        outcome.entryId = entry.id;
-        outcome.time = entry.time;
-        if (i % 50 == 0) {
-            outcome.outcome = JournalOutcome::ReadBackDiffers;
-            outcome.differingFields = {"Description"};
-            outcome.readBack = entry.read;
-        } else {
-            outcome.readBack = entry.write;
-        }
-        const std::string lines = EntryLine(entry) + OutcomeLine(outcome);
-        sizes.largest = std::max(sizes.largest, lines.size());
-        sizes.total += lines.size();
-        out << lines;
-    }
-    return sizes;
-}
 
 struct Measured {
     double seconds = 0;
