@@ -1,6 +1,7 @@
 #include "JournalDlg.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -36,6 +37,8 @@ constexpr UINT kSaveAll = 1;
 constexpr UINT kSaveSerial = 2;
 
 constexpr const wchar_t* kReadingText = L"Protokoll wird gelesen \u2026";
+// An entry whose line looked whole but does not parse: shown, so no row is silently missing.
+constexpr const wchar_t* kDamagedEntryText = L"besch\u00E4digte Zeile, nicht lesbar";
 
 struct PopupMenuTraits {
     using Handle = HMENU;
@@ -112,6 +115,10 @@ bool CJournalDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
     switch (message) {
         case WM_JOURNAL_READ:
             OnJournalRead();
+            *result = 0;
+            return true;
+        case WM_JOURNAL_SAVED:
+            OnJournalSaved();
             *result = 0;
             return true;
         case WM_SIZE:
@@ -196,20 +203,26 @@ void CJournalDlg::OnJournalRead() {
     CJournalLoader::Result read = m_loader.Take();
     const std::wstring file = JournalFilePath(m_journal.Folder());
     std::optional<std::string> selectedId;
-    if (const JournalRecord* selected = SelectedRecord()) selectedId = selected->entry.id;
+    if (const std::size_t selected = EntryAt(m_list.GetSelectedItem());
+        selected != std::string_view::npos) {
+        selectedId = std::string(m_index->EntryId(selected));
+    }
 
     std::wstring status;
-    if (read.read) {
-        m_records = std::move(read.contents.records);
-        m_list.SetVirtualItemCount(static_cast<int>(m_records.size()));
+    if (read.read && read.index) {
+        m_index = std::move(read.index);
+        m_parsed.clear();
+        const std::size_t count = m_index->EntryCount();
+        m_list.SetVirtualItemCount(static_cast<int>(count));
         int reselect = -1;
-        for (int row = 0; selectedId && row < static_cast<int>(m_records.size()); ++row) {
-            if (RecordAt(row)->entry.id == *selectedId) reselect = row;
+        for (std::size_t entry = 0; selectedId && entry < count; ++entry) {
+            if (m_index->EntryId(entry) == *selectedId)
+                reselect = static_cast<int>(count - 1 - entry);
         }
         m_list.SelectOnly(reselect);
-        status = EntryCountText(m_records.size()) + L" in \u201E" + file + L"\u201C.";
-        if (read.contents.skippedLines > 0)
-            status += L" " + JournalSkippedLinesText(file, read.contents.skippedLines);
+        status = EntryCountText(count) + L" in \u201E" + file + L"\u201C.";
+        if (m_index->SkippedLines() > 0)
+            status += L" " + JournalSkippedLinesText(file, m_index->SkippedLines());
     } else {
         status =
             L"Das Protokoll \u201E" + file + L"\u201C l\u00E4sst sich nicht lesen: " + read.problem;
@@ -227,9 +240,18 @@ void CJournalDlg::OnJournalRead() {
     UpdateButtons();
 }
 
+std::size_t CJournalDlg::EntryAt(int row) const {
+    const std::size_t count = m_index->EntryCount();
+    if (row < 0 || static_cast<std::size_t>(row) >= count) return std::string_view::npos;
+    return count - 1 - static_cast<std::size_t>(row);
+}
+
 const JournalRecord* CJournalDlg::RecordAt(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_records.size()) return nullptr;
-    return &m_records[m_records.size() - 1 - static_cast<std::size_t>(row)];
+    const std::size_t entry = EntryAt(row);
+    if (entry == std::string_view::npos) return nullptr;
+    auto found = m_parsed.find(entry);
+    if (found == m_parsed.end()) found = m_parsed.emplace(entry, m_index->Record(entry)).first;
+    return found->second ? &*found->second : nullptr;
 }
 
 const JournalRecord* CJournalDlg::SelectedRecord() const {
@@ -264,14 +286,24 @@ std::wstring CJournalDlg::CellText(const JournalRecord& record, int column) cons
 
 void CJournalDlg::OnGetDisplayInfo(NMLVDISPINFOW& info) {
     LVITEMW& item = info.item;
+    if (EntryAt(item.iItem) == std::string_view::npos || item.iSubItem < 0 ||
+        item.iSubItem >= kColumnCount) {
+        return;
+    }
+    // Scrolling through a large journal parses entry after entry: only the latest are kept.
+    constexpr std::size_t kParsedKept = 4096;
+    if (m_parsed.size() > kParsedKept) m_parsed.clear();
     const JournalRecord* record = RecordAt(item.iItem);
-    if (record == nullptr || item.iSubItem < 0 || item.iSubItem >= kColumnCount) return;
     if (item.mask & LVIF_TEXT) {
-        m_cell = CellText(*record, item.iSubItem);
+        if (record != nullptr) {
+            m_cell = CellText(*record, item.iSubItem);
+        } else {
+            m_cell = item.iSubItem == kColumnCount - 1 ? kDamagedEntryText : L"";
+        }
         HandOver(m_cell, item);
     }
     if ((item.mask & LVIF_IMAGE) && item.iSubItem == 0)
-        item.iImage = JournalNeedsAttention(*record) ? 0 : I_IMAGENONE;
+        item.iImage = record == nullptr || JournalNeedsAttention(*record) ? 0 : I_IMAGENONE;
 }
 
 void CJournalDlg::UpdateButtons() {
@@ -283,7 +315,7 @@ void CJournalDlg::UpdateButtons() {
     // A read of the journal must not run beside the restore's own entry being written.
     setEnabled(m_restoreButton, selected != nullptr && JournalWroteConverter(*selected) &&
                                     m_restorer.CanRestore() && !m_loader.Running());
-    setEnabled(m_saveButton, !m_records.empty());
+    setEnabled(m_saveButton, m_index->EntryCount() != 0 && !m_saveJob.Running());
 }
 
 void CJournalDlg::OnDetails() {
@@ -307,7 +339,7 @@ void CJournalDlg::OnRestore() {
 }
 
 void CJournalDlg::OnSave() {
-    if (m_records.empty()) return;
+    if (m_index->EntryCount() == 0) return;
     std::optional<std::string> serialOnly;
     if (const JournalRecord* selected = SelectedRecord()) {
         const std::string serial = selected->entry.write.serialNumber;
@@ -331,24 +363,48 @@ void CJournalDlg::OnSave() {
     const std::optional<std::wstring> path = AskCsvPath(m_hWnd, name);
     if (!path) return;
 
-    // Taken now: the journal may have been read anew while the save dialog was open.
-    std::vector<JournalRecord> chosenRecords;
-    if (serialOnly) {
-        const JournalQuery query{{*serialOnly}, ""};
-        std::copy_if(m_records.begin(), m_records.end(), std::back_inserter(chosenRecords),
-                     [&query](const JournalRecord& record) { return query.Matches(record.entry); });
-    }
-    const std::vector<JournalRecord>& saved = serialOnly ? chosenRecords : m_records;
-    const HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    std::wstring problem;
-    const bool written = WriteWholeFile(
-        *path, [&](const ByteSink& sink) { WriteJournalCsv(saved, m_codec, sink); }, problem);
-    ::SetCursor(previous);
-    if (!written) {
-        MessageBox(problem.c_str(), L"Pelvaro \u2013 Protokoll", MB_OK | MB_ICONERROR);
+    if (m_saveJob.Running()) return;
+    // The journal as the window has it now, even if it is read anew while the file is written;
+    // parsed and written on a thread of its own, since a station's journal takes seconds.
+    JournalQuery query;
+    if (serialOnly) query.serialNumbers.push_back(*serialOnly);
+    m_saveResult = {};
+    m_saveResult.path = *path;
+    const std::shared_ptr<const CJournalIndex> index = m_index;
+    const IAnsiCodec& codec = m_codec;
+    SaveResult& result = m_saveResult;
+    const bool started = m_saveJob.Start(
+        [index, query, &codec, &result] {
+            try {
+                const std::vector<JournalRecord> saved = index->Records(query);
+                result.entries = saved.size();
+                result.written = WriteWholeFile(
+                    result.path, [&](const ByteSink& sink) { WriteJournalCsv(saved, codec, sink); },
+                    result.problem);
+            } catch (const std::exception&) {
+                result.written = false;
+                result.problem = L"Die Datei \u201E" + result.path +
+                                 L"\u201C lie\u00DF sich nicht schreiben: zu wenig Speicher.";
+            }
+        },
+        m_hWnd, WM_JOURNAL_SAVED);
+    if (!started) {
+        MessageBox(L"Das Protokoll l\u00E4sst sich gerade nicht speichern: kein Thread frei.",
+                   L"Pelvaro \u2013 Protokoll", MB_OK | MB_ICONERROR);
         return;
     }
-    const std::wstring status =
-        L"Gespeichert: \u201E" + *path + L"\u201C (" + EntryCountText(saved.size()) + L").";
+    ::SetWindowTextW(m_status.GetSafeHwnd(), L"Protokoll wird gespeichert \u2026");
+    UpdateButtons();
+}
+
+void CJournalDlg::OnJournalSaved() {
+    m_saveJob.Finish();
+    UpdateButtons();
+    if (!m_saveResult.written) {
+        MessageBox(m_saveResult.problem.c_str(), L"Pelvaro \u2013 Protokoll", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::wstring status = L"Gespeichert: \u201E" + m_saveResult.path + L"\u201C (" +
+                                EntryCountText(m_saveResult.entries) + L").";
     ::SetWindowTextW(m_status.GetSafeHwnd(), status.c_str());
 }

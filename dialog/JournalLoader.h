@@ -1,37 +1,36 @@
 #pragma once
-// Reads the journal on a thread of its own, so a journal of a hundred thousand entries never
-// holds up the window: when the read is over, `message` is posted to the window, which then
-// takes the result. One read at a time.
+// Reads the journal and indexes its lines on a thread of its own, so a journal of a hundred
+// thousand entries never holds up the window: when that is done, `message` is posted to the
+// window, which then takes the result. One read at a time.
 #include <windows.h>
 
+#include <memory>
 #include <string>
-#include <thread>
 
+#include "BackgroundJob.h"
 #include "Journal.h"
+#include "JournalIndex.h"
 
 class CJournalLoader {
 public:
     struct Result {
         bool read = false;  // false: the journal exists but could not be read (`problem`)
-        JournalContents contents;
+        std::shared_ptr<const CJournalIndex> index;
         std::wstring problem;
     };
 
     explicit CJournalLoader(const IRewriteJournal& journal) : m_journal(journal) {}
-    // Waits for a read still running: it uses the journal, which may not outlive this.
-    ~CJournalLoader();
-    CJournalLoader(const CJournalLoader&) = delete;
-    CJournalLoader& operator=(const CJournalLoader&) = delete;
 
     // Starts a read unless one runs (false then).
     bool Start(HWND window, UINT message);
-    bool Running() const { return m_thread.joinable(); }
-    // After the message: the read's result (the thread has ended or ends at once).
+    bool Running() const { return m_job.Running(); }
+    // After the message: the read's result.
     Result Take();
 
 private:
     const IRewriteJournal& m_journal;
-    std::thread m_thread;
-    // Written by the thread before it posts the message, read only after it has been joined.
+    // Written by the job before it posts the message, read only after it has finished.
     Result m_result;
+    // Last, so it is destroyed first: a read still running finishes while the rest is there.
+    CBackgroundJob m_job;
 };

@@ -28,6 +28,9 @@ public:
     using IRewriteJournal::Read;
     bool Read(const JournalQuery& query, JournalContents& contents,
               std::wstring& problem) const override;
+    bool ReadText(std::string& text, std::wstring& problem) const override {
+        return m_store.ReadAll(text, problem);
+    }
     std::wstring Folder() const override { return m_store.Folder(); }
 
 private:

@@ -46,6 +46,9 @@ public:
         records = std::move(contents.records);
         return true;
     }
+    // The journal file's whole text, for an index over it (JournalIndex.h); empty when it was
+    // never written. False with `problem` as Read.
+    virtual bool ReadText(std::string& text, std::wstring& problem) const = 0;
     bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {
         return Read({}, records, problem);
     }

@@ -1,5 +1,7 @@
 #include "Win32JournalStore.h"
 
+#include <cstdint>
+
 #include <shlobj.h>
 #include <windows.h>
 
@@ -107,6 +109,15 @@ bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem
 
 bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const {
     text.clear();
+    // Room for the whole file at once: a large journal grown piece by piece would be copied
+    // over and over. The size is a hint; the file may still grow while it is read.
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (!m_folder.empty() && ::GetFileAttributesExW((m_folder + L"\\" + kJournalFileName).c_str(),
+                                                    GetFileExInfoStandard, &attributes)) {
+        const std::uint64_t size =
+            (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+        if (size < text.max_size()) text.reserve(static_cast<std::size_t>(size) + 4096);
+    }
     return ReadPieces([&text](std::string_view piece) { text.append(piece); }, problem);
 }
 

@@ -21,6 +21,7 @@
 #include "FileJournal.h"
 #include "InMemoryConverterBench.h"
 #include "JournalFormat.h"
+#include "JournalIndex.h"
 #include "LargeJournal.h"
 #include "PosixJournalStore.h"
 #include "RecordRestore.h"
@@ -154,6 +155,16 @@ int main() {
                             0x10000000u + kEntries - 1 - i * 1000));
             CLatin1Codec codec;
             return FindRestoreOffers(journal, scan, codec).size() == 8;
+        }));
+    Row("the journal window's index (text read, lines indexed)", InChild([&] {
+            std::string text;
+            std::wstring problem;
+            if (!journal.ReadText(text, problem)) return false;
+            const CJournalIndex index(std::move(text));
+            // The first screen's rows parsed, as the window draws them.
+            for (std::size_t row = 0; row < 30; ++row)
+                if (!index.Record(index.EntryCount() - 1 - row)) return false;
+            return index.EntryCount() == static_cast<std::size_t>(kEntries);
         }));
     Row("protokoll (every entry, for comparison)", InChild([&] {
             std::vector<JournalRecord> records;

@@ -78,9 +78,10 @@ protected:
             }
             firstScreenMs = MillisecondsSince(start);
             if (!m_holdFile.empty()) {
-                // Says the window is filled, then waits for the caller's picture to be taken.
+                // Drawn first, then said to be filled; then waits for the caller's picture.
+                ::RedrawWindow(m_hWnd, nullptr, nullptr,
+                               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 { std::ofstream(std::filesystem::path(m_holdFile + L".bereit")).put('\n'); }
-                ::UpdateWindow(m_hWnd);
                 testsupport::WaitUntil([this] { return std::filesystem::exists(m_holdFile); },
                                        std::chrono::seconds(120));
             }
