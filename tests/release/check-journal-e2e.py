@@ -6,7 +6,10 @@ run, the converters after the restores against the bench before, and the console
   check-journal-e2e.py rewritten <bench before> <bench after>   (prints the new serial numbers)
   check-journal-e2e.py restored <bench before> <bench now>
   check-journal-e2e.py unfinished <protokoll.json> <serial before>
+  check-journal-e2e.py csv <protokoll.csv> <protokoll.json>
 """
+import csv
+import io
 import json
 import sys
 
@@ -129,10 +132,68 @@ def unfinished(report_path, serial):
     return []
 
 
+OUTCOME_WORDS = {"checked": "gepr\u00fcft", "readBackFailed": "Zur\u00fccklesen fehlgeschlagen",
+                 "programFailed": "Programmieren fehlgeschlagen", None: "unvollendet"}
+RECORD_PREFIXES = (("gelesen", "read"), ("geschrieben", "write"),
+                   ("zur\u00fcckgelesen", "readBack"))
+
+
+def expected_cells(entry):
+    """Every cell of an entry's CSV row as the JSON report gives the same entry."""
+    outcome = entry["outcome"]
+    result = ("abweichend: " + ", ".join(entry["differingFields"])
+              if outcome == "readBackDiffers" else OUTCOME_WORDS[outcome])
+    cells = {"Eintrag": entry["id"], "Zeit (UTC)": entry["time"], "Programm": entry["program"],
+             "Version": entry["version"],
+             "Aktion": "Umschreiben" if entry["action"] == "rewrite" else "Zur\u00fcckschreiben",
+             "Stellt wieder her": entry["restores"] or "",
+             "Wandler-Index": str(entry["converterIndex"]), "Port": entry["port"] or "",
+             "Chip-ID": entry["chipId"] or "", "Ergebnis": result,
+             "Abweichende Felder": ", ".join(entry["differingFields"])}
+    for prefix, key in RECORD_PREFIXES:
+        for name, value in (entry[key] or {}).items():
+            cells[f"{prefix} {name}"] = str(value)
+    return cells
+
+
+def csv_export(csv_path, report_path):
+    """The CSV read as a spreadsheet reads it: a row per entry of the JSON report, in its order,
+    every cell of the three records and of the entry the same."""
+    with open(csv_path, "rb") as file:
+        raw = file.read()
+    failures = []
+    if not raw.startswith(b"\xef\xbb\xbf"):
+        failures.append("no UTF-8 byte order mark")
+    text = raw.decode("utf-8-sig")
+    if text.replace("\r\n", "").count("\n") != 0 or not text.endswith("\r\n"):
+        failures.append("a row does not end in CRLF")
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=";"))
+    entries_ = load(report_path)["entries"]
+    if not rows or len(rows) - 1 != len(entries_):
+        return failures + [f"{len(rows) - 1} rows for {len(entries_)} entries"]
+    header = rows[0]
+    for prefix, _ in RECORD_PREFIXES:
+        if f"{prefix} SerialNumber" not in header or f"{prefix} Cbus4" not in header:
+            failures.append(f"no columns of the record {prefix!r}: {header}")
+    for number, (row, entry) in enumerate(zip(rows[1:], entries_), start=1):
+        if len(row) != len(header):
+            failures.append(f"row {number}: {len(row)} cells for {len(header)} columns")
+            continue
+        cells = dict(zip(header, row))
+        for column, value in expected_cells(entry).items():
+            if cells.get(column) != value:
+                failures.append(f"row {number}, {column!r}: {cells.get(column)!r}, not {value!r}")
+        if entry["readBack"] is None:
+            filled = [c for c in header if c.startswith("zur\u00fcckgelesen ") and cells[c]]
+            if filled:
+                failures.append(f"row {number}: read-back cells without a read-back: {filled}")
+    return failures
+
+
 def main():
     command, arguments = sys.argv[1], sys.argv[2:]
     failures = {"entries": entries, "rewritten": rewritten, "restored": restored,
-                "unfinished": unfinished}[command](*arguments)
+                "unfinished": unfinished, "csv": csv_export}[command](*arguments)
     for failure in failures:
         print(f"journal e2e ({command}): {failure}", file=sys.stderr)
     sys.exit(1 if failures else 0)

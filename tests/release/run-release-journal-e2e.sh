@@ -3,7 +3,8 @@
 # simulator's bench: "QV setzen" in the dialog journals every converter it rewrites, and
 # "pelvaro-cli wiederherstellen" puts each one back as the bench file had it; a journal folder
 # that cannot be written stops every write; a program killed in its programming call leaves an
-# entry that "protokoll" shows as unfinished. The user's journal folder of the Wine prefix is
+# entry that "protokoll" shows as unfinished; "protokoll --csv" gives every entry and every field
+# of its records as "protokoll --json" does. The user's journal folder of the Wine prefix is
 # emptied first: this test holds the COM-port lock, as every Wine test that writes does.
 # Usage: run-release-journal-e2e.sh <zip> <stand-in dir> <devsim> <program_wine_e2e.exe> <bench>
 set -euo pipefail
@@ -64,6 +65,11 @@ for serial in $(python3 "$here/check-journal-e2e.py" rewritten "$work/bench-befo
     [ "$rc" = 0 ] || fail "wiederherstellen --serial $serial ended with $rc: $(cat "$work/restore.json")"
 done
 python3 "$here/check-journal-e2e.py" restored "$work/bench-before.json" "$work/bench.json"
+
+echo "== protokoll --csv: the rewrites and the restores as a spreadsheet reads them"
+wine "$cli" protokoll --csv >"$work/protokoll.csv"
+wine "$cli" protokoll --json >"$work/protokoll-all.json"
+python3 "$here/check-journal-e2e.py" csv "$work/protokoll.csv" "$work/protokoll-all.json"
 
 echo "== wiederherstellen refuses a converter changed since the write"
 cp "$work/bench-rewritten.json" "$work/bench.json"
