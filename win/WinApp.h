@@ -22,8 +22,8 @@ public:
 
     // This program hosts no ActiveX controls: nothing to prepare.
     void EnableControlContainer() {}
-    // The program keeps no settings: nothing is stored under the key, so nothing is kept of it
-    // and the registry is never touched.
+    // Nothing is stored under this key, so nothing is kept of it: the program's one setting, the
+    // folder the journal's CSV was saved to last, lives under its own key (dialog/CsvFile).
     void SetRegistryKey(const wchar_t* /*companyName*/) {}
 
     HINSTANCE m_hInstance = nullptr;

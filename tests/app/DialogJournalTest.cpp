@@ -311,6 +311,13 @@ TEST_F(DialogJournalAfterRestoreTest, SavesTheJournalAsTheCsvItsRecordsMake) {
     for (std::size_t row = 0; row < records.size(); ++row)
         EXPECT_THAT(lines[row + 1], StartsWith(records[row].entry.id + ";"));
     EXPECT_FALSE(std::filesystem::exists(file.wstring() + L".teil"));
+    // The next save dialog opens where this one saved.
+    wchar_t remembered[MAX_PATH] = {};
+    DWORD size = sizeof(remembered);
+    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Pelvaro", L"CsvOrdner", RRF_RT_REG_SZ,
+                             nullptr, remembered, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::filesystem::path(remembered), folder);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
