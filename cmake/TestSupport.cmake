@@ -25,8 +25,9 @@ endfunction()
 # One test executable per folder of tests; Windows test programs run under Wine, so their
 # test lists are read at test time (Wine's first start would slow every build otherwise).
 # RESOURCE_LOCK <name>: its tests never run beside another test holding that lock.
+# PROCESSORS <n>: each of its tests takes n of ctest's slots, so fewer tests run beside it.
 function(pelvaro_add_test_executable name)
-    cmake_parse_arguments(PARSE_ARGV 1 test "" "RESOURCE_LOCK" "")
+    cmake_parse_arguments(PARSE_ARGV 1 test "" "RESOURCE_LOCK;PROCESSORS" "")
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
     pelvaro_warnings(${name})
@@ -39,6 +40,9 @@ function(pelvaro_add_test_executable name)
     if(test_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK}
              COST ${PELVARO_CHAIN_COST_${test_RESOURCE_LOCK}})
+    endif()
+    if(test_PROCESSORS)
+        list(APPEND properties PROCESSORS ${test_PROCESSORS})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ${properties})
