@@ -1,5 +1,7 @@
 #include "ConverterSession.h"
 
+#include "ChipId.h"
+
 #include "DeviceBar.h"
 #include "JournaledWrite.h"
 #include "UserTexts.h"
@@ -24,13 +26,20 @@ FtStatus ReadOpenConverter(IConverterLibrary& library, FtHandle handle, Converte
     FtProgramStrings strings;
     PrepareProgramData(record, strings);
     const FtStatus status = library.ReadEeprom(handle, &record);
-    if (status != FT_OK) return status;
     // Taken from our own buffers, not through the record's pointers, which the library could
     // have changed.
-    reading.record = CaptureEepromRecord(record, strings);
+    if (status == FT_OK) reading.record = CaptureEepromRecord(record, strings);
+    reading.recordUnreadable = status != FT_OK;
+    // Also for a record that could not be read: the chip then still tells which converter the
+    // damaged one is.
     std::uint32_t chipId = 0;
     if (library.GetChipId(handle, &chipId) == FT_OK) reading.chipId = chipId;
     return status;
+}
+
+std::optional<std::uint32_t> UsableChipId(const std::optional<std::uint32_t>& chipId, bool shared) {
+    if (!chipId || shared || IsFillerChipId(*chipId)) return std::nullopt;
+    return chipId;
 }
 
 ConverterRead ReadConverter(IConverterLibrary& library, std::int32_t index) {
@@ -44,6 +53,9 @@ ConverterRead ReadConverter(IConverterLibrary& library, std::int32_t index) {
     if (const FtStatus status = ReadOpenConverter(library, converter.Get(), reading);
         status != FT_OK) {
         read.failure = LibraryFailure{LibraryCall::ReadEeprom, status};
+        read.unreadableChipId = reading.chipId;
+        PortName port;
+        if (library.GetPortName(converter.Get(), &port) == FT_OK) read.portAnswer = port;
     } else {
         read.reading = std::move(reading);
         PortName port;
@@ -61,7 +73,9 @@ std::optional<GuardRefusal> GuardConverter(const ConverterReading& before,
     refusal.presentChip = now.chipId;
     refusal.otherChip = before.chipId && now.chipId && *before.chipId != *now.chipId;
     refusal.differingFields = DifferingFields(before.record, now.record);
-    if (!refusal.otherChip && refusal.differingFields.empty()) return std::nullopt;
+    refusal.readability = before.recordUnreadable != now.recordUnreadable;
+    if (!refusal.otherChip && refusal.differingFields.empty() && !refusal.readability)
+        return std::nullopt;
     return refusal;
 }
 
@@ -104,14 +118,20 @@ bool WriteOpenConverter(IConverterLibrary& library, IRewriteJournal& journal,
                         FtHandle handle, ConverterWriteResult& result, CMessagePassing& messages) {
     Step(observer, kBarReading);
     ConverterReading now;
-    if (const FtStatus status = ReadOpenConverter(library, handle, now); status != FT_OK) {
+    if (const FtStatus status = ReadOpenConverter(library, handle, now);
+        status != FT_OK && !plan.before.recordUnreadable) {
         result.outcome = WriteOutcome::ReadFailed;
         result.libraryFailure = LibraryFailure{LibraryCall::ReadEeprom, status};
         KeepMessage(result, kTextFtErrorCaption, kTextEepromReadFailed, kErrorBoxStyle);
         return true;
     }
-    result.read = now.record;
-    if (const auto refusal = GuardConverter(plan.before, now)) {
+    if (!now.recordUnreadable) result.read = now.record;
+    // Chip IDs that tell no converter apart are compared by nobody.
+    ConverterReading guardedBefore = plan.before;
+    guardedBefore.chipId = UsableChipId(plan.before.chipId, plan.chipIdShared);
+    ConverterReading guardedNow = now;
+    guardedNow.chipId = UsableChipId(now.chipId, plan.chipIdShared);
+    if (const auto refusal = GuardConverter(guardedBefore, guardedNow)) {
         // Never write what was meant for one converter into another, nor over a record that
         // changed since it was read.
         result.outcome = WriteOutcome::Guard;
@@ -127,6 +147,8 @@ bool WriteOpenConverter(IConverterLibrary& library, IRewriteJournal& journal,
     JournalEntry entry;
     entry.converterIndex = plan.index;
     entry.chipId = now.chipId;
+    entry.chipIdUsable = !now.chipId || guardedNow.chipId.has_value();
+    entry.readUnknown = now.recordUnreadable;
     entry.read = now.record;
     const bool decided = plan.decide(now, entry, result);
     // Shown before anything is written: a decision's note may say how it will be written.

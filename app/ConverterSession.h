@@ -41,15 +41,23 @@ private:
 struct ConverterReading {
     EepromRecord record;
     std::optional<std::uint32_t> chipId;  // where the library could read it
+    // The record could not be read (`record` is empty): what a write cut short leaves.
+    bool recordUnreadable = false;
 };
 
-// Reads the open converter's record, then its chip ID where the library has one. The status of
-// the record's read.
+// Reads the open converter's record, then its chip ID where the library has one, also when the
+// record could not be read. The status of the record's read.
 FtStatus ReadOpenConverter(IConverterLibrary& library, FtHandle handle, ConverterReading& reading);
+
+// A chip ID that may decide which converter is meant: read, reported by no other converter
+// listed (`shared`) and no blank chip's value.
+std::optional<std::uint32_t> UsableChipId(const std::optional<std::uint32_t>& chipId, bool shared);
 
 // A converter read whole and closed again, as the scan and the station read a converter.
 struct ConverterRead {
     std::optional<ConverterReading> reading;  // none when opening or reading failed
+    // Opened, but its record could not be read: the chip ID where it still could be.
+    std::optional<std::uint32_t> unreadableChipId;
     // The port query's answer (empty: the converter has no port); nothing when it failed.
     std::optional<PortName> portAnswer;
     std::optional<LibraryFailure> failure;       // opening or reading
@@ -66,10 +74,12 @@ struct GuardRefusal {
     std::optional<std::uint32_t> presentChip;
     bool otherChip = false;
     std::vector<std::string> differingFields;  // the record's fields that changed
+    bool readability = false;  // the record could be read one time and not the other
 };
 
 // The one guard of every write: the same chip (where both chip IDs are known) holding exactly
-// the record that was read before, every string and FT232R field. Nothing when it is.
+// the record that was read before, every string and FT232R field; a converter whose record could
+// not be read before must still not be readable. Nothing when it is.
 std::optional<GuardRefusal> GuardConverter(const ConverterReading& before,
                                            const ConverterReading& now);
 
@@ -77,7 +87,12 @@ std::optional<GuardRefusal> GuardConverter(const ConverterReading& before,
 struct ConverterWritePlan {
     std::int32_t index = 0;
     // What the converter held when it was read before: the guard holds the converter to it.
+    // `before.recordUnreadable`: the converter's contents are damaged, and only a decision that
+    // overwrites them whole may follow.
     ConverterReading before;
+    // Another converter listed reported the same chip ID: it decides nothing, and the journal
+    // marks it unusable.
+    bool chipIdShared = false;
     // Everything up to the programming call: what would be written, nothing written.
     bool probe = false;
     // The workflow's caption, for the journal's messages.

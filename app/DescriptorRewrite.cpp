@@ -92,6 +92,7 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     ConverterWritePlan plan;
     plan.index = row;
     plan.before = {*scanned.record, scanned.chipId};
+    plan.chipIdShared = scanned.chipIdShared;
     plan.probe = walk.options.probe;
     plan.caption = kTextRewriteCaption;
     plan.guardMessage = [&walk, row, &result](const GuardRefusal& refusal,

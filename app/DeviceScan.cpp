@@ -61,12 +61,19 @@ std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uin
                                            : PortText(index, scanned.port));
         }
     }
+    if (read.failure && read.failure->call == LibraryCall::ReadEeprom) {
+        // Not shown in the list's cells, which stay as for any converter that could not be read.
+        scanned.contentsUnreadable = true;
+        scanned.chipId = read.unreadableChipId;
+        if (read.portAnswer) scanned.port = *read.portAnswer;
+    }
     if (read.closeFailure) {
         if (!scanned.failure) scanned.failure = read.closeFailure;
         ShowFtError(view, scanned, kTextCloseFailed);
     }
 
     if (!read.reading) {
+        // Nothing to identify: the port is asked only for a converter whose record was read.
         bars.RowComplete();
         return std::nullopt;
     }
@@ -80,6 +87,17 @@ std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uin
 }
 
 }  // namespace
+
+void MarkSharedChipIds(ScanResult& scan) {
+    for (ScannedConverter& converter : scan.converters) {
+        converter.chipIdShared =
+            converter.chipId && std::any_of(scan.converters.begin(), scan.converters.end(),
+                                            [&converter](const auto& other) {
+                                                return &other != &converter &&
+                                                       other.chipId == converter.chipId;
+                                            });
+    }
+}
 
 std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size) {
     const void* zero = std::memchr(buffer, '\0', size);
@@ -139,6 +157,7 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
             awaiting.push_back({ToListIndex(index), *port});
         }
     }
+    MarkSharedChipIds(scan);
     if (view.CloseRequested()) {
         scan.stopped = true;
         return scan;

@@ -34,6 +34,9 @@ struct WorkflowServices {
 
 ScanResult RunDeviceScan(const WorkflowServices& services);
 
+// Marks each converter whose chip ID another converter of the scan reported too.
+void MarkSharedChipIds(ScanResult& scan);
+
 // Column 3 and then column 1 of a row whose identification has ended: the required description
 // and the type code on success, empty and 0 otherwise; kept in the converter's result too.
 void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,

@@ -53,8 +53,8 @@ bool JournalNeedsAttention(const JournalRecord& record) {
     return !record.outcome || record.outcome->outcome != JournalOutcome::Checked;
 }
 
-bool JournalWroteConverter(const JournalRecord& record) {
-    return !record.outcome || record.outcome->outcome != JournalOutcome::ProgramFailed;
+bool JournalCanBeUndone(const JournalRecord& record) {
+    return !record.entry.readUnknown;
 }
 
 std::wstring JournalDeviceText(const std::string& deviceKind) {

@@ -23,9 +23,10 @@ std::wstring JournalDifferingFieldsText(const JournalRecord& record);
 // Anything but a write read back equal: unfinished, failed, or read back different.
 bool JournalNeedsAttention(const JournalRecord& record);
 
-// The entry may have changed its converter: every entry but one whose programming call failed
-// (an unfinished one counts, its write may have gone through).
-bool JournalWroteConverter(const JournalRecord& record);
+// The entry's write can be undone: it kept the record its converter held before. Every entry
+// may have changed its converter, a failed programming call too (it can stop half-way), so only
+// an entry whose converter's record could not be read is left out.
+bool JournalCanBeUndone(const JournalRecord& record);
 
 // The device behind the converter by the description its kind requires ("Norvalt USB-Stick"),
 // "kein Gerät erkannt" for "none", the journal's own word for a kind this program does not know.

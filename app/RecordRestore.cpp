@@ -22,14 +22,71 @@ std::vector<const ScannedConverter*> ConvertersShowing(const ScanResult& scan,
     return showing;
 }
 
+std::vector<const ScannedConverter*> UnreadableConverters(const ScanResult& scan) {
+    std::vector<const ScannedConverter*> unreadable;
+    for (const ScannedConverter& scanned : scan.converters)
+        if (scanned.contentsUnreadable) unreadable.push_back(&scanned);
+    return unreadable;
+}
+
+const JournalRecord* NamedEntry(const std::vector<JournalRecord>& records,
+                                const std::string& entryId) {
+    if (entryId.empty()) return nullptr;
+    for (const JournalRecord& record : records)
+        if (record.entry.id == entryId) return &record;
+    return nullptr;
+}
+
+// Of `converters`, the one alone on `port`; none when no converter or several are.
+const ScannedConverter* AloneOnPort(const std::vector<const ScannedConverter*>& converters,
+                                    const PortName& port) {
+    if (port.IsEmpty()) return nullptr;
+    const ScannedConverter* found = nullptr;
+    for (const ScannedConverter* converter : converters) {
+        if (converter->port != port) continue;
+        if (found != nullptr) return nullptr;
+        found = converter;
+    }
+    return found;
+}
+
+// A converter whose record cannot be read is found through the journal: the one whose usable
+// chip ID an entry that left its converter's contents unknown carries (the named entry, or one
+// that gave or took the serial number); or, for a named entry without a usable chip ID, the one
+// alone on that entry's port.
+const ScannedConverter* FindUnreadable(const std::vector<const ScannedConverter*>& unreadable,
+                                       const std::vector<JournalRecord>& records,
+                                       const std::string& serialNumber,
+                                       const JournalRecord* named) {
+    std::vector<const ScannedConverter*> found;
+    for (const ScannedConverter* converter : unreadable) {
+        const auto chip = UsableChipId(converter->chipId, converter->chipIdShared);
+        if (!chip) continue;
+        const bool tied = std::any_of(records.begin(), records.end(), [&](const auto& record) {
+            const bool meant = named != nullptr
+                                   ? &record == named
+                                   : LeftContentsUnknown(record) &&
+                                         (record.entry.write.serialNumber == serialNumber ||
+                                          record.entry.read.serialNumber == serialNumber);
+            return meant && UsableChipIdOf(record.entry) == chip;
+        });
+        if (tied) found.push_back(converter);
+    }
+    if (found.size() == 1) return found.front();
+    if (found.empty() && named != nullptr && !UsableChipIdOf(named->entry))
+        return AloneOnPort(unreadable, named->entry.port);
+    return nullptr;
+}
+
 // Before anything is opened: whether the journal holds an entry that the converter's chip ID
 // could make the one to undo.
 bool AnyEntryCouldApply(const std::vector<JournalRecord>& records, const RestoreTarget& target) {
     for (const JournalRecord& record : records) {
         if (!target.entryId.empty()) {
             if (record.entry.id == target.entryId) return true;
-        } else if (record.entry.write.serialNumber == target.serialNumber &&
-                   !(record.outcome && record.outcome->outcome == JournalOutcome::ProgramFailed)) {
+        } else if (record.entry.write.serialNumber == target.serialNumber ||
+                   (LeftContentsUnknown(record) &&
+                    record.entry.read.serialNumber == target.serialNumber)) {
             return true;
         }
     }
@@ -57,8 +114,41 @@ bool Choose(const std::vector<JournalRecord>& records, const RestoreTarget& targ
         case RestoreRefusal::OtherConverter:
             return refuse(WriteOutcome::OtherConverter,
                           RestoreOtherConverterText(serial, target.entryId));
+        case RestoreRefusal::ChipUnknown:
+            return refuse(WriteOutcome::RestoreAmbiguous,
+                          RestoreChipUnknownText(serial, target.chipStanding,
+                                                 target.contentsUnreadable, choice.candidates));
     }
     return false;
+}
+
+// No converter shows the serial number and none that cannot be read was tied to an entry, but
+// one of those has no usable chip ID and could be meant: the refusal names the entries.
+bool RefusedForWantOfAChip(const std::vector<const ScannedConverter*>& unreadable,
+                           const std::vector<JournalRecord>& records, RestoreTarget target,
+                           const std::wstring& serial, ConverterWriteResult& result) {
+    const auto untied = std::find_if(unreadable.begin(), unreadable.end(), [](const auto* one) {
+        return !UsableChipId(one->chipId, one->chipIdShared);
+    });
+    if (untied == unreadable.end()) return false;
+    target.contentsUnreadable = true;
+    target.chipId.reset();
+    target.chipStanding =
+        (*untied)->chipId ? ChipIdStanding::NotUnique : ChipIdStanding::Unreadable;
+    const RestoreChoice choice = ChooseRestoreEntry(records, target);
+    if (choice.refusal != RestoreRefusal::ChipUnknown) return false;
+    result.outcome = WriteOutcome::RestoreAmbiguous;
+    result.messages.push_back(
+        {kTextRestoreCaption,
+         RestoreChipUnknownText(serial, target.chipStanding, true, choice.candidates),
+         kWarningBoxStyle});
+    return true;
+}
+
+ChipIdStanding ChipStandingOf(const std::optional<std::uint32_t>& read,
+                              const std::optional<std::uint32_t>& usable) {
+    if (usable) return ChipIdStanding::Usable;
+    return read ? ChipIdStanding::NotUnique : ChipIdStanding::Unreadable;
 }
 
 // Opens the converter, finds the entry that wrote it, checks it and writes the entry's record
@@ -71,7 +161,10 @@ void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal
     const std::wstring& serial = request.serial;
     ConverterWritePlan plan;
     plan.index = scanned.row;
-    plan.before = {*scanned.record, scanned.chipId};
+    plan.before.chipId = scanned.chipId;
+    if (scanned.record) plan.before.record = *scanned.record;
+    plan.before.recordUnreadable = !scanned.record;
+    plan.chipIdShared = scanned.chipIdShared;
     plan.probe = request.probe;
     plan.caption = kTextRestoreCaption;
     plan.openFailedMessage =
@@ -85,10 +178,18 @@ void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal
     };
     plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
                       ConverterWriteResult& decided) {
-        target.chipId = now.chipId;
+        target.chipId = UsableChipId(now.chipId, scanned.chipIdShared);
+        target.chipStanding = ChipStandingOf(now.chipId, target.chipId);
         RestoreChoice choice;
         if (!Choose(records, target, serial, choice, decided)) return false;
         const JournalRecord& undone = *choice.undone;
+        if (now.recordUnreadable && !choice.contentsUnknown) {
+            // Nothing to compare the entry with: only a whole write-back may follow.
+            decided.outcome = WriteOutcome::NoJournaledWrite;
+            decided.messages.push_back(
+                {kTextRestoreCaption, RestoreNoEntryText(serial), kWarningBoxStyle});
+            return false;
+        }
         if (choice.contentsUnknown) {
             decided.messages.push_back({kTextRestoreCaption,
                                         RestoreContentsUnknownText(serial, undone.entry.id),
@@ -127,30 +228,53 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     WriteRunResult run;
     ConverterWriteResult result;
     result.listedSerial = request.serial;
-    const std::vector<const ScannedConverter*> showing =
-        ConvertersShowing(lastScan, request.serial);
-    const ScannedConverter* scanned = showing.empty() ? nullptr : showing.front();
-    if (request.row) {
-        const auto meant = std::find_if(showing.begin(), showing.end(), [&](const auto* shown) {
-            return shown->row == *request.row;
-        });
-        scanned = meant != showing.end() ? *meant : nullptr;
-    }
-    result.row = scanned != nullptr ? scanned->row : -1;
 
     std::vector<JournalRecord> records;
     std::wstring problem;
     RestoreTarget target;
     target.entryId = request.entryId;
-    target.convertersShowingSerial = static_cast<int>(showing.size());
     const bool encoded = services.codec.Encode(request.serial, target.serialNumber);
-    if (encoded && !journal.Read({{target.serialNumber}, request.entryId}, records, problem)) {
+    const bool journalRead =
+        !encoded || journal.Read({{target.serialNumber}, request.entryId}, records, problem);
+
+    const std::vector<const ScannedConverter*> showing =
+        ConvertersShowing(lastScan, request.serial);
+    const std::vector<const ScannedConverter*> unreadable = UnreadableConverters(lastScan);
+    const JournalRecord* named = NamedEntry(records, request.entryId);
+    const ScannedConverter* scanned = nullptr;
+    if (request.row) {
+        for (const auto* candidates : {&showing, &unreadable})
+            for (const ScannedConverter* candidate : *candidates)
+                if (candidate->row == *request.row) scanned = candidate;
+    } else if (!showing.empty()) {
+        scanned = showing.front();
+        // Where no chip tells them apart, a named entry's port says which one it wrote.
+        if (showing.size() > 1 && named != nullptr)
+            if (const auto* onPort = AloneOnPort(showing, named->entry.port)) scanned = onPort;
+    } else {
+        scanned = FindUnreadable(unreadable, records, target.serialNumber, named);
+    }
+    result.row = scanned != nullptr ? scanned->row : -1;
+    if (scanned != nullptr) {
+        target.contentsUnreadable = !scanned->record;
+        target.convertersShowingSerial =
+            target.contentsUnreadable ? 1 : static_cast<int>(showing.size());
+        target.onNamedEntrysPort =
+            named != nullptr && AloneOnPort(target.contentsUnreadable ? unreadable : showing,
+                                            named->entry.port) == scanned;
+    }
+
+    if (!journalRead) {
         result.outcome = WriteOutcome::JournalNotWritable;
         Show(view, result, JournalNotReadableText(journal.Folder(), problem));
     } else if (!encoded || !AnyEntryCouldApply(records, target)) {
         // Not even an entry of another chip could be meant: nothing is opened.
         result.outcome = WriteOutcome::NoJournaledWrite;
         Show(view, result, RestoreNoEntryText(request.serial), kWarningBoxStyle);
+    } else if (scanned == nullptr &&
+               RefusedForWantOfAChip(unreadable, records, target, request.serial, result)) {
+        const ShownMessage& refusal = result.messages.back();
+        view.ShowMessage(refusal.text, refusal.caption, refusal.style);
     } else if (scanned == nullptr) {
         result.outcome = WriteOutcome::NotListed;
         Show(view, result, RestoreNotListedText(request.serial), kWarningBoxStyle);

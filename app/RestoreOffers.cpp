@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ConverterSession.h"
+
 namespace {
 
 // The serial number a converter's record holds; empty when it was not read.
@@ -28,13 +30,17 @@ std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, cons
         if (serial.empty()) continue;
         RestoreTarget target;
         target.serialNumber = serial;
-        target.chipId = converter.chipId;
+        target.chipId = UsableChipId(converter.chipId, converter.chipIdShared);
+        target.chipStanding = !converter.chipId ? ChipIdStanding::Unreadable
+                              : !target.chipId  ? ChipIdStanding::NotUnique
+                                                : ChipIdStanding::Usable;
         target.convertersShowingSerial = static_cast<int>(std::count_if(
             scan.converters.begin(), scan.converters.end(),
             [&serial](const ScannedConverter& other) { return SerialOf(other) == serial; }));
         RestoreChoice choice = ChooseRestoreEntry(records, target);
         if (choice.refusal == RestoreRefusal::NoEntry) continue;
-        offers.push_back({converter.row, codec.Decode(serial), std::move(choice)});
+        offers.push_back(
+            {converter.row, codec.Decode(serial), std::move(choice), target.chipStanding});
     }
     return offers;
 }

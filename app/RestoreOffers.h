@@ -15,7 +15,8 @@
 struct RestoreOffer {
     int row = 0;
     std::wstring serial;   // as the list shows it
-    RestoreChoice choice;  // an entry to undo, or Ambiguous / OtherConverter (never NoEntry)
+    RestoreChoice choice;  // an entry to undo, or why none may be (never NoEntry)
+    ChipIdStanding chipStanding = ChipIdStanding::Usable;  // the converter's, for the refusal
 };
 
 // Rows without a journaled write to undo get no offer; nor does any row when the journal cannot

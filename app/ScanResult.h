@@ -40,7 +40,13 @@ struct ScannedConverter {
     ListRow columns;
     std::optional<EepromRecord> record;   // as read; none when opening or reading failed
     std::optional<std::uint32_t> chipId;  // where the library could read it
-    PortName port;                        // empty: no port, or the query failed
+    // Another converter listed in the same scan reported the same chip ID: it tells neither
+    // apart (ChipId.h for the values no chip's ID is trusted with).
+    bool chipIdShared = false;
+    // Opened, but its record could not be read (a write cut short leaves a wrong checksum):
+    // `chipId` and `port` are still kept, so it can be found and restored.
+    bool contentsUnreadable = false;
+    PortName port;  // empty: no port, or the query failed
     std::uint32_t typeCode = kDeviceTypeNone;
     // The identification attempts on its port, in the order they ended; empty without a port.
     std::vector<IdentificationAttempt> attempts;

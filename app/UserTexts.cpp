@@ -108,9 +108,31 @@ std::wstring RestoreAmbiguousText(const std::wstring& serial,
     return L"Die Seriennummer " + Quoted(serial) +
            L" l\u00E4sst sich keinem Protokolleintrag sicher zuordnen: mehrere Wandler zeigen sie "
            L"oder mehrere Schreibvorg\u00E4nge haben sie verschiedenen Wandlern gegeben, und die "
-           L"Chip-ID der Wandler ist nicht lesbar. Es wird nichts geschrieben.\n\nIn Frage "
-           L"kommende Eintr\u00E4ge (mit \"pelvaro-cli wiederherstellen --serial S --eintrag "
-           L"KENNUNG\" einen w\u00E4hlen, wenn nur dieser Wandler angeschlossen ist):" +
+           L"Chip-ID der Wandler ist nicht lesbar oder nicht eindeutig. Es wird nichts "
+           L"geschrieben.\n\nIn Frage kommende Eintr\u00E4ge (mit \"pelvaro-cli wiederherstellen "
+           L"--serial S --eintrag KENNUNG\" einen w\u00E4hlen, wenn nur dieser Wandler "
+           L"angeschlossen ist oder er an dem Port steckt, den der Eintrag nennt):" +
+           entries;
+}
+
+std::wstring RestoreChipUnknownText(const std::wstring& serial, ChipIdStanding standing,
+                                    bool contentsUnreadable,
+                                    const std::vector<std::string>& entryIds) {
+    std::wstring entries;
+    for (const std::string& id : entryIds) entries += L"\n  " + Widened(id);
+    const std::wstring why =
+        standing == ChipIdStanding::Unreadable ? L"seine Chip-ID ist nicht lesbar"
+        : standing == ChipIdStanding::NotUnique
+            ? L"seine Chip-ID meldet auch ein anderer Wandler, oder es ist die eines Chips ohne "
+              L"eigene Kennung"
+            : L"keiner der Eintr\u00E4ge tr\u00E4gt seine Chip-ID";
+    return L"Der Wandler mit der Seriennummer " + Quoted(serial) +
+           L" l\u00E4sst sich keinem Protokolleintrag sicher zuordnen: " + why +
+           (contentsUnreadable ? L", und sein EEPROM-Inhalt ist nicht lesbar" : L"") +
+           L". Damit kein Wandler die Werte eines anderen bekommt, wird nichts "
+           L"zur\u00FCckgeschrieben.\n\nIn Frage kommende Eintr\u00E4ge (nach Pr\u00FCfen mit "
+           L"\"pelvaro-cli protokoll\" einen mit \"pelvaro-cli wiederherstellen --serial S "
+           L"--eintrag KENNUNG\" w\u00E4hlen):" +
            entries;
 }
 
@@ -151,6 +173,14 @@ std::wstring WriteTimeText(const std::string& utc) {
 }
 
 }  // namespace
+
+std::wstring RestoreChipNotListedNote(std::uint32_t entryChip) {
+    return L"\n\nAchtung: Kein angeschlossener Wandler l\u00E4sst sich an der Chip-ID " +
+           Widened(ChipIdText(entryChip)) +
+           L" dieses Eintrags erkennen (nicht lesbar oder nicht eindeutig). Nur mit \"Ja\" "
+           L"best\u00E4tigen, wenn der Wandler mit dieser Seriennummer sicher der ist, den der "
+           L"Eintrag beschrieben hat.";
+}
 
 std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStringsText& restored,
                                  const std::string& writeTimeUtc) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "RestoreChoice.h"
+
 inline constexpr const wchar_t* kTextNoPortFound = L"Kein Port gefunden";
 inline constexpr const wchar_t* kTextFtErrorCaption = L"FT-Fehler";
 inline constexpr const wchar_t* kTextEepromReadFailed = L"Fehler bei FT_EE_Read";
@@ -46,6 +48,11 @@ std::wstring RestoreOpenFailedText(const std::wstring& serial);
 std::wstring RestoreAmbiguousText(const std::wstring& serial,
                                   const std::vector<std::string>& entryIds);
 std::wstring RestoreOtherConverterText(const std::wstring& serial, const std::string& entryId);
+// The converter has no usable chip ID (or its contents cannot be read), and no entry can be tied
+// to it without one: the entries, for "--eintrag".
+std::wstring RestoreChipUnknownText(const std::wstring& serial, ChipIdStanding standing,
+                                    bool contentsUnreadable,
+                                    const std::vector<std::string>& entryIds);
 // A named entry whose programming failed or never ended: the converter's contents are unknown.
 std::wstring RestoreContentsUnknownText(const std::wstring& serial, const std::string& entryId);
 std::wstring JournalNotReadableText(const std::wstring& folder, const std::wstring& cause);
@@ -61,6 +68,9 @@ struct RestoredStringsText {
 };
 std::wstring RestoreQuestionText(const std::wstring& serial, const RestoredStringsText& restored,
                                  const std::string& writeTimeUtc);
+// Added to the question where the entry carries a chip ID that no listed converter can be told
+// by (unreadable or not unique): only the user can say it is the same converter.
+std::wstring RestoreChipNotListedNote(std::uint32_t entryChip);
 
 // The converter at a row is not the one, or does not hold the record, that the last scan read
 // there: another chip with the same serial number, or fields changed since.

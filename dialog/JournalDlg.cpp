@@ -313,7 +313,7 @@ void CJournalDlg::UpdateButtons() {
     };
     setEnabled(m_detailsButton, selected != nullptr);
     // A read of the journal must not run beside the restore's own entry being written.
-    setEnabled(m_restoreButton, selected != nullptr && JournalWroteConverter(*selected) &&
+    setEnabled(m_restoreButton, selected != nullptr && JournalCanBeUndone(*selected) &&
                                     m_restorer.CanRestore() && !m_loader.Running());
     setEnabled(m_saveButton, m_index->EntryCount() != 0 && !m_saveJob.Running());
 }
@@ -328,7 +328,7 @@ void CJournalDlg::OnDetails() {
 
 void CJournalDlg::OnRestore() {
     const JournalRecord* selected = SelectedRecord();
-    if (selected == nullptr || !JournalWroteConverter(*selected) || !m_restorer.CanRestore() ||
+    if (selected == nullptr || !JournalCanBeUndone(*selected) || !m_restorer.CanRestore() ||
         m_loader.Running()) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "AboutDlg.h"
+#include "ConverterSession.h"
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "Dpi.h"
@@ -235,28 +236,34 @@ void CPelvaroDlg::RestoreJournalEntry(HWND owner, const JournalRecord& record) {
     if (!CanOfferRestore()) return;
     const JournalEntry& entry = record.entry;
     const std::wstring serial = m_codec.Decode(entry.write.serialNumber);
+    // The row of the converter with the entry's chip where the last scan read one, so of two
+    // converters showing the same serial number the one the entry wrote is meant; otherwise the
+    // row showing the serial number, and the restore's own checks decide. A converter whose
+    // contents a cut write left unreadable shows no serial number: its chip alone finds it.
+    // Chip IDs that tell converters apart count, no others.
+    std::optional<int> row;
+    const std::optional<std::uint32_t> chip = UsableChipIdOf(entry);
+    if (chip) {
+        for (const ScannedConverter& scanned : m_lastScan.converters) {
+            if ((scanned.columns[kColumnSerial] == serial || scanned.contentsUnreadable) &&
+                UsableChipId(scanned.chipId, scanned.chipIdShared) == chip)
+                row = scanned.row;
+        }
+    }
     const EepromRecord& restored = entry.read;
-    const std::wstring question = RestoreQuestionText(
+    std::wstring question = RestoreQuestionText(
         serial,
         {m_codec.Decode(restored.manufacturer), m_codec.Decode(restored.manufacturerId),
          m_codec.Decode(restored.description), m_codec.Decode(restored.serialNumber)},
         entry.time);
+    // The entry went to a chip no listed converter can be told by: the user's yes is what ties it.
+    if (chip && !row) question += RestoreChipNotListedNote(*chip);
     if (::MessageBoxW(owner, question.c_str(), kTextRestoreCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
         return;
     }
     // The question's loop served other messages: a worker or a close may have come.
     if (!CanOfferRestore()) return;
-    // The row of the converter with the entry's chip where the last scan read one, so of two
-    // converters showing the same serial number the one the entry wrote is meant; otherwise the
-    // row showing the serial number, and the restore's own checks decide.
-    std::optional<int> row;
-    if (entry.chipId) {
-        for (const ScannedConverter& scanned : m_lastScan.converters) {
-            if (scanned.columns[kColumnSerial] == serial && scanned.chipId == entry.chipId)
-                row = scanned.row;
-        }
-    }
     m_restoreRequest = RestoreRequest{serial, entry.id, false, row};
     StartWorker(&RestoreThreadProc);
 }
@@ -309,6 +316,9 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
         // Nothing ties a journaled write to this converter alone: say why and write nothing.
         const std::wstring refusal = offer->choice.refusal == RestoreRefusal::Ambiguous
                                          ? RestoreAmbiguousText(serial, offer->choice.candidates)
+                                     : offer->choice.refusal == RestoreRefusal::ChipUnknown
+                                         ? RestoreChipUnknownText(serial, offer->chipStanding,
+                                                                  false, offer->choice.candidates)
                                          : RestoreOtherConverterText(serial, {});
         MessageBox(refusal.c_str(), kTextRestoreCaption, MB_OK | MB_ICONWARNING);
         return;

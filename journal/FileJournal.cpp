@@ -26,7 +26,8 @@ bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
     return read != nullptr && read->id == entry.id && read->action == entry.action &&
            read->restores == (entry.action == JournalAction::Restore ? entry.restores : "") &&
            read->converterIndex == entry.converterIndex && read->port == entry.port &&
-           read->chipId == entry.chipId && read->deviceKind == entry.deviceKind &&
+           read->chipId == entry.chipId && read->chipIdUsable == entry.chipIdUsable &&
+           read->readUnknown == entry.readUnknown && read->deviceKind == entry.deviceKind &&
            SameRecord(read->read, entry.read) && SameRecord(read->write, entry.write);
 }
 

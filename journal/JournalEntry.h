@@ -26,9 +26,16 @@ struct JournalEntry {
     std::string restores;  // restore: the id of the entry whose record is written back
     std::int32_t converterIndex = 0;
     PortName port;  // the converter's port when it was written; empty: none
-    // The converter's unique chip ID, where the library could read one: a restore writes only
-    // to the converter with this chip.
+    // The converter's chip ID, where the library could read one: a restore writes only to the
+    // converter with this chip, where the ID is usable.
     std::optional<std::uint32_t> chipId;
+    // False where the ID read tells no converter from another: another converter listed with it
+    // reported the same, or it is what blank factory words give (ChipId.h). Kept as read, but
+    // never used to choose a converter.
+    bool chipIdUsable = true;
+    // The converter's record could not be read before the write (its EEPROM was damaged, as a
+    // write cut short leaves it): `read` is empty, and there is nothing to go back to.
+    bool readUnknown = false;
     std::string deviceKind;  // "stick", "handUnit", "configTool", "none"
     EepromRecord read;       // as the converter held it before the write
     EepromRecord write;      // as handed to programming
@@ -52,6 +59,10 @@ struct JournalRecord {
     JournalEntry entry;
     std::optional<JournalOutcomeLine> outcome;
 };
+
+// The entry's chip ID where it may decide which converter is meant: read, marked usable and no
+// blank chip's value.
+std::optional<std::uint32_t> UsableChipIdOf(const JournalEntry& entry);
 
 // A chip ID as the journal's reports show it: "0x" and eight hex digits.
 std::string ChipIdText(std::uint32_t chipId);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "ChipId.h"
 #include "FtScalarFields.h"
 #include "FtStatusCodes.h"
 #include "RecordBytes.h"
@@ -247,6 +248,15 @@ std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format)
         // A chip ID that cannot be read would let a restore pass over the chip check.
         if (!entry.chipId) return std::nullopt;
     }
+    // Absent in entries written before the marks existed: usable, and read whole.
+    if (const auto usable = line.find("chipIdUsable"); usable != line.end()) {
+        if (!usable->is_boolean()) return std::nullopt;
+        entry.chipIdUsable = usable->get<bool>();
+    }
+    if (const auto unknown = line.find("readUnknown"); unknown != line.end()) {
+        if (!unknown->is_boolean()) return std::nullopt;
+        entry.readUnknown = unknown->get<bool>();
+    }
     entry.read = *readRecord;
     entry.write = *writeRecord;
     return entry;
@@ -286,6 +296,11 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> UsableChipIdOf(const JournalEntry& entry) {
+    if (!entry.chipId || !entry.chipIdUsable || IsFillerChipId(*entry.chipId)) return std::nullopt;
+    return entry.chipId;
+}
 
 std::string ChipIdText(std::uint32_t chipId) {
     std::string text = "0x";
@@ -329,6 +344,8 @@ std::string EntryLine(const JournalEntry& entry) {
     if (entry.action == JournalAction::Restore) line["restores"] = entry.restores;
     line["port"] = entry.port.IsEmpty() ? json(nullptr) : json(entry.port.Text());
     line["chipId"] = entry.chipId ? json(*entry.chipId) : json(nullptr);
+    if (!entry.chipIdUsable) line["chipIdUsable"] = false;
+    if (entry.readUnknown) line["readUnknown"] = true;
     line["read"] = ToHex(RecordBytes(entry.read));
     line["write"] = ChangesJson(entry.read, entry.write);
     // Program and device kind come from us; anything odd in them must not break the line.

@@ -6,20 +6,14 @@
 
 namespace {
 
-bool Failed(const JournalRecord& record) {
-    return record.outcome && record.outcome->outcome == JournalOutcome::ProgramFailed;
-}
-
 bool Wrote(const JournalRecord& record, const std::string& serialNumber) {
     return record.entry.write.serialNumber == serialNumber;
 }
 
-bool SameChip(const JournalRecord& record, const RestoreTarget& target) {
-    return target.chipId && record.entry.chipId && *record.entry.chipId == *target.chipId;
-}
-
-bool OtherChip(const JournalRecord& record, const RestoreTarget& target) {
-    return target.chipId && record.entry.chipId && *record.entry.chipId != *target.chipId;
+// A converter whose record cannot be read is known by the serial number it had before the cut
+// write or the one that write was to give it.
+bool Names(const JournalRecord& record, const std::string& serialNumber) {
+    return Wrote(record, serialNumber) || record.entry.read.serialNumber == serialNumber;
 }
 
 RestoreChoice Refused(RestoreRefusal refusal, std::vector<std::string> candidates = {}) {
@@ -49,40 +43,68 @@ RestoreChoice ChooseNamed(const std::vector<JournalRecord>& records, const Resto
             named = &record;
             break;
         }
-    if (named == nullptr) return Refused(RestoreRefusal::NoEntry);
-    if (OtherChip(*named, target)) return Refused(RestoreRefusal::OtherConverter);
-    if (SameChip(*named, target)) {
-        const bool ended = named->outcome && !Failed(*named);
-        if (!ended) return Chosen(*named, true);
-        if (!Wrote(*named, target.serialNumber)) return Refused(RestoreRefusal::NoEntry);
+    if (named == nullptr || named->entry.readUnknown) return Refused(RestoreRefusal::NoEntry);
+    const bool unknown = LeftContentsUnknown(*named);
+    const std::optional<std::uint32_t> entryChip = UsableChipIdOf(named->entry);
+    if (entryChip && target.chipId) {
+        if (*entryChip != *target.chipId) return Refused(RestoreRefusal::OtherConverter);
+        if (unknown) return Chosen(*named, true);
+        if (target.contentsUnreadable || !Wrote(*named, target.serialNumber))
+            return Refused(RestoreRefusal::NoEntry);
         return Chosen(*named);
     }
-    if (Failed(*named) || !Wrote(*named, target.serialNumber))
+    // No chip to compare: the user named the entry, and only one converter may be meant.
+    if (unknown && (target.contentsUnreadable || !Wrote(*named, target.serialNumber))) {
+        // Nothing of the converter can be compared: only its port ties it to the entry.
+        if (target.onNamedEntrysPort) return Chosen(*named, true);
+        return Refused(RestoreRefusal::ChipUnknown, {named->entry.id});
+    }
+    if (target.contentsUnreadable || !Wrote(*named, target.serialNumber))
         return Refused(RestoreRefusal::NoEntry);
-    if (target.convertersShowingSerial > 1)
+    if (target.convertersShowingSerial > 1 && !target.onNamedEntrysPort)
         return Refused(RestoreRefusal::Ambiguous, {named->entry.id});
     return Chosen(*named);
 }
 
 }  // namespace
 
+bool LeftContentsUnknown(const JournalRecord& record) {
+    return !record.outcome || record.outcome->outcome == JournalOutcome::ProgramFailed;
+}
+
 RestoreChoice ChooseRestoreEntry(const std::vector<JournalRecord>& records,
                                  const RestoreTarget& target) {
     if (!target.entryId.empty()) return ChooseNamed(records, target);
 
     const JournalRecord* ofThisChip = nullptr;
+    std::vector<const JournalRecord*> couldBeMeant;  // oldest first
     std::vector<const JournalRecord*> withoutChip;
+    bool anyWithChip = false;
     for (const JournalRecord& record : records) {
-        if (!Wrote(record, target.serialNumber) || Failed(record) || OtherChip(record, target))
+        if (record.entry.readUnknown) continue;
+        const bool relevant = target.contentsUnreadable ? LeftContentsUnknown(record) &&
+                                                              Names(record, target.serialNumber)
+                                                        : Wrote(record, target.serialNumber);
+        if (!relevant) continue;
+        const std::optional<std::uint32_t> entryChip = UsableChipIdOf(record.entry);
+        if (entryChip && target.chipId) {
+            if (*entryChip == *target.chipId) ofThisChip = &record;
             continue;
-        if (SameChip(record, target)) {
-            ofThisChip = &record;
+        }
+        couldBeMeant.push_back(&record);
+        if (entryChip) {
+            anyWithChip = true;
         } else {
             withoutChip.push_back(&record);
         }
     }
-    if (ofThisChip != nullptr) return Chosen(*ofThisChip);
-    if (withoutChip.empty()) return Refused(RestoreRefusal::NoEntry);
+    if (ofThisChip != nullptr) return Chosen(*ofThisChip, target.contentsUnreadable);
+    if (couldBeMeant.empty()) return Refused(RestoreRefusal::NoEntry);
+    // A write that went to a converter with a chip ID is never given to one whose chip cannot
+    // tell it apart, nor is a converter whose contents cannot be read tied to any entry but by
+    // its chip: the user names the entry.
+    if (anyWithChip || target.contentsUnreadable)
+        return Refused(RestoreRefusal::ChipUnknown, IdsOf(couldBeMeant));
 
     // Nothing ties these entries to this converter: only one converter may show the serial
     // number, and every entry must have given it the same way, or a record could go back into

@@ -212,8 +212,10 @@ std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wst
     return record;
 }
 
-std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
-                                            std::wstring& problem) {
+namespace {
+
+std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& target,
+                                 bool takeStringArea, std::wstring& problem) {
     Ft232rImage image = read;
     WriteFields(image, target.fields);
 
@@ -256,7 +258,7 @@ std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const Eepro
         at += size;
     }
     std::vector<std::size_t> occupied;
-    for (std::size_t offset = start; offset < at; ++offset)
+    for (std::size_t offset = start; offset < at && !takeStringArea; ++offset)
         if (!heldString[offset] && read[offset] != 0x00 && read[offset] != 0xFF)
             occupied.push_back(offset);
     if (!occupied.empty()) {
@@ -283,6 +285,19 @@ std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const Eepro
         return std::nullopt;
     }
     return image;
+}
+
+}  // namespace
+
+std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
+                                            std::wstring& problem) {
+    return Patch(read, target, false, problem);
+}
+
+std::optional<Ft232rImage> PatchDamagedFt232rImage(const Ft232rImage& read,
+                                                   const EepromRecord& target,
+                                                   std::wstring& problem) {
+    return Patch(read, target, true, problem);
 }
 
 std::vector<std::size_t> BytesChangedOutsideNamedFields(const Ft232rImage& read,

@@ -38,6 +38,14 @@ std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wst
 std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
                                             std::wstring& problem);
 
+// The same for an image whose checksum is wrong, as a write cut short leaves it (its first words
+// new, the rest old): the bytes the target's strings take may hold remains of either record's
+// strings, so they are taken whatever they hold. Written over the cut image, the record it was
+// to replace gives back the image before, byte for byte.
+std::optional<Ft232rImage> PatchDamagedFt232rImage(const Ft232rImage& read,
+                                                   const EepromRecord& target,
+                                                   std::wstring& problem);
+
 // The byte offsets where `written` differs from `read` outside what a write of `target` over the
 // record `read` holds may touch (fields that change, the string descriptors before and after,
 // their pointers, the checksum). Empty for a write that changes only what it names.

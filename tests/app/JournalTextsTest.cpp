@@ -56,7 +56,7 @@ TEST(JournalTexts, EachOutcomeHasItsWordsAndFlags) {
         std::wstring text;
         std::wstring fields;
         bool needsAttention;
-        bool wroteConverter;
+        bool canBeUndone;
     } cases[] = {
         {std::nullopt, {}, L"unvollendet", L"", true, true},
         {JournalOutcome::Checked, {}, L"gepr\u00FCft", L"", false, true},
@@ -73,7 +73,7 @@ TEST(JournalTexts, EachOutcomeHasItsWordsAndFlags) {
          true,
          true},
         {JournalOutcome::ReadBackFailed, {}, L"Zur\u00FCcklesen fehlgeschlagen", L"", true, true},
-        {JournalOutcome::ProgramFailed, {}, L"Programmieren fehlgeschlagen", L"", true, false},
+        {JournalOutcome::ProgramFailed, {}, L"Programmieren fehlgeschlagen", L"", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome ? JournalOutcomeName(*c.outcome) : "no outcome");
@@ -82,7 +82,11 @@ TEST(JournalTexts, EachOutcomeHasItsWordsAndFlags) {
         EXPECT_EQ(JournalOutcomeText(record), c.text);
         EXPECT_EQ(JournalDifferingFieldsText(record), c.fields);
         EXPECT_EQ(JournalNeedsAttention(record), c.needsAttention);
-        EXPECT_EQ(JournalWroteConverter(record), c.wroteConverter);
+        EXPECT_EQ(JournalCanBeUndone(record), c.canBeUndone);
+        // Whatever its outcome, an entry that could not read its converter has nothing to go
+        // back to.
+        record.entry.readUnknown = true;
+        EXPECT_FALSE(JournalCanBeUndone(record));
     }
 }
 

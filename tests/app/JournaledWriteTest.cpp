@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
@@ -31,11 +32,15 @@ class WatchedBench final : public InMemoryConverterBench {
 public:
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
         if (onProgram) onProgram();
-        return InMemoryConverterBench::ProgramEeprom(handle, data);
+        const auto index = IndexOfHandle(handle);
+        const FtStatus status = InMemoryConverterBench::ProgramEeprom(handle, data);
+        if (status == FT_OK && index) damaged.erase(*index);
+        return status;
     }
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
         const auto index = IndexOfHandle(handle);
         if (failReadsAfterProgram && index && ProgrammedCount(*index) > 0) return 4;
+        if (index && damaged.count(*index) != 0) return 11;
         return InMemoryConverterBench::ReadEeprom(handle, data);
     }
     // With portsAsDevicePaths the library names COMn /dev/ttyUSB(n-1), as a Linux library would.
@@ -47,6 +52,8 @@ public:
     }
     std::function<void()> onProgram;
     bool failReadsAfterProgram = false;
+    // Converters a cut write left with a wrong checksum: unreadable until programmed whole.
+    std::set<std::size_t> damaged;
     bool portsAsDevicePaths = false;
 };
 
@@ -423,6 +430,122 @@ TEST_F(TwinConvertersTest, AFailedWriteOfThisChipCanBeUndoneByName) {
     EXPECT_TRUE(SameConverter(bench.Converter(0), x));
     ASSERT_FALSE(run.converters[0].messages.empty());
     EXPECT_THAT(run.converters[0].messages.front().text, HasSubstr(L"unbekannt"));
+}
+
+// Clones, and chips whose factory words are blank, report one chip ID for all of them: such an
+// ID tells nothing apart. Both twins rewritten at once to QV123456 are then told apart only by the
+// entry the user names and the port it wrote through.
+TEST_F(TwinConvertersTest, AChipIdTheTwinsShareIsNoChipId) {
+    identifiers.typesByPort[Com(4)] = kDeviceTypeRadioStick;
+    y.comPort = 4;
+    for (const std::uint32_t shared : {0x5A0F082Eu, 0x12345678u}) {
+        SCOPED_TRACE(shared);
+        x.chipId = shared;
+        y.chipId = shared;
+        bench.SetConverters({x, y});
+        ScanThenRewrite();
+        ASSERT_EQ(bench.Converter(0).serialNumber, "QV123456");
+        ASSERT_EQ(bench.Converter(1).serialNumber, "QV123456");
+        std::vector<JournalRecord> records = journal.Records();
+        ASSERT_GE(records.size(), 2u);
+        records.erase(records.begin(), records.end() - 2);  // this round's rewrites
+        for (const JournalRecord& record : records) {
+            EXPECT_EQ(record.entry.chipId, shared);  // kept as read, marked unusable
+            EXPECT_FALSE(UsableChipIdOf(record.entry).has_value());
+        }
+        const ConverterState twinX = bench.Converter(0);
+
+        WriteRunResult run = Restore(L"QV123456");
+        EXPECT_EQ(run.converters[0].outcome, WriteOutcome::RestoreAmbiguous);
+        for (const JournalRecord& record : records)
+            EXPECT_THAT(view.messageBoxes.back().text,
+                        HasSubstr(std::wstring(record.entry.id.begin(), record.entry.id.end())));
+        EXPECT_TRUE(SameConverter(bench.Converter(0), twinX));
+
+        // Named, each entry goes back into the converter on its port, and nowhere else.
+        run = Restore(RestoreRequest{L"QV123456", records[1].entry.id, false, std::nullopt});
+        EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+        EXPECT_TRUE(SameConverter(bench.Converter(1), y));
+        EXPECT_TRUE(SameConverter(bench.Converter(0), twinX));
+        run = Restore(RestoreRequest{L"QV123456", records[0].entry.id, false, std::nullopt});
+        EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+        EXPECT_TRUE(SameConverter(bench.Converter(0), x));
+        EXPECT_TRUE(SameConverter(bench.Converter(1), y));
+    }
+    ExpectConvertersReleased();
+}
+
+// Only X's write is in the journal, and Y's chip cannot be read: X's record is never chosen for
+// Y, though Y holds what X's write left.
+TEST_F(TwinConvertersTest, AnEntryWithAChipIdIsNotChosenForAConverterWithoutOne) {
+    bench.SetConverters({x});
+    ScanThenRewrite();
+    ConverterState twinY = bench.Converter(0);
+    twinY.chipId.reset();
+    twinY.eeprom.MaxPower = y.eeprom.MaxPower;  // what the maker's form left of Y
+    bench.SetConverters({twinY});
+    Scan();
+
+    const WriteRunResult run = Restore(L"QV123456");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::RestoreAmbiguous);
+    EXPECT_EQ(bench.ProgramCount(0), 0);
+    ASSERT_FALSE(view.messageBoxes.empty());
+    EXPECT_THAT(view.messageBoxes.back().text, HasSubstr(L"Chip-ID ist nicht lesbar"));
+    const std::string id = journal.Records()[0].entry.id;
+    EXPECT_THAT(view.messageBoxes.back().text, HasSubstr(std::wstring(id.begin(), id.end())));
+}
+
+// A programming call that stopped half-way leaves a wrong checksum: the converter cannot be read,
+// yet it is listed with its chip ID, and the serial number before or after the cut write finds
+// its entry, whose record goes back whole.
+TEST_F(TwinConvertersTest, AConverterACutWriteLeftUnreadableIsRestoredByItsChip) {
+    for (const std::wstring& named : {std::wstring(L"AB123456"), std::wstring(L"QV123456")}) {
+        SCOPED_TRACE(named);
+        bench.SetConverters({x});
+        Scan();
+        bench.SetFailure(0, ConverterOperation::Program, true);
+        Rewrite();
+        ASSERT_EQ(journal.Records().back().outcome->outcome, JournalOutcome::ProgramFailed);
+        bench.SetFailure(0, ConverterOperation::Program, false);
+        bench.Converter(0).serialNumber = "QV12";  // what the cut write left
+        bench.damaged = {0};
+        Scan();
+        ASSERT_TRUE(lastScan.converters[0].contentsUnreadable);
+        EXPECT_EQ(lastScan.converters[0].chipId, x.chipId);
+
+        const WriteRunResult run = Restore(named);
+        EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+        EXPECT_TRUE(SameConverter(bench.Converter(0), x));
+        const std::vector<JournalRecord> records = journal.Records();
+        ASSERT_GE(records.size(), 2u);
+        const JournalRecord& restore = records.back();
+        EXPECT_TRUE(restore.entry.readUnknown);
+        EXPECT_EQ(restore.entry.restores, records[records.size() - 2].entry.id);
+        // The restore's own entry has nothing to go back to.
+        EXPECT_EQ(Restore(L"AB123456").converters[0].outcome, WriteOutcome::NoJournaledWrite);
+    }
+    ExpectConvertersReleased();
+}
+
+// Without a usable chip ID a damaged converter is tied to no entry by itself: the user names the
+// entry, and the converter on its port gets the record back.
+TEST_F(TwinConvertersTest, ADamagedConverterWithoutAUsableChipIdNeedsItsEntryNamed) {
+    x.chipId = 0x5A0F082Eu;
+    bench.SetConverters({x});
+    Scan();
+    bench.SetFailure(0, ConverterOperation::Program, true);
+    Rewrite();
+    bench.SetFailure(0, ConverterOperation::Program, false);
+    bench.damaged = {0};
+    Scan();
+
+    const int programmed = bench.ProgramCount(0);
+    WriteRunResult run = Restore(L"AB123456");
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::RestoreAmbiguous);
+    EXPECT_EQ(bench.ProgramCount(0), programmed);
+    run = Restore(RestoreRequest{L"AB123456", journal.Records()[0].entry.id, false, std::nullopt});
+    EXPECT_EQ(run.converters[0].outcome, WriteOutcome::WrittenAndChecked);
+    EXPECT_TRUE(SameConverter(bench.Converter(0), x));
 }
 
 // A serial number that fills its whole buffer is kept whole by the rewrite, journaled and

@@ -159,6 +159,10 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
     const std::string unknownField = changed("\"write\":{", "\"write\":{\"Cbus9\":1,");
     const std::string recordCut = changed("\"read\":\"", "\"read\":\"0");
     const std::string chipIdText = changed("\"chipId\":null", "\"chipId\":\"12\"");
+    const std::string usableText =
+        changed("\"chipId\":null", "\"chipId\":12,\"chipIdUsable\":\"false\"");
+    const std::string readUnknownNumber =
+        changed("\"chipId\":null", "\"chipId\":null,\"readUnknown\":1");
     const std::string characterPastAByte =
         changed("\"SerialNumber\":\"", "\"SerialNumber\":\"\\u0100");
     const std::string portNumber = changed("\"port\":\"COM7\"", "\"port\":7");
@@ -180,6 +184,8 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         {"field the record does not have", unknownField},
         {"record bytes cut", recordCut},
         {"chip ID not a number", chipIdText},
+        {"chip ID's mark not a truth value", usableText},
+        {"unknown record's mark not a truth value", readUnknownNumber},
         {"character that is no byte", characterPastAByte},
         {"port a number", portNumber},
         {"port an object", portObject},
@@ -452,6 +458,16 @@ protected:
         Add(Written("GH777777", "QV777777", std::nullopt), JournalOutcome::Checked);  // 4
         Add(Written("JK777777", "QV777777", std::nullopt), JournalOutcome::Checked);  // 5
         Add(Written("LM888888", "QV888888", std::nullopt), JournalOutcome::Checked);  // 6
+        // Twins whose blank factory words give every such chip one ID.
+        Add(Written("NP555555", "QV555555", 0x5A0F082E), JournalOutcome::Checked);  // 7
+        Add(Written("RS555555", "QV555555", 0x5A0F082E), JournalOutcome::Checked);  // 8
+        JournalEntry shared = Written("TU666666", "QV666666", 42);
+        shared.chipIdUsable = false;           // another converter listed reported it too
+        Add(shared, JournalOutcome::Checked);  // 9
+        Add(Written("VW999999", "QV999999", 7), JournalOutcome::ProgramFailed);  // 10: cut
+        JournalEntry blind = Written("", "VW999999", 7);
+        blind.readUnknown = true;             // the restore of the cut write: nothing to go back to
+        Add(blind, JournalOutcome::Checked);  // 11
         records = journal.Records();
         ASSERT_EQ(records.size(), ids.size());
     }
@@ -473,24 +489,33 @@ TEST_F(RestoreChoiceTest, OnlyTheConverterAWriteWentToGetsItsRecordBack) {
                                int showing = 1, int named = -1) {
         return RestoreTarget{std::move(serial), chip, showing, named < 0 ? "" : ids[named]};
     };
+    const auto unreadable = [](RestoreTarget t) {
+        t.contentsUnreadable = true;
+        return t;
+    };
+    const auto onItsPort = [](RestoreTarget t) {
+        t.onNamedEntrysPort = true;
+        return t;
+    };
     const ChoiceCase cases[] = {
         {"X by its chip", target("QV123456", 1), 0, RestoreRefusal::None},
         {"Y by its chip", target("QV123456", 2), 1, RestoreRefusal::None},
         {"both listed, each by its chip", target("QV123456", 2, 2), 1, RestoreRefusal::None},
         {"a chip no write went to", target("QV123456", 9), -1, RestoreRefusal::NoEntry},
-        {"no chip ID, two ways to QV123456", target("QV123456", std::nullopt), -1,
-         RestoreRefusal::Ambiguous},
+        {"no chip ID, entries with one", target("QV123456", std::nullopt), -1,
+         RestoreRefusal::ChipUnknown},
         {"named entry of the other chip", target("QV123456", 1, 1, 1), -1,
          RestoreRefusal::OtherConverter},
         {"named entry of this chip", target("QV123456", 2, 1, 1), 1, RestoreRefusal::None},
-        {"failed write passed over", target("QV000001", 3), -1, RestoreRefusal::NoEntry},
+        {"failed write counts like an unfinished one", target("QV000001", 3), 2,
+         RestoreRefusal::None},
         {"failed write named, same chip", target("EF000001", 3, 1, 2), 2, RestoreRefusal::None,
          true},
         {"unfinished write counts", target("QV000002", 4), 3, RestoreRefusal::None},
         {"unfinished write named, same chip", target("EF000002", 4, 1, 3), 3, RestoreRefusal::None,
          true},
-        {"failed write named, no chip ID", target("QV000001", std::nullopt, 1, 2), -1,
-         RestoreRefusal::NoEntry},
+        {"failed write named, no chip ID, compared", target("QV000001", std::nullopt, 1, 2), 2,
+         RestoreRefusal::None},
         {"entries without chip ID, different records", target("QV777777", 5), -1,
          RestoreRefusal::Ambiguous},
         {"entry without chip ID, one converter", target("QV888888", 5), 6, RestoreRefusal::None},
@@ -503,6 +528,31 @@ TEST_F(RestoreChoiceTest, OnlyTheConverterAWriteWentToGetsItsRecordBack) {
         {"named entry that did not write the serial number", target("QV888888", 5, 1, 4), -1,
          RestoreRefusal::NoEntry},
         {"serial number no write gave", target("AB123456", 1), -1, RestoreRefusal::NoEntry},
+        {"blank chips' ID is none: twins", target("QV555555", std::nullopt, 2), -1,
+         RestoreRefusal::Ambiguous},
+        {"blank chips' ID is none, even beside a usable one", target("QV555555", 5), -1,
+         RestoreRefusal::Ambiguous},
+        {"blank chips' ID: the named twin on its port", onItsPort(target("QV555555", {}, 2, 8)), 8,
+         RestoreRefusal::None},
+        {"blank chips' ID: the named twin, port unknown", target("QV555555", {}, 2, 8), -1,
+         RestoreRefusal::Ambiguous},
+        {"an ID marked unusable is none", target("QV666666", 42), 9, RestoreRefusal::None},
+        {"unreadable, by its chip and the serial number before", unreadable(target("VW999999", 7)),
+         10, RestoreRefusal::None, true},
+        {"unreadable, by its chip and the serial number after", unreadable(target("QV999999", 7)),
+         10, RestoreRefusal::None, true},
+        {"unreadable without a chip ID", unreadable(target("VW999999", std::nullopt)), -1,
+         RestoreRefusal::ChipUnknown},
+        {"unreadable, an entry that ended is no cause", unreadable(target("QV123456", 1)), -1,
+         RestoreRefusal::NoEntry},
+        {"unreadable, named, no chip ID, on its port",
+         onItsPort(unreadable(target("QV999999", std::nullopt, 1, 10))), 10, RestoreRefusal::None,
+         true},
+        {"unreadable, named, no chip ID, elsewhere",
+         unreadable(target("QV999999", std::nullopt, 1, 10)), -1, RestoreRefusal::ChipUnknown},
+        {"an entry whose record before was unreadable is never undone", target("VW999999", 7), -1,
+         RestoreRefusal::NoEntry},
+        {"not even named", target("VW999999", 7, 1, 11), -1, RestoreRefusal::NoEntry},
     };
     for (const ChoiceCase& c : cases) {
         const RestoreChoice choice = ChooseRestoreEntry(records, c.target);
@@ -518,6 +568,10 @@ TEST_F(RestoreChoiceTest, OnlyTheConverterAWriteWentToGetsItsRecordBack) {
     // A refusal for want of a chip ID names the entries that could be meant.
     EXPECT_EQ(ChooseRestoreEntry(records, target("QV777777", std::nullopt)).candidates,
               (std::vector<std::string>{ids[4], ids[5]}));
+    EXPECT_EQ(ChooseRestoreEntry(records, target("QV555555", std::nullopt, 2)).candidates,
+              (std::vector<std::string>{ids[7], ids[8]}));
+    EXPECT_EQ(ChooseRestoreEntry(records, target("QV123456", std::nullopt)).candidates,
+              (std::vector<std::string>{ids[0], ids[1]}));
 }
 
 // A query keeps what it asks for and nothing else, also past lines about other converters.

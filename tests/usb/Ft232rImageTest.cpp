@@ -123,6 +123,35 @@ TEST(Ft232rImage, WritingBackTheRecordBeforeGivesTheImageBefore) {
     EXPECT_EQ(*restored, factory);
 }
 
+// The chip is written word by word: a write cut after any word leaves the first words new, the
+// rest old and the checksum wrong. The record before written over what is left gives the image
+// before, byte for byte, whether the cut write's strings were longer or shorter.
+TEST(Ft232rImage, TheRecordBeforeWrittenOverACutWriteGivesTheImageBefore) {
+    const Ft232rImage factory = FactoryImage();
+    const EepromRecord before = Decoded(factory);
+    EepromRecord shorter = MakerLike(before);
+    shorter.manufacturer = "QV";
+    shorter.description = "Stick";
+    for (const EepromRecord& target : {MakerLike(before), shorter}) {
+        std::wstring problem;
+        const std::optional<Ft232rImage> rewritten = PatchFt232rImage(factory, target, problem);
+        ASSERT_TRUE(rewritten);
+        int cuts = 0;
+        for (std::size_t words = 1; words < kFt232rEepromBytes / 2; ++words) {
+            Ft232rImage cut = factory;
+            std::copy(rewritten->begin(), rewritten->begin() + 2 * words, cut.begin());
+            if (Ft232rChecksumHolds(cut)) continue;  // nothing that differs was written yet
+            ++cuts;
+            const std::optional<Ft232rImage> restored =
+                PatchDamagedFt232rImage(cut, before, problem);
+            ASSERT_TRUE(restored) << words << ": " << std::string(problem.begin(), problem.end());
+            EXPECT_EQ(*restored, factory) << "cut after " << words << " words";
+            EXPECT_TRUE(BytesChangedOutsideNamedFields(cut, *restored).empty()) << words;
+        }
+        EXPECT_GT(cuts, 50);
+    }
+}
+
 TEST(Ft232rImage, LongerStringsDoNotTakeAUserAreaRightBehindThem) {
     Ft232rImage read = FactoryImage();
     read[0x58] = 0x42;

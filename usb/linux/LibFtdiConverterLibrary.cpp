@@ -276,8 +276,16 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
     std::wstring problem;
     const std::optional<EepromRecord> record = DecodeFt232rImage(image, problem);
     if (!record) {
-        m_state->Explain(L"Das EEPROM des Wandlers " + Widen(converter->node) +
-                         L" ist nicht lesbar: " + problem);
+        m_state->Explain(
+            L"Das EEPROM des Wandlers " + Widen(converter->node) + L" ist nicht lesbar: " +
+            problem +
+            (Ft232rChecksumHolds(image)
+                 ? std::wstring()
+                 : std::wstring(L" Sein Inhalt ist besch\u00E4digt, wie ein abgebrochenes "
+                                L"Schreiben ihn hinterl\u00E4sst. Hat Pelvaro ihn zuletzt "
+                                L"beschrieben, schreibt \"pelvaro-cli wiederherstellen --serial "
+                                L"<Seriennummer davor>\" (oder mit \"--eintrag KENNUNG\") die "
+                                L"Werte davor aus dem Protokoll zur\u00FCck.")));
         return ft_status::kEepromReadFailed;
     }
     CopyFtScalarFields(record->fields, *data);
@@ -306,12 +314,17 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     if (const FtStatus status = m_state->ReadImage(*converter, read); status != FT_OK)
         return status;
     std::wstring problem;
-    if (!DecodeFt232rImage(read, problem)) {
+    // A wrong checksum is what a write cut short leaves: the whole record is written over it.
+    // Strings out of place in an image whose checksum holds are someone else's layout.
+    const bool damaged = !Ft232rChecksumHolds(read);
+    if (!damaged && !DecodeFt232rImage(read, problem)) {
         m_state->Explain(L"Das EEPROM des Wandlers " + Widen(converter->node) +
                          L" ist nicht lesbar, es wurde nichts geschrieben: " + problem);
         return ft_status::kEepromReadFailed;
     }
-    const std::optional<Ft232rImage> written = PatchFt232rImage(read, target, problem);
+    const std::optional<Ft232rImage> written = damaged
+                                                   ? PatchDamagedFt232rImage(read, target, problem)
+                                                   : PatchFt232rImage(read, target, problem);
     if (!written) {
         m_state->Explain(L"Nichts geschrieben auf " + Widen(converter->node) + L": " + problem);
         return ft_status::kInvalidArgs;
