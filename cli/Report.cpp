@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ConverterSession.h"
 #include "DeviceIdentification.h"
 #include "DeviceScan.h"
 
@@ -176,6 +177,8 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
         // The type column is filled once the device was asked for (or had no port to ask).
         if (!scanned->columns[kColumnType].empty()) converter.typeCode = scanned->typeCode;
         converter.port = scanned->port;
+        converter.chipId = scanned->chipId;
+        converter.chipIdUsable = UsableChipId(scanned->chipId, scanned->chipIdShared).has_value();
         if (scanned->record) converter.before = SnapshotOfRecord(codec, *scanned->record);
         converter.attempts = scanned->attempts;
         AddMessages(converter.messages, RunPhase::Scan, index, scanned->messages);

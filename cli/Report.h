@@ -37,9 +37,11 @@ enum class ConverterOutcome {
 // "readBack"; wiederherstellen also "changed", "noEntry", "notListed".
 struct ConverterReport {
     int index = 0;
-    ListRow listed;                      // the dialog's five columns after the first scan
-    std::optional<ListRow> listedAfter;  // after the scan that follows the rewrite
-    PortName port;                       // empty: none, or its query failed
+    ListRow listed;                       // the dialog's five columns after the first scan
+    std::optional<ListRow> listedAfter;   // after the scan that follows the rewrite
+    PortName port;                        // empty: none, or its query failed
+    std::optional<std::uint32_t> chipId;  // as the first scan read it, also where unreadable
+    bool chipIdUsable = false;            // it tells this converter from every other
     std::optional<std::uint32_t> typeCode;
     std::optional<EepromSnapshot> before;      // read by the first scan
     std::optional<EepromSnapshot> written;     // handed over for programming (or would have been)

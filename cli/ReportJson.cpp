@@ -5,6 +5,7 @@
 #include "DeviceScan.h"
 #include "EepromFields.h"
 #include "FtStatusCodes.h"
+#include "JournalEntry.h"
 #include "Utf8.h"
 
 namespace {
@@ -56,6 +57,8 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
     ordered_json json;
     json["index"] = converter.index;
     AddPortJson(json, converter.port);
+    json["chipId"] = converter.chipId ? ordered_json(ChipIdText(*converter.chipId)) : nullptr;
+    json["chipIdUsable"] = converter.chipIdUsable;
     json["typeCode"] = Optional(converter.typeCode);
     json["deviceKind"] = ToUtf8(DeviceKindName(converter.typeCode));
     json["attempts"] = AttemptsJson(converter.attempts);

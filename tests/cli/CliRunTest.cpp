@@ -371,11 +371,18 @@ TEST_F(CliRunTest, AFailingConverterStepEndsWithOneAndNamesTheStep) {
 
 TEST_F(CliRunTest, ReadFailureInTheListEndsWithOne) {
     bench.SetFailure(3, ConverterOperation::Read, true);
+    bench.Converter(3).chipId = 0x00C0FFEE;
+    bench.Converter(2).chipId = 0x5A0F082E;  // what a chip with blank factory words reports
     const RunResult result = Run({L"liste", L"--json"});
     EXPECT_EQ(result.exitCode, 1);
     const json report = result.Report();
     const json& converter = report["converters"][3];
     EXPECT_EQ(converter["failedStep"], "read");
+    // Unreadable contents still give the chip, by which a cut write is undone.
+    EXPECT_EQ(converter["chipId"], "0x00c0ffee");
+    EXPECT_EQ(converter["chipIdUsable"], true);
+    EXPECT_EQ(report["converters"][2]["chipId"], "0x5a0f082e");
+    EXPECT_EQ(report["converters"][2]["chipIdUsable"], false);
     EXPECT_EQ(converter["messages"][0]["text"], "Fehler bei FT_EE_Read");
     EXPECT_EQ(result.error, "FT-Fehler: Fehler bei FT_EE_Read\n");
 }
