@@ -12,32 +12,51 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kRowEnd = "\r\n";
 
-// A spreadsheet takes a cell beginning so for a formula; the apostrophe makes it text again and
-// is not shown. Only cells whose text comes from a converter, a port or the journal need it.
-bool StartsLikeAFormula(std::wstring_view text) {
-    return !text.empty() &&
-           std::wstring_view(L"=+-@\t\r").find(text.front()) != std::wstring_view::npos;
+// A spreadsheet takes a cell, or any part of it it splits off, beginning with one of these for a
+// formula; the apostrophe makes it text again and is not shown.
+constexpr std::wstring_view kFormulaStarts = L"=+-@\t\r";
+// Where a spreadsheet may split a cell, whatever separator the file declares: one that splits on
+// commas ignores our quotes and takes `USB,=2+3*7,x` for three cells.
+constexpr std::wstring_view kSplitters = L",;\t\r\n";
+
+// Text the file or a converter gave: an apostrophe before each part that would begin like a
+// formula, at the cell's start and after any character a spreadsheet may split at.
+std::wstring GuardedText(std::wstring_view text) {
+    std::wstring guarded;
+    guarded.reserve(text.size());
+    bool partStarts = true;
+    for (const wchar_t character : text) {
+        if (partStarts && kFormulaStarts.find(character) != std::wstring_view::npos)
+            guarded.push_back(L'\'');
+        guarded.push_back(character);
+        partStarts = kSplitters.find(character) != std::wstring_view::npos;
+    }
+    return guarded;
 }
 
+// Every cell that holds text is put in double quotes (RFC 4180, a quote inside doubled), so
+// separators and line breaks in it stay in it; numbers and empty cells stand bare, so a
+// spreadsheet takes the numbers as numbers.
 class CsvRow {
 public:
     // Text the file or a converter gave: guarded against being read as a formula.
-    void Text(const std::wstring& text) { Add(StartsLikeAFormula(text) ? L"'" + text : text); }
-    // Our own words and numbers: as they are.
-    void Plain(const std::wstring& text) { Add(text); }
+    void Text(const std::wstring& text) { Add(GuardedText(text)); }
+    // Our own words: quoted as they are.
+    void Words(const std::wstring& text) { Add(text); }
+    // A number in decimal, or nothing.
+    void Number(const std::wstring& digits) {
+        if (m_cells++ != 0) m_line.push_back(';');
+        m_line += ToUtf8(digits);
+    }
 
     std::string Line() const { return m_line + std::string(kRowEnd); }
 
 private:
     void Add(const std::wstring& text) {
         if (m_cells++ != 0) m_line.push_back(';');
-        const std::string cell = ToUtf8(text);
-        if (cell.find_first_of(";\"\r\n") == std::string::npos) {
-            m_line += cell;
-            return;
-        }
+        if (text.empty()) return;
         m_line.push_back('"');
-        for (const char character : cell) {
+        for (const char character : ToUtf8(text)) {
             if (character == '"') m_line.push_back('"');
             m_line.push_back(character);
         }
@@ -64,9 +83,9 @@ std::string HeaderLine(const std::vector<EepromField>& fields) {
     for (const wchar_t* name : {L"Eintrag", L"Zeit (UTC)", L"Programm", L"Version", L"Aktion",
                                 L"Stellt wieder her", L"Wandler-Index", L"Port", L"Chip-ID",
                                 L"Ger\u00E4t", L"Ergebnis", L"Abweichende Felder", L"Status"})
-        row.Plain(name);
+        row.Words(name);
     for (const wchar_t* prefix : {L"gelesen ", L"geschrieben ", L"zur\u00FCckgelesen "})
-        for (const EepromField& field : fields) row.Plain(prefix + field.name);
+        for (const EepromField& field : fields) row.Words(prefix + field.name);
     return row.Line();
 }
 
@@ -79,9 +98,9 @@ std::string EntryLine(const JournalRecord& record, const IAnsiCodec& codec,
     row.Text(Word(entry.time));
     row.Text(Word(entry.program));
     row.Text(Word(entry.version));
-    row.Plain(JournalActionText(entry.action));
+    row.Words(JournalActionText(entry.action));
     row.Text(Word(entry.restores));
-    row.Text(std::to_wstring(entry.converterIndex));
+    row.Number(std::to_wstring(entry.converterIndex));
     row.Text(entry.port.WideText());
     row.Text(entry.chipId ? Word(ChipIdText(*entry.chipId)) : L"");
     row.Text(JournalDeviceText(entry.deviceKind));
@@ -94,7 +113,7 @@ std::string EntryLine(const JournalRecord& record, const IAnsiCodec& codec,
         if (at < fields.size() && fields[at].isText) {
             row.Text(value);
         } else {
-            row.Plain(value);
+            row.Number(value);
         }
     };
     for (std::size_t at = 0; at < values.size(); ++at) add(at, values[at].read);

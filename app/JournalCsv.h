@@ -1,8 +1,9 @@
 #pragma once
 // The journal as a CSV file for a spreadsheet: UTF-8 with a byte order mark, semicolons between
-// cells, CRLF after each row; a header row, then one row per entry with every field of its three
-// records (as read, as written, as read back). The dialog's "Speichern unter…" and
-// "pelvaro-cli protokoll --csv" write exactly this.
+// cells, CRLF after each row, every cell holding text in double quotes; a header row, then one row
+// per entry with every field of its three records (as read, as written, as read back), outside
+// text guarded against being taken for a formula (docs/cli.md). The dialog's "Speichern unter…"
+// and "pelvaro-cli protokoll --csv" write exactly this.
 #include <functional>
 #include <string_view>
 #include <vector>

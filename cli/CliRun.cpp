@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ConsoleView.h"
+#include "ControlEscape.h"
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
 #include "JournalCsv.h"
@@ -74,8 +75,9 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
     // A serial number with no 8-bit form was never written: it matches nothing, not everything.
     const bool nothingCanMatch = !options.serials.empty() && query.serialNumbers.empty();
     if (!nothingCanMatch && !environment.journal.Read(query, contents, problem)) {
-        environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + folder +
-                                      L"\" l\u00E4sst sich nicht lesen: " + problem + L"\n"));
+        environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + VisibleText(folder) +
+                                      L"\" l\u00E4sst sich nicht lesen: " +
+                                      VisibleMessage(problem) + L"\n"));
         return kExitConverterFailed;
     }
     const std::vector<JournalRecord>& records = contents.records;
@@ -89,7 +91,8 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
     // Damaged lines may hide entries: said, though what could be read is shown as always.
     if (contents.skippedLines > 0)
         environment.writeError(ToUtf8(
-            JournalSkippedLinesText(JournalFilePath(folder), contents.skippedLines) + L"\n"));
+            JournalSkippedLinesText(VisibleText(JournalFilePath(folder)), contents.skippedLines) +
+            L"\n"));
     return kExitDone;
 }
 
@@ -103,9 +106,12 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
     if (options.command == CliCommand::Station) return RunStationCommand(options, environment);
 
+    // A message box's text carries a converter's strings, paths and the system's words; the
+    // console cannot tell them from the message's own line breaks, which stay.
     CConsoleView view(environment.interrupted,
                       [&environment](const std::wstring& caption, const std::wstring& text) {
-                          environment.writeError(ToUtf8(caption + L": " + text + L"\n"));
+                          environment.writeError(ToUtf8(VisibleMessage(caption) + L": " +
+                                                        VisibleMessage(text) + L"\n"));
                       });
     std::wstring libraryProblem;
     IConverterLibrary* library = environment.libraries.Acquire(libraryProblem);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "ControlEscape.h"
 #include "JournalTexts.h"
 #include "Report.h"
 #include "ReportJson.h"
@@ -12,8 +13,10 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::wstring Widened(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
+// The journal's words (ids, times, kinds) as the file holds them, in UTF-8, shown visibly: the
+// file may hold anything.
+std::wstring Shown(const std::string& utf8) {
+    return VisibleText(FromUtf8(utf8));
 }
 
 std::wstring OutcomeText(const JournalRecord& record) {
@@ -22,7 +25,8 @@ std::wstring OutcomeText(const JournalRecord& record) {
         case JournalOutcome::Checked:
             return L"geschrieben und gepr\u00FCft";
         case JournalOutcome::ReadBackDiffers:
-            return L"zur\u00FCckgelesen abweichend: " + JournalDifferingFieldsText(record);
+            return L"zur\u00FCckgelesen abweichend: " +
+                   VisibleText(JournalDifferingFieldsText(record));
         case JournalOutcome::ReadBackFailed:
             return L"geschrieben, Zur\u00FCcklesen fehlgeschlagen";
         case JournalOutcome::ProgramFailed:
@@ -39,19 +43,19 @@ std::wstring Padded(const std::wstring& text, std::size_t width) {
 
 std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
                           const std::wstring& folder) {
-    std::wstring text = L"Protokoll: " + folder + L"\n";
+    std::wstring text = L"Protokoll: " + VisibleText(folder) + L"\n";
     if (records.empty()) return text + L"Keine Eintr\u00E4ge.\n";
     using Row = std::vector<std::wstring>;
     std::vector<Row> rows = {{L"Zeit (UTC)", L"Aktion", L"Serial vorher", L"Serial nachher",
                               L"Ger\u00E4t", L"Chip-ID", L"Ergebnis", L"Eintrag"}};
     for (const JournalRecord& record : records) {
         const JournalEntry& entry = record.entry;
-        rows.push_back({Widened(entry.time),
-                        entry.action == JournalAction::Restore ? L"zur\u00FCck" : L"setzen",
-                        codec.Decode(entry.read.serialNumber),
-                        codec.Decode(entry.write.serialNumber), Widened(entry.deviceKind),
-                        entry.chipId ? Widened(ChipIdText(*entry.chipId)) : L"-",
-                        OutcomeText(record), Widened(entry.id)});
+        rows.push_back(
+            {Shown(entry.time), entry.action == JournalAction::Restore ? L"zur\u00FCck" : L"setzen",
+             VisibleText(codec.Decode(entry.read.serialNumber)),
+             VisibleText(codec.Decode(entry.write.serialNumber)), Shown(entry.deviceKind),
+             entry.chipId ? FromUtf8(ChipIdText(*entry.chipId)) : L"-", OutcomeText(record),
+             Shown(entry.id)});
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const Row& row : rows)
@@ -109,5 +113,5 @@ std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCo
         entries.push_back(item);
     }
     json["entries"] = entries;
-    return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return JsonOutput(json, 2) + "\n";
 }

@@ -147,6 +147,34 @@ ordered_json EepromJson(const std::optional<EepromSnapshot>& snapshot) {
     return json;
 }
 
+std::string JsonOutput(const ordered_json& json, int indent) {
+    const std::string dumped =
+        json.dump(indent, ' ', false, ordered_json::error_handler_t::replace);
+    // Outside its strings the dump is printable ASCII, and in its valid UTF-8 DEL is the byte
+    // 0x7F and U+0080-U+009F are C2 80 - C2 9F (a C2 byte never continues another character).
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(dumped.size());
+    for (std::size_t at = 0; at < dumped.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(dumped[at]);
+        unsigned control = 0;
+        if (byte == 0x7F) {
+            control = byte;
+        } else if (byte == 0xC2 && at + 1 < dumped.size() &&
+                   static_cast<unsigned char>(dumped[at + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(dumped[at + 1]) <= 0x9F) {
+            control = static_cast<unsigned char>(dumped[++at]);
+        } else {
+            out.push_back(dumped[at]);
+            continue;
+        }
+        out += "\\u00";
+        out.push_back(kHexDigits[control >> 4]);
+        out.push_back(kHexDigits[control & 0xF]);
+    }
+    return out;
+}
+
 std::string ReportJson(const RunReport& report) {
     ordered_json json;
     json["formatVersion"] = kReportFormatVersion;
@@ -167,5 +195,5 @@ std::string ReportJson(const RunReport& report) {
     for (const ConverterReport& converter : report.converters)
         converters.push_back(ConverterJson(report, converter));
     json["converters"] = converters;
-    return json.dump(2) + "\n";
+    return JsonOutput(json, 2) + "\n";
 }

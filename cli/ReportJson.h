@@ -11,6 +11,12 @@ inline constexpr int kReportFormatVersion = 1;
 
 std::string ReportJson(const RunReport& report);
 
+// A JSON report as printed: the exact text of every string, with control characters as JSON
+// escapes, DEL and C1 (U+007F-U+009F) too (`\u009b`), which nlohmann-json would pass as they
+// are; so a report shown in a terminal cannot steer it. Bytes that are not UTF-8 become U+FFFD.
+// `indent` as nlohmann-json's dump takes it (-1: one line).
+std::string JsonOutput(const nlohmann::ordered_json& json, int indent = -1);
+
 // A port as every JSON report gives it: "comPort", n of a COMn name (null for any other name
 // and for none), as reports gave it before ports had names, then "port", the name (null for
 // none).

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "ControlEscape.h"
 #include "DeviceIdentification.h"
 #include "DeviceScan.h"
 #include "EepromFields.h"
 #include "FtStatusCodes.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -17,7 +19,10 @@ std::wstring Padded(const std::wstring& text, std::size_t width) {
     return text + std::wstring(width > text.size() ? width - text.size() : 0, L' ');
 }
 
-std::wstring TableOf(const std::vector<ListRow>& rows) {
+// The list's cells hold the converter's strings and the port's name: shown visibly.
+std::wstring TableOf(std::vector<ListRow> rows) {
+    for (ListRow& row : rows)
+        for (std::wstring& cell : row) cell = VisibleText(cell);
     std::array<std::size_t, 5> widths{};
     for (std::size_t column = 0; column < widths.size(); ++column) {
         widths[column] = kHeadings[column].size();
@@ -66,8 +71,9 @@ std::wstring AttemptsText(const std::vector<IdentificationAttempt>& attempts) {
     std::wstring text;
     for (const IdentificationAttempt& attempt : attempts) {
         const std::string kind = DeviceKindName(attempt.typeCode);
+        // The system's words for its error come from outside too.
         text += (text.empty() ? L"" : L"; ") + std::wstring(kind.begin(), kind.end()) + L": " +
-                AttemptEndText(attempt.outcome);
+                VisibleText(AttemptEndText(attempt.outcome));
     }
     return text;
 }
@@ -78,20 +84,24 @@ std::wstring AttemptsBlock(const std::vector<ConverterReport>& converters) {
     for (const ConverterReport& converter : converters) {
         if (converter.attempts.empty()) continue;
         text += L"  Wandler " + std::to_wstring(converter.index) + L", " +
-                converter.port.WideText() + L": " + AttemptsText(converter.attempts) + L"\n";
+                VisibleText(converter.port.WideText()) + L": " + AttemptsText(converter.attempts) +
+                L"\n";
     }
     return text.empty() ? text : L"\nErkennung:\n" + text;
 }
 
 std::wstring StringsLine(const EepromSnapshot& snapshot) {
-    return L"\"" + snapshot.description + L"\", Serial \"" + snapshot.serialNumber +
-           L"\", Hersteller \"" + snapshot.manufacturer + L"\" (" + snapshot.manufacturerId + L")";
+    return L"\"" + VisibleText(snapshot.description) + L"\", Serial \"" +
+           VisibleText(snapshot.serialNumber) + L"\", Hersteller \"" +
+           VisibleText(snapshot.manufacturer) + L"\" (" + VisibleText(snapshot.manufacturerId) +
+           L")";
 }
 
 std::wstring RewriteBlock(const RunReport& report, const ConverterReport& converter) {
     const ListRow& row = converter.listed;
-    std::wstring text = L"Wandler " + std::to_wstring(converter.index) + L": " + row[kColumnPort] +
-                        L", Typ " + row[kColumnType] + L"\n";
+    std::wstring text = L"Wandler " + std::to_wstring(converter.index) + L": " +
+                        VisibleText(row[kColumnPort]) + L", Typ " + VisibleText(row[kColumnType]) +
+                        L"\n";
     if (!converter.attempts.empty())
         text += L"  Erkennung:     " + AttemptsText(converter.attempts) + L"\n";
     if (converter.before) text += L"  gelesen:       " + StringsLine(*converter.before) + L"\n";
@@ -100,8 +110,8 @@ std::wstring RewriteBlock(const RunReport& report, const ConverterReport& conver
                 StringsLine(*converter.written) + L"\n";
         if (converter.before) {
             for (const FieldChange& change : ChangedFields(*converter.before, *converter.written))
-                text += L"    " + Padded(change.name, 16) + change.before + L" -> " + change.after +
-                        L"\n";
+                text += L"    " + Padded(change.name, 16) + VisibleText(change.before) + L" -> " +
+                        VisibleText(change.after) + L"\n";
         }
     }
     if (converter.readBack && !converter.differingFields.empty())
@@ -109,15 +119,15 @@ std::wstring RewriteBlock(const RunReport& report, const ConverterReport& conver
     if (!converter.differingFields.empty()) {
         std::wstring fields;
         for (const std::string& field : converter.differingFields)
-            fields += (fields.empty() ? L"" : L", ") + std::wstring(field.begin(), field.end());
+            fields += (fields.empty() ? L"" : L", ") + VisibleText(FromUtf8(field));
         text += L"  abweichend:    " + fields + L"\n";
     }
     if (!converter.journalEntry.empty())
-        text += L"  Protokoll:     " +
-                std::wstring(converter.journalEntry.begin(), converter.journalEntry.end()) + L"\n";
+        text += L"  Protokoll:     " + VisibleText(FromUtf8(converter.journalEntry)) + L"\n";
     if (converter.after) text += L"  danach:        " + StringsLine(*converter.after) + L"\n";
     for (const RunMessage& message : converter.messages)
-        text += L"  Meldung:       " + message.caption + L": " + message.text + L"\n";
+        text += L"  Meldung:       " + VisibleMessage(message.caption) + L": " +
+                VisibleMessage(message.text) + L"\n";
     return text + L"  Ergebnis:      " + OutcomeText(converter) + L"\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "ControlEscape.h"
 #include "FileJournal.h"
 #include "Report.h"
 #include "StationReport.h"
@@ -34,7 +35,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
     if (library == nullptr) {
         environment.writeError(
             ToUtf8((libraryProblem.empty() ? std::wstring(L"Die Wandler-Bibliotheken fehlen.")
-                                           : libraryProblem) +
+                                           : VisibleMessage(libraryProblem)) +
                    L"\n"));
         return kExitLibraryMissing;
     }

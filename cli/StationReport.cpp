@@ -3,6 +3,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "ControlEscape.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "Utf8.h"
@@ -12,7 +13,7 @@ namespace {
 using nlohmann::ordered_json;
 
 std::wstring PortText(const StationConverter& line) {
-    return line.port.IsEmpty() ? std::wstring(L"kein Port") : line.port.WideText();
+    return line.port.IsEmpty() ? std::wstring(L"kein Port") : VisibleText(line.port.WideText());
 }
 
 std::wstring DeviceText(const StationConverter& line, const IAnsiCodec& codec) {
@@ -73,10 +74,11 @@ std::wstring StationOutcomeText(const StationConverter& line) {
 
 std::wstring StationLineText(const StationConverter& line, const IAnsiCodec& codec,
                              const std::wstring& clock) {
+    // The serial numbers are the converter's bytes: shown visibly.
     std::wstring serial = line.serialBefore.empty() ? std::wstring(L"(ohne Seriennummer)")
-                                                    : codec.Decode(line.serialBefore);
+                                                    : VisibleText(codec.Decode(line.serialBefore));
     if (!line.serialAfter.empty() && line.serialAfter != line.serialBefore)
-        serial += L" -> " + codec.Decode(line.serialAfter);
+        serial += L" -> " + VisibleText(codec.Decode(line.serialAfter));
     return clock + L"  " + PortText(line) + L"  " + serial + L"  " + DeviceText(line, codec) +
            L"  " + StationOutcomeText(line) + L"\n";
 }
@@ -108,7 +110,7 @@ std::string StationLineJson(const StationConverter& line, const IAnsiCodec& code
     json["message"] =
         line.message.empty() ? ordered_json(nullptr) : ordered_json(ToUtf8(line.message));
     json["text"] = ToUtf8(StationOutcomeText(line));
-    return json.dump() + "\n";
+    return JsonOutput(json) + "\n";
 }
 
 int StationExitCode(const StationRun& run) {
@@ -141,5 +143,5 @@ std::string StationSummaryJson(const StationRun& run) {
     json["counts"] = counts;
     json["watchFailures"] = run.watchFailures;
     json["exitCode"] = StationExitCode(run);
-    return json.dump() + "\n";
+    return JsonOutput(json) + "\n";
 }

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "CommandLine.h"
+#include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
@@ -30,8 +31,9 @@ void WriteAll(int descriptor, std::string_view bytes) {
     }
 }
 
+// Whatever reaches standard error, a terminal most often, carries no control character but LF.
 void WriteError(std::string_view text) {
-    WriteAll(STDERR_FILENO, text);
+    WriteAll(STDERR_FILENO, ControlsEscapedUtf8(text));
 }
 
 }  // namespace

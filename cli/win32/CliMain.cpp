@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
+#include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
@@ -73,7 +74,8 @@ int wmain(int argc, wchar_t** argv) {
         ProgramJournal(),
         interrupt.Flag(),
         [&output](std::string_view text) { output.Write(text); },
-        [&error](std::string_view text) { error.Write(text); },
+        // Whatever reaches standard error carries no control character but LF.
+        [&error](std::string_view text) { error.Write(ControlsEscapedUtf8(text)); },
     };
     const int exitCode = RunCli(options, environment);
     interrupt.Finished();

@@ -155,6 +155,9 @@ std::vector<JournalRecord> CsvJournal() {
     hostile.entry.write.manufacturerId = "\tQV";
     hostile.entry.write.description = "\rNorvalt";
     hostile.outcome->readBack = hostile.entry.write;
+    // A spreadsheet that splits on commas, or on any other separator, sees these parts.
+    hostile.outcome->readBack->description = "USB,=2+3*7,x";
+    hostile.outcome->readBack->manufacturer = "a\n-1;+2\t@3\r=4";
     records.push_back(hostile);
     return records;
 }
@@ -194,9 +197,9 @@ TEST(JournalCsv, AByteOrderMarkThenAHeaderAndARowPerEntryOfEqualWidth) {
 
     // Handed out a row at a time, the byte order mark with the header.
     ASSERT_EQ(file.pieces.size(), 1 + records.size());
-    EXPECT_EQ(file.pieces.front().substr(0, 11),
+    EXPECT_EQ(file.pieces.front().substr(0, 13),
               "\xEF\xBB\xBF"
-              "Eintrag;");
+              "\"Eintrag\";");
     for (const std::string& piece : file.pieces) EXPECT_EQ(piece.substr(piece.size() - 2), "\r\n");
 
     // An empty journal: the header alone.
@@ -303,15 +306,42 @@ TEST(JournalCsv, AConvertersBytesStayInTheirCellAndAreNeverAFormula) {
         {"geschrieben Description", "'\rNorvalt"},
         {"zur\xC3\xBC"
          "ckgelesen Description",
-         "'\rNorvalt"},
+         "USB,'=2+3*7,x"},
+        {"zur\xC3\xBC"
+         "ckgelesen Manufacturer",
+         "a\n'-1;'+2\t'@3\r'=4"},
         {"geschrieben SerialNumber", "QV5K2M8A"},
     };
     for (const auto& [column, value] : cases)
         EXPECT_EQ(hostile.at(CsvColumn(header, column)), value) << column;
-    // Quoted where it holds a separator, a quote or a line break; the quote doubled.
+    // Every cell holding text in quotes, a quote in it doubled; numbers and empty cells bare.
     EXPECT_NE(file.text.find(";\"a;b\"\"c\nd\";"), std::string::npos);
     EXPECT_NE(file.text.find(";\"'\rNorvalt\";"), std::string::npos);
-    EXPECT_NE(file.text.find(";'=cmd;"), std::string::npos);
+    EXPECT_NE(file.text.find(";\"'=cmd\";"), std::string::npos);
+    EXPECT_NE(file.text.find(";\"USB,'=2+3*7,x\";"), std::string::npos);
+    EXPECT_NE(file.text.find("\r\n\"e1\";\"2026-12-17T12:25:30.123Z\";\"pelvaro.exe\";\"1.0.0\";"
+                             "\"Umschreiben\";;2;\"COM51\";\"0x00c0ffee\";"),
+              std::string::npos);
+}
+
+// Whatever a spreadsheet splits the file at (its comma, semicolon, tab or line break, heeding the
+// quotes or not), no part begins like a formula: each one that would has the apostrophe.
+TEST(JournalCsv, NoPartOfTheFileBeginsLikeAFormulaWhereverASpreadsheetSplitsIt) {
+    const std::string text = WrittenCsv(CsvJournal()).text.substr(3);
+    std::size_t parts = 0;
+    std::size_t begin = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && std::string_view(",;\t\r\n").find(text[at]) == std::string::npos)
+            continue;
+        std::string_view part = std::string_view(text).substr(begin, at - begin);
+        if (!part.empty() && part.front() == '"') part.remove_prefix(1);
+        EXPECT_TRUE(part.empty() ||
+                    std::string_view("=+-@").find(part.front()) == std::string::npos)
+            << part;
+        ++parts;
+        begin = at + 1;
+    }
+    EXPECT_GT(parts, 6u * 100u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
 #include "TestConverter.h"
+#include "Utf8.h"
 
 using nlohmann::json;
 
@@ -686,6 +687,85 @@ TEST_F(CliRunTest, StationWithoutTheLibrariesEndsAtOnceWithTheirProblem) {
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_TRUE(result.output.empty());
     EXPECT_NE(result.error.find("FTD2XX.dll"), std::string::npos) << result.error;
+}
+
+// A converter's description that would retitle and clear the terminal, and C1's CSI (0x9B, in
+// Latin-1 U+009B); a serial number that would hide what follows it.
+constexpr std::string_view kSteeringDescription =
+    "\x1b]0;pwned\x07\x1b[2J\x9b"
+    "1mUART";
+constexpr std::string_view kSteeringSerial = "FT\x1b[8mK2";
+
+// No byte that a terminal takes for a control: C0 but the line break, DEL, and C1 as UTF-8.
+std::string ControlBytesIn(std::string_view text) {
+    std::string found;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < text.size() &&
+                        static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            found += "offset " + std::to_string(at) + "; ";
+    }
+    return found;
+}
+
+// Every form of the output shows the converter's control characters only as escapes; the JSON
+// report keeps its exact text.
+TEST_F(CliRunTest, AConvertersControlCharactersReachNoOutputButAsEscapes) {
+    bench.AddConverter(
+        Converter(std::string(kSteeringSerial), std::string(kSteeringDescription), 56));
+    identifiers.typesByPort[Com(56)] = 1;
+    const std::wstring serial = codec.Decode(kSteeringSerial);
+    const std::string shownDescription = "\\x1b]0;pwned\\x07\\x1b[2J\\x9b1mUART";
+    const std::string shownSerial = "FT\\x1b[8mK2";
+    const std::string shownNewSerial = "QV\\x1b[8mK2";
+
+    // The JSON report: the exact text, every control a JSON escape.
+    const RunResult list = Run({L"liste", L"--json"});
+    EXPECT_EQ(ControlBytesIn(list.output), "");
+    EXPECT_NE(list.output.find("\\u001b]0;pwned\\u0007\\u001b[2J\\u009b1mUART"), std::string::npos);
+    EXPECT_EQ(list.Report()["converters"][6]["description"],
+              ToUtf8(codec.Decode(kSteeringDescription)));
+
+    const struct {
+        std::vector<std::wstring> arguments;
+        int exitCode;
+        std::vector<std::string> output;  // what the output shows of the converter
+        std::string error;
+    } cases[] = {
+        {{L"liste"}, 0, {shownDescription + "  Norvalt USB-Stick", shownSerial + "\n"}, ""},
+        // A message naming the serial number, on standard error.
+        {{L"wiederherstellen", L"--serial", serial},
+         1,
+         {},
+         "Seriennummer \xE2\x80\x9E" + shownSerial + "\xE2\x80\x9C"},
+        {{L"setzen", L"--probe", L"--serial", serial}, 0, {"Serial \"" + shownSerial + "\""}, ""},
+        {{L"setzen", L"--serial", serial},
+         0,
+         {"Description     " + shownDescription + " -> Norvalt USB-Stick",
+          "SerialNumber    " + shownSerial + " -> " + shownNewSerial},
+         ""},
+        // Its write is journaled with the strings it had.
+        {{L"protokoll"}, 0, {shownSerial + "    " + shownNewSerial}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.arguments.front()));
+        const RunResult result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.error;
+        EXPECT_EQ(ControlBytesIn(result.output), "") << result.output;
+        EXPECT_EQ(ControlBytesIn(result.error), "") << result.error;
+        for (const std::string& shown : c.output)
+            EXPECT_NE(result.output.find(shown), std::string::npos) << shown << "\n"
+                                                                    << result.output;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    }
+
+    const RunResult journalJson = Run({L"protokoll", L"--json"});
+    EXPECT_EQ(ControlBytesIn(journalJson.output), "");
+    const json entries = json::parse(journalJson.output)["entries"];
+    EXPECT_EQ(entries.back()["descriptionBefore"], ToUtf8(codec.Decode(kSteeringDescription)));
+    EXPECT_EQ(entries.back()["serialBefore"], std::string(kSteeringSerial));
 }
 
 }  // namespace

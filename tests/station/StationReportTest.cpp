@@ -67,6 +67,16 @@ TEST(StationReportTest, ALineNamesTimePortSerialNumbersDeviceAndOutcome) {
     path.port = NamedPort("/dev/ttyUSB0");
     EXPECT_EQ(StationLineText(path, codec, L"08:00:01"),
               L"08:00:01  /dev/ttyUSB0  FT5K2M8A  Norvalt USB-Stick  bereits richtig\n");
+    // Control characters of a serial number are shown as escapes (a port's name is printable
+    // ASCII); the JSON line keeps the exact text, as JSON escapes.
+    StationConverter steering = Line(StationOutcome::AlreadyRequired);
+    steering.serialBefore = "FT\x1b]0;x\x07\x9b";
+    EXPECT_EQ(StationLineText(steering, codec, L"08:00:02"),
+              L"08:00:02  COM7  FT\\x1b]0;x\\x07\\x9b  Norvalt USB-Stick  bereits richtig\n");
+    const std::string json = StationLineJson(steering, codec, "t");
+    EXPECT_EQ(json.find_first_of("\x07\x1b"), std::string::npos) << json;
+    EXPECT_EQ(json.find("\xC2\x9B"), std::string::npos) << json;
+    EXPECT_EQ(nlohmann::json::parse(json)["serialBefore"], "FT\x1b]0;x\x07\xC2\x9B");
 }
 
 TEST(StationReportTest, AJsonLineIsOneObjectWithTheOutcomeAndWhereItStopped) {
