@@ -370,7 +370,9 @@ TEST_F(DialogJournalTest, NoRestoreWhileAWorkerRuns) {
     EXPECT_TRUE(WaitUntil([&] { return Enabled(window, IDC_JOURNAL_RESTORE); }));
 }
 
-TEST_F(DialogJournalTest, AFailedWriteIsMarkedAndCannotBeWrittenBack) {
+// A failed programming call can stop half-way, so its entry can be written back; the restore of
+// a converter whose record could not be read has nothing to go back to.
+TEST_F(DialogJournalTest, AFailedWriteIsMarkedAndCanBeWrittenBack) {
     Open();
     JournalEntry entry;
     entry.deviceKind = "stick";
@@ -384,15 +386,25 @@ TEST_F(DialogJournalTest, AFailedWriteIsMarkedAndCannotBeWrittenBack) {
     ASSERT_TRUE(journal.journal.AppendOutcome(outcome, problem));
     JournalEntry unfinished = entry;
     ASSERT_TRUE(journal.journal.Append(unfinished, problem));
+    JournalEntry blind;
+    blind.action = JournalAction::Restore;
+    blind.restores = entry.id;
+    blind.deviceKind = "stick";
+    blind.readUnknown = true;
+    blind.write = entry.read;
+    ASSERT_TRUE(journal.journal.Append(blind, problem));
+    outcome.entryId = blind.id;
+    outcome.outcome = JournalOutcome::Checked;
+    ASSERT_TRUE(journal.journal.AppendOutcome(outcome, problem));
 
     const HWND window = OpenJournal();
     ASSERT_NE(window, nullptr);
     const auto rows = ListRows(window);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][7], L"unvollendet");
-    EXPECT_EQ(rows[1][7], L"Programmieren fehlgeschlagen");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][7], L"unvollendet");
+    EXPECT_EQ(rows[2][7], L"Programmieren fehlgeschlagen");
     // Both carry the warning sign, not only a word.
-    for (int row = 0; row < 2; ++row) {
+    for (int row = 1; row < 3; ++row) {
         LVITEMW item{};
         item.mask = LVIF_IMAGE;
         item.iItem = row;
@@ -400,10 +412,12 @@ TEST_F(DialogJournalTest, AFailedWriteIsMarkedAndCannotBeWrittenBack) {
                                    reinterpret_cast<LPARAM>(&item)));
         EXPECT_EQ(item.iImage, 0) << row;
     }
+    Select(window, 2);
+    EXPECT_TRUE(Enabled(window, IDC_JOURNAL_RESTORE)) << "it may have stopped half-way";
     Select(window, 1);
-    EXPECT_FALSE(Enabled(window, IDC_JOURNAL_RESTORE)) << "nothing was written by it";
-    Select(window, 0);
     EXPECT_TRUE(Enabled(window, IDC_JOURNAL_RESTORE)) << "its write may have gone through";
+    Select(window, 0);
+    EXPECT_FALSE(Enabled(window, IDC_JOURNAL_RESTORE)) << "it kept no record to go back to";
 }
 
 TEST_F(DialogJournalTest, TheSystemMenuOffersTheJournalBesideTheAboutBox) {
