@@ -9,6 +9,7 @@
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
 #include "DeviceIdentifierFactory.h"
+#include "LibrarySearch.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -17,6 +18,7 @@
 #include "Win32AnsiCodec.h"
 
 int wmain(int argc, wchar_t** argv) {
+    LimitLibrarySearch();
     const CConsoleOutput output(STD_OUTPUT_HANDLE);
     const CConsoleOutput error(STD_ERROR_HANDLE);
 
