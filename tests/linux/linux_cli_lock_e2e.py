@@ -55,6 +55,10 @@ def unreadable_file_of_another_user(lock, _):
     os.close(descriptor)
 
 
+def folder_of_root_alone(_, folder):
+    os.chmod(folder, 0o755)
+
+
 # name, lock file in the case's folder, how it is made, the user who runs pelvaro-cli (None: the
 # test's own), the words the message must hold besides the file's name.
 CASES = [
@@ -67,8 +71,11 @@ CASES = [
     ("a FIFO at the lock's name", "pelvaro.lock", fifo, None, ["keine gewöhnliche Datei"]),
 ]
 if os.geteuid() == 0:
-    CASES.append(("a file another user made for itself", "pelvaro.lock",
-                  unreadable_file_of_another_user, NOBODY, [os.strerror(errno.EACCES)]))
+    CASES += [("a file another user made for itself", "pelvaro.lock",
+               unreadable_file_of_another_user, NOBODY,
+               [os.strerror(errno.EACCES), "nicht jeder sie lesen darf"]),
+              ("a folder only root may write in", "pelvaro.lock", folder_of_root_alone, NOBODY,
+               [os.strerror(errno.EACCES), "keine Datei anlegen"])]
 
 
 def check_refused(name, result, lock, words):

@@ -28,18 +28,29 @@ std::wstring SystemWords(int error) {
     return FromUtf8(std::error_code(error, std::generic_category()).message());
 }
 
-// What the technician can do about a file that does not open.
+// What the technician can do about a file that exists but does not open.
 std::wstring OpenHint(int error) {
     switch (error) {
         case ELOOP:
             return L" An ihrer Stelle steht eine symbolische Verkn\u00FCpfung, der Pelvaro nicht "
                    L"folgt; sie ist zu entfernen.";
-        case ENOENT:
-            return L" Ihr Ordner fehlt.";
         case EACCES:
         case EPERM:
             return L" Ein anderer Benutzer hat sie so angelegt, dass nicht jeder sie lesen darf; "
                    L"er oder root kann sie l\u00F6schen.";
+        default:
+            return {};
+    }
+}
+
+// What the technician can do about a file that is missing and cannot be made.
+std::wstring CreateHint(int error) {
+    switch (error) {
+        case ENOENT:
+            return L" Ihr Ordner fehlt.";
+        case EACCES:
+        case EPERM:
+            return L" In ihrem Ordner darf dieser Benutzer keine Datei anlegen.";
         default:
             return {};
     }
@@ -68,12 +79,11 @@ std::string ProgramLockPath() {
 
 CProgramLock::CProgramLock(std::string path) : m_path(std::move(path)) {}
 
-LockResult CProgramLock::Fail(const std::wstring& what, int error) {
+LockResult CProgramLock::Fail(const std::wstring& what, int error, const std::wstring& hint) {
     m_file.Reset();
     m_failure = L"Die Sperrdatei " + FromUtf8(m_path) + L" " + what;
     if (error != 0) m_failure += L": " + SystemWords(error);
-    m_failure += L".";
-    if (error != 0) m_failure += OpenHint(error);
+    m_failure += L"." + hint;
     m_failure +=
         L" Ohne die Sperre k\u00F6nnten zwei Pelvaro-Programme zugleich mit den Wandlern arbeiten; "
         L"es wurde nichts geladen oder ge\u00F6ffnet.";
@@ -85,14 +95,20 @@ LockResult CProgramLock::Fail(const std::wstring& what, int error) {
 bool CProgramLock::Open() {
     for (int attempt = 0; attempt < kMostReplacements; ++attempt) {
         int file = ::open(m_path.c_str(), kOpenFlags);
-        if (file < 0 && errno == ENOENT) {
+        if (file < 0 && errno != ENOENT) {
+            const int error = errno;
+            Fail(L"l\u00E4sst sich nicht \u00F6ffnen", error, OpenHint(error));
+            return false;
+        }
+        if (file < 0) {
             file = CreateLockFile(m_path);
             // Made by another Pelvaro in between: opened as it is in the next round.
             if (file < 0 && errno == EEXIST) continue;
-        }
-        if (file < 0) {
-            Fail(L"l\u00E4sst sich nicht \u00F6ffnen", errno);
-            return false;
+            if (file < 0) {
+                const int error = errno;
+                Fail(L"l\u00E4sst sich nicht anlegen", error, CreateHint(error));
+                return false;
+            }
         }
         m_file.Reset(file);
         struct stat status {};
@@ -106,7 +122,7 @@ bool CProgramLock::Open() {
         }
         return true;
     }
-    Fail(L"l\u00E4sst sich nicht \u00F6ffnen", EEXIST);
+    Fail(L"wird immer wieder entfernt oder ersetzt", 0);
     return false;
 }
 

@@ -42,7 +42,8 @@ public:
 
 private:
     bool Open();
-    LockResult Fail(const std::wstring& what, int error);
+    // `error`: errno, 0 for none; `hint`: what the technician can do, with its leading space.
+    LockResult Fail(const std::wstring& what, int error, const std::wstring& hint = {});
 
     std::string m_path;
     posix::UniqueFd m_file;

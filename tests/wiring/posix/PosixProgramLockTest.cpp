@@ -289,20 +289,41 @@ TEST(PosixProgramLockAcrossUsers, AFileRootMadeIsSharedWithOtherUsers) {
     EXPECT_EQ(taker.Answer(), "acquired");
 }
 
-// A file another user made that no one else may read: refused with words, never run past.
-TEST(PosixProgramLockAcrossUsers, AnotherUsersFileOthersMayNotReadIsRefusedWithItsCause) {
+// What a user who is not root meets where the lock is not theirs to have: refused with words,
+// never run past.
+TEST(PosixProgramLockAcrossUsers, WhatAnotherUserMayNotReadOrMakeIsRefusedWithItsCause) {
     SKIP_UNLESS_ROOT();
-    const LockFolder folder;
-    const fs::path path = folder / "pelvaro.lock";
-    // Made by the system user "daemon" for itself alone.
-    const int file = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::fchown(file, 1, 1), 0);
-    ::close(file);
-    OtherUser contender(TryLock(path));
-    const std::string answer = contender.Answer();
-    EXPECT_EQ(answer.rfind("failed Die Sperrdatei " + path.string(), 0), 0u) << answer;
-    EXPECT_NE(answer.find(SystemWords(EACCES)), std::string::npos) << answer;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder, const fs::path& lock)> make;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"a file the system user daemon made for itself alone",
+         [](const fs::path&, const fs::path& lock) {
+             const int file = ::open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0600);
+             ASSERT_GE(file, 0);
+             ASSERT_EQ(::fchown(file, 1, 1), 0);
+             ::close(file);
+         },
+         "nicht jeder sie lesen darf"},
+        {"no file, in a folder only root may write in",
+         [](const fs::path& folder, const fs::path&) {
+             ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         },
+         "keine Datei anlegen"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const LockFolder folder;
+        const fs::path lock = folder / "pelvaro.lock";
+        entry.make(lock.parent_path(), lock);
+        OtherUser contender(TryLock(lock));
+        const std::string answer = contender.Answer();
+        EXPECT_EQ(answer.rfind("failed Die Sperrdatei " + lock.string() + " ", 0), 0u) << answer;
+        EXPECT_NE(answer.find(SystemWords(EACCES)), std::string::npos) << answer;
+        EXPECT_NE(answer.find(entry.words), std::string::npos) << answer;
+    }
 }
 
 class ScopedVariable {
