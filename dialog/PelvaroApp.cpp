@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "LibrarySearch.h"
 #include "PelvaroDlg.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -70,6 +71,7 @@ bool TakeProgramLock(CProgramLock& lock) {
 static_assert(sizeof(INITCOMMONCONTROLSEX) == 8);
 
 BOOL CPelvaroApp::InitInstance() {
+    LimitLibrarySearch();
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_WIN95_CLASSES;

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
-#include "FtProgramData.h"
-
 std::optional<std::vector<std::string>> WatchAttachedConverters(IConverterLibrary& library) {
     std::uint32_t count = 0;
     if (library.GetDeviceCount(&count) != FT_OK || count > kMostWatchedConverters) return {};
     std::vector<std::string> serials;
     serials.reserve(count);
     for (std::uint32_t index = 0; index < count; ++index) {
-        // One byte more than the EEPROM's buffer, and read only up to a zero within it: the
-        // library may fill the buffer without one.
-        char buffer[FtProgramStrings::kSerialNumberSize + 1] = {};
-        if (library.GetDeviceSerialNumber(index, buffer, sizeof(buffer) - 1) != FT_OK) return {};
-        const void* zero = std::memchr(buffer, '\0', sizeof(buffer) - 1);
+        // Read only up to a zero within the buffer, whatever the library left in it.
+        char buffer[kLongestListedSerial + 1] = {};
+        if (library.GetDeviceSerialNumber(index, buffer, sizeof(buffer)) != FT_OK) return {};
+        const void* zero = std::memchr(buffer, '\0', sizeof(buffer));
         const std::size_t length = zero != nullptr
                                        ? static_cast<std::size_t>(static_cast<const char*>(zero) -
                                                                   static_cast<const char*>(buffer))
-                                       : sizeof(buffer) - 1;
+                                       : sizeof(buffer);
         serials.emplace_back(buffer, length);
     }
     return serials;

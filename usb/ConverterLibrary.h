@@ -17,7 +17,8 @@ public:
     virtual FtStatus GetDeviceCount(std::uint32_t* count) = 0;
     // chip-id library, ordinal 2: the serial number of converter `index` (0-based, numbered as
     // for the count) as a zero-terminated 8-bit text in `buffer`, without opening the converter;
-    // what the station watches. Not every library version has it: a failure then.
+    // what the station watches. A `size` too small for the text and its zero is a failure, never
+    // a serial number cut short. Not every library version has it: a failure then.
     virtual FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer,
                                            std::uint32_t size) = 0;
     // chip-id library, ordinal 8: the FT232R's unique chip ID of an open converter. It tells two

@@ -66,6 +66,12 @@ int main(int argc, char** argv) {
             WriteError(ToUtf8(OtherRunningText(false, options.waitSeconds) + L"\n"));
             return kExitOtherRunning;
         }
+        // Without the lock another Pelvaro could be at work unseen: the same refusal as for one
+        // that is seen.
+        if (locked == LockResult::Failed) {
+            WriteError(ToUtf8(lock.FailureText() + L"\n"));
+            return kExitOtherRunning;
+        }
     }
 
     if (!options.tracePath.empty()) {

@@ -10,6 +10,7 @@
 #include "ConsoleOutput.h"
 #include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
+#include "LibrarySearch.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -18,6 +19,7 @@
 #include "Win32AnsiCodec.h"
 
 int wmain(int argc, wchar_t** argv) {
+    LimitLibrarySearch();
     const CConsoleOutput output(STD_OUTPUT_HANDLE);
     const CConsoleOutput error(STD_ERROR_HANDLE);
 

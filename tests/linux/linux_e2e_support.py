@@ -127,6 +127,11 @@ class Devsim:
         self.process.wait(timeout=60)
 
 
+def lock_environment(work):
+    """A lock file of the run's own in WORK: the machine's would make the runs beside it wait."""
+    return {"PELVARO_LOCK_FILE": os.path.join(work, "pelvaro.lock")}
+
+
 def run_emulated(usbemu, bench, links, work, name, commands, images_in=None, expect_exit=0):
     """Runs the shell commands against the emulated converters; returns the images before and
     after and the path of the images after."""
@@ -137,8 +142,8 @@ def run_emulated(usbemu, bench, links, work, name, commands, images_in=None, exp
     if images_in:
         arguments += ["--images-in", images_in]
     arguments += ["--", "/bin/sh", "-c", commands]
-    environment = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"),
-                       XDG_RUNTIME_DIR=work, HOME=work)
+    environment = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"), HOME=work,
+                       **lock_environment(work))
     result = subprocess.run(arguments, env=environment, timeout=600,
                             stdout=open(os.path.join(work, f"{name}.out"), "w"),
                             stderr=open(os.path.join(work, f"{name}.err"), "w"))

@@ -18,7 +18,7 @@ import sys
 import threading
 import time
 
-from linux_e2e_support import Devsim, fail, working_bench
+from linux_e2e_support import Devsim, fail, lock_environment, working_bench
 
 # Generous bounds: the machine may be loaded; a silent device takes four whole attempts.
 LINE_WAIT_S = 240
@@ -79,8 +79,8 @@ def main(devsim, usbemu, cli, bench_path, work):
     os.mkfifo(control)
     trace = os.path.join(work, "trace.txt")
     simulator = Devsim(devsim, bench_copy, work)
-    environment = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"),
-                       XDG_RUNTIME_DIR=work, HOME=work)
+    environment = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"), HOME=work,
+                       **lock_environment(work))
     station = subprocess.Popen(
         [usbemu, "--bench", bench_copy, "--link-dir", simulator.links, "--control", control,
          "--", cli, "station", "--json", "--trace", trace],

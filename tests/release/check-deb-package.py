@@ -134,7 +134,8 @@ def main():
         check(f'"Pelvaro {version}"' in text, f"{page} does not name version {version}")
         for word in words + ("liste", "setzen", "wiederherstellen", "protokoll", "station",
                              r"\-\-wait", r"\-\-probe", r"\-\-json", r"\-\-trace",
-                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "udev"):
+                             "XDG_STATE_HOME", "/run/lock/pelvaro.lock", "PELVARO_LOCK_FILE",
+                             "udev"):
             check(word in text, f"{page} does not mention {word}")
         for code in "012345":
             check(f".B {code}\n" in text, f"{page} does not explain exit code {code}")

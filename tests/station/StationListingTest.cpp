@@ -183,4 +183,24 @@ TEST_F(StationListingTest, TheStopCutsShortAWriteThatWaitsForItsConverterToBeLis
     EXPECT_EQ(library.programCalls, 0);
 }
 
+// Serial numbers in sequence differ in their last character: the listing hands each out whole, up
+// to an EEPROM record's 16 characters, so two converters never stand for one.
+TEST_F(StationListingTest, SerialNumbersOfEveryLengthAreListedWholeAndEachConverterWrittenOnce) {
+    const std::vector<std::pair<std::string, int>> converters = {{"FT0123456789ABCD", 51},
+                                                                 {"FT0123456789ABCE", 55},
+                                                                 {"FT0123456789ABC", 52},
+                                                                 {"FT5K2M8A", 53}};
+    for (const auto& [serial, port] : converters)
+        bench.AddConverter(Converter(serial, "FT232R USB UART", port));
+    const StationRun run = RunUntilLines(converters.size(), 20);
+    ASSERT_EQ(run.converters.size(), converters.size());
+    for (const auto& [serial, port] : converters) {
+        const StationConverter* line = LineOf(run, serial);
+        ASSERT_NE(line, nullptr) << serial;
+        EXPECT_EQ(line->outcome, StationOutcome::WrittenAndChecked) << serial;
+        EXPECT_EQ(line->serialAfter, "QV" + serial.substr(2)) << serial;
+    }
+    EXPECT_EQ(library.programCalls, static_cast<int>(converters.size()));
+}
+
 }  // namespace

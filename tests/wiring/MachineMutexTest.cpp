@@ -1,6 +1,7 @@
-// Where the one-at-a-time lock and the dialog's mark are found, for every answer Windows gives:
-// "Local\" only where the Global name can be neither created nor opened, since a session's own
-// name is another mutex, and two Pelvaros would then run at once.
+// Where the one-at-a-time lock and the dialog's mark are found, for every answer Windows gives: a
+// Global name that exists but is refused to us is reported with the system's error, never
+// replaced by "Local\", since a session's own name is another mutex, and two Pelvaros would then
+// run at once; "Local\" only where the Global namespace itself is closed to us.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,7 +39,9 @@ std::vector<NamedMutexStep> DeniedThenGoneEveryRound() {
 struct LockCase {
     const char* name;
     std::vector<NamedMutexStep> script;
-    std::wstring mutex;  // the full name of the mutex the rule returns; empty: none
+    std::wstring mutex;         // the full name of the mutex the rule returns; empty: none
+    std::wstring refused = {};  // without a mutex: the name reported, and its error
+    std::uint32_t error = 0;
 };
 
 void PrintTo(const LockCase& c, std::ostream* os) {
@@ -49,8 +52,10 @@ class MachineMutexLock : public testing::TestWithParam<LockCase> {};
 
 TEST_P(MachineMutexLock, TakesTheGlobalNameWhereverWindowsGivesIt) {
     CScriptedNamedMutexCalls calls(GetParam().script);
-    const NamedMutex mutex = OpenMachineMutex(calls, L"Pelvaro-Wandler");
-    EXPECT_EQ(CScriptedNamedMutexCalls::NameOf(mutex), GetParam().mutex);
+    const MachineMutexOpening opening = OpenMachineMutex(calls, L"Pelvaro-Wandler");
+    EXPECT_EQ(CScriptedNamedMutexCalls::NameOf(opening.mutex), GetParam().mutex);
+    EXPECT_EQ(opening.refusedName, GetParam().refused);
+    EXPECT_EQ(opening.error, GetParam().error);
     EXPECT_TRUE(calls.ScriptDone());
 }
 
@@ -61,20 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Windows opens an existing mutex on create when it grants every right: the same answer.
         LockCase{"ExistsAndGrantsEveryRight", {{L"create " + kGlobal}}, kGlobal},
         LockCase{"ExistsForAnotherUserOrElevated", DeniedThenOpen(kAnswerHandle), kGlobal},
-        LockCase{"ExistsAndRefusesEvenWaiting",
-                 Then(DeniedThenOpen(kNamedMutexAccessDenied), {L"create " + kLocal}), kLocal},
+        // Another user's mutex of that name that keeps us out: said, not passed over.
+        LockCase{"ExistsAndRefusesEvenWaiting", DeniedThenOpen(kNamedMutexAccessDenied), L"",
+                 kGlobal, kNamedMutexAccessDenied},
         LockCase{"GlobalNamespaceRefused", Then(DeniedThenGoneEveryRound(), {L"create " + kLocal}),
                  kLocal},
         LockCase{"GoneBetweenCreateAndOpen",
                  Then(DeniedThenOpen(kNamedMutexNotFound), {L"create " + kGlobal}), kGlobal},
-        LockCase{"OpenFailsOtherwise",
-                 Then(DeniedThenOpen(kAnswerInvalidHandle), {L"create " + kLocal}), kLocal},
+        LockCase{"OpenFailsOtherwise", DeniedThenOpen(kAnswerInvalidHandle), L"", kGlobal,
+                 kAnswerInvalidHandle},
+        // Another kind of object under the name.
         LockCase{"CreateFailsOtherwise",
-                 {{L"create " + kGlobal, kAnswerInvalidHandle}, {L"create " + kLocal}},
-                 kLocal},
+                 {{L"create " + kGlobal, kAnswerInvalidHandle}},
+                 L"",
+                 kGlobal,
+                 kAnswerInvalidHandle},
         LockCase{"NothingAtAll",
                  Then(DeniedThenGoneEveryRound(), {L"create " + kLocal, kNamedMutexAccessDenied}),
-                 L""}),
+                 L"", kLocal, kNamedMutexAccessDenied}),
     [](const auto& row) { return std::string(row.param.name); });
 
 const std::wstring kGlobalMark = L"Global\\Pelvaro-Dialog";

@@ -5,12 +5,15 @@
 
 #include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "LibrarySearch.h"
 #include "ProgramLock.h"
 #include "UniqueWinResource.h"
 #include "Win32NamedMutexCalls.h"
@@ -89,6 +92,94 @@ TEST(ProgramLockMutexes, OpenedForWaitingTheyServeAsTheLock) {
     // The rule tells a missing name by this number.
     EXPECT_EQ(calls.Open(name + L"-fehlt"), nullptr);
     EXPECT_EQ(calls.LastError(), kNamedMutexNotFound);
+}
+
+// A Global name taken by something that will not serve as the lock (another kind of object, or
+// another user's mutex that refuses us even waiting): the lock fails and its words name it, and
+// no session mutex is made in its place, where a second Pelvaro would not see the first.
+TEST(ProgramLock, AGlobalNameTakenBySomethingElseFailsAndIsNamed) {
+    struct Squatter {
+        const char* name;
+        std::function<HANDLE(const std::wstring&)> make;
+        DWORD error;  // what Windows answers the lock's last call on the name
+    };
+    const Squatter squatters[] = {
+        {"an event",
+         [](const std::wstring& name) {
+             return ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+         },
+         ERROR_INVALID_HANDLE},
+        {"a mutex that grants no one anything",
+         [](const std::wstring& name) {
+             PSECURITY_DESCRIPTOR descriptor = nullptr;
+             if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P", SDDL_REVISION_1,
+                                                                         &descriptor, nullptr))
+                 return HANDLE{};
+             const win::UniqueLocalMemory owner(descriptor);
+             SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+             return ::CreateMutexW(&attributes, FALSE, name.c_str());
+         },
+         ERROR_ACCESS_DENIED},
+    };
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.name);
+        const ProgramLockNames names = NamesOfThisTest();
+        const std::wstring global = L"Global\\" + names.lock;
+        const win::UniqueHandle taken(squatter.make(global));
+        ASSERT_TRUE(taken);
+        LockResult result = LockResult::Acquired;
+        std::wstring text;
+        // On a thread of its own, as another program: the squatter's own thread could be let in.
+        std::thread([&] {
+            CProgramLock lock(names);
+            result = lock.Acquire(0);
+            text = lock.FailureText();
+        }).join();
+        EXPECT_EQ(result, LockResult::Failed);
+        EXPECT_NE(text.find(L"Die Sperre " + global + L","), std::wstring::npos);
+        EXPECT_NE(text.find(L"(Fehler " + std::to_wstring(squatter.error)), std::wstring::npos);
+        EXPECT_NE(text.find(L"nichts geladen oder ge\u00F6ffnet"), std::wstring::npos);
+        const win::UniqueHandle local(
+            ::OpenMutexW(SYNCHRONIZE, FALSE, (L"Local\\" + names.lock).c_str()));
+        EXPECT_FALSE(local);
+    }
+}
+
+// After the call, a library in the current folder is no longer found by name; one in the
+// program's folder still is.
+TEST(LibrarySearch, TheCurrentFolderIsNoLongerSearched) {
+    wchar_t program[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    std::wstring source(program, length);
+    source.resize(source.find_last_of(L'\\') + 1);
+    source += L"pelvaro-search-source.dll";
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder =
+        std::wstring(temp) + L"pelvaro-search-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring probe = L"pelvaro-search-probe.dll";
+    ASSERT_TRUE(::CopyFileW(source.c_str(), (folder + L"\\" + probe).c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
+
+    // Found there before: the test can tell.
+    const HMODULE before = ::LoadLibraryW(probe.c_str());
+    EXPECT_NE(before, nullptr);
+    if (before != nullptr) ::FreeLibrary(before);
+    EXPECT_TRUE(LimitLibrarySearch());
+    const HMODULE after = ::LoadLibraryW(probe.c_str());
+    EXPECT_EQ(after, nullptr);
+    if (after != nullptr) ::FreeLibrary(after);
+    const HMODULE beside = ::LoadLibraryW(L"pelvaro-search-source.dll");
+    EXPECT_NE(beside, nullptr);
+    if (beside != nullptr) ::FreeLibrary(beside);
+
+    ::SetCurrentDirectoryW(previous);
+    ::DeleteFileW((folder + L"\\" + probe).c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

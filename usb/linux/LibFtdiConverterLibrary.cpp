@@ -180,9 +180,11 @@ FtStatus CLibFtdiConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, ch
     if (index >= m_state->listed.size()) return ft_status::kDeviceNotFound;
     const std::optional<std::string> serial = SysfsUsbSerial(m_state->listed[index].sysfsFolder);
     if (!serial) return ft_status::kOtherError;
-    const std::size_t length = std::min<std::size_t>(serial->size(), size - 1);
-    std::memcpy(buffer, serial->data(), length);
-    buffer[length] = '\0';
+    // As the chip-id library hands it out: whole with its zero, or refused when the buffer cannot
+    // hold both. Cut short, it could be another converter's serial number.
+    if (serial->size() >= size) return ft_status::kInvalidParameter;
+    std::memcpy(buffer, serial->data(), serial->size());
+    buffer[serial->size()] = '\0';
     return FT_OK;
 }
 

@@ -8,16 +8,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One line of an attribute file, without its line end; attributes are short.
+// An attribute file without its final line end. The whole file counts, not its first line: a
+// serial number may hold a line end of its own. More than a page, which is all the kernel hands
+// out, is not an attribute.
 std::optional<std::string> ReadAttribute(const fs::path& file) {
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string line;
-    std::getline(in, line);
+    constexpr std::size_t kPage = 4096;
+    std::string text(kPage, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return std::nullopt;
-    constexpr std::size_t kLongest = 256;
-    if (line.size() > kLongest) line.resize(kLongest);
-    return line;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 std::optional<unsigned> ReadNumber(const fs::path& file) {
@@ -58,7 +61,57 @@ std::string SysfsUsbDeviceFolder(const std::string& root, std::uint8_t bus, std:
 
 std::optional<std::string> SysfsUsbSerial(const std::string& deviceFolder) {
     if (deviceFolder.empty()) return std::nullopt;
-    return ReadAttribute(fs::path(deviceFolder) / "serial");
+    const std::optional<std::string> utf8 = ReadAttribute(fs::path(deviceFolder) / "serial");
+    if (!utf8) return std::nullopt;
+    return SysfsLatin1FromUtf8(*utf8);
+}
+
+std::string SysfsLatin1FromUtf8(std::string_view utf8) {
+    constexpr char kNoLatin1 = '?';
+    std::string latin1;
+    latin1.reserve(utf8.size());
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        // The sequence's length, its lead byte's bits, and the least value its length may stand
+        // for (a smaller one is an overlong form).
+        std::size_t length = 1;
+        char32_t value = lead;
+        char32_t least = 0;
+        if (lead >= 0x80) {
+            length = 0;
+            if ((lead & 0xE0) == 0xC0) {
+                length = 2;
+                value = lead & 0x1Fu;
+                least = 0x80;
+            } else if ((lead & 0xF0) == 0xE0) {
+                length = 3;
+                value = lead & 0x0Fu;
+                least = 0x800;
+            } else if ((lead & 0xF8) == 0xF0) {
+                length = 4;
+                value = lead & 0x07u;
+                least = 0x10000;
+            }
+        }
+        bool wellFormed = length != 0 && utf8.size() - at >= length;
+        for (std::size_t next = 1; wellFormed && next < length; ++next) {
+            const auto byte = static_cast<unsigned char>(utf8[at + next]);
+            wellFormed = (byte & 0xC0) == 0x80;
+            value = (value << 6) | (byte & 0x3Fu);
+        }
+        wellFormed =
+            wellFormed && value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+        if (!wellFormed) {
+            latin1.push_back(kNoLatin1);
+            ++at;
+            continue;
+        }
+        // A zero, which no EEPROM string holds, would end the text early where it is handed on.
+        latin1.push_back(value != 0 && value <= 0xFF ? static_cast<char>(value) : kNoLatin1);
+        at += length;
+    }
+    return latin1;
 }
 
 std::string SysfsUsbTerminal(const std::string& deviceFolder) {

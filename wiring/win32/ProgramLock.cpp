@@ -21,9 +21,23 @@ BOOL CALLBACK FindMarkedWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
-HANDLE WaitableMutex(const std::wstring& name) {
+MachineMutexOpening WaitableMutex(const std::wstring& name) {
     CWin32NamedMutexCalls calls;
     return OpenMachineMutex(calls, name);
+}
+
+// The system's words for an error, in the user's language; empty when it has none.
+std::wstring SystemWords(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words(text != nullptr ? text : L"", text != nullptr ? length : 0);
+    if (text != nullptr) ::LocalFree(text);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' ||
+                              words.back() == L' ' || words.back() == L'.'))
+        words.pop_back();
+    return words;
 }
 
 // Looked for by the rule its holder made it by, so a dialog of another user or one run as
@@ -35,8 +49,12 @@ bool DialogIsRunning(const std::wstring& markName) {
 
 }  // namespace
 
-CProgramLock::CProgramLock(ProgramLockNames names)
-    : m_names(std::move(names)), m_mutex(WaitableMutex(m_names.lock)) {}
+CProgramLock::CProgramLock(ProgramLockNames names) : m_names(std::move(names)) {
+    const MachineMutexOpening opening = WaitableMutex(m_names.lock);
+    m_mutex.Reset(opening.mutex);
+    m_refusedName = opening.refusedName;
+    m_refusedError = opening.error;
+}
 
 CProgramLock::~CProgramLock() {
     if (m_owned) ::ReleaseMutex(m_mutex.Get());
@@ -67,8 +85,22 @@ LockResult CProgramLock::Acquire(std::uint32_t milliseconds, const std::function
 }
 
 void CProgramLock::MarkAsDialog() {
-    m_dialogMark.Reset(WaitableMutex(m_names.dialogMark));
+    m_dialogMark.Reset(WaitableMutex(m_names.dialogMark).mutex);
     g_markedAsDialog.store(true);
+}
+
+std::wstring CProgramLock::FailureText() const {
+    std::wstring text = L"Die Sperre " + m_refusedName +
+                        L", mit der immer nur ein Pelvaro-Programm zugleich an den Wandlern "
+                        L"arbeitet, l\u00E4sst sich weder \u00F6ffnen noch anlegen (Fehler " +
+                        std::to_wstring(m_refusedError);
+    const std::wstring words = SystemWords(m_refusedError);
+    if (!words.empty()) text += L": " + words;
+    text +=
+        L"). Ein Programm eines anderen Benutzers oder ein anderes Objekt belegt diesen Namen. "
+        L"Ohne die Sperre k\u00F6nnten zwei Pelvaro-Programme zugleich mit den Wandlern arbeiten; "
+        L"es wurde nichts geladen oder ge\u00F6ffnet.";
+    return text;
 }
 
 bool ThisProcessIsTheMarkedDialog() {

@@ -6,8 +6,9 @@
 //
 // Names: "Global\Pelvaro-Wandler" and "Global\Pelvaro-Dialog", machine-wide since the converters
 // belong to the PC, not to one user session. Every user may wait on them, so neither another
-// user's session nor a start with or without administrator rights gets past them; "Local\"
-// (this session) only where the Global name can be neither created nor opened (MachineMutex.h).
+// user's session nor a start with or without administrator rights gets past them. A Global name
+// that exists but is refused to us fails the lock with words that name it; "Local\" (this
+// session) only where the Global namespace itself is closed to us (MachineMutex.h).
 #include <windows.h>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ enum class LockResult {
     HeldByDialog,
     HeldByConsole,
     Interrupted,
-    Failed,
+    Failed,  // no mutex to be had: FailureText() says why
 };
 
 class CProgramLock {
@@ -52,8 +53,13 @@ public:
     // The dialog program marks itself once it holds the lock.
     void MarkAsDialog();
 
+    // After Failed: in German, the name Windows refused and its words for why.
+    std::wstring FailureText() const;
+
 private:
     ProgramLockNames m_names;
+    std::wstring m_refusedName;
+    DWORD m_refusedError = 0;
     win::UniqueHandle m_mutex;
     win::UniqueHandle m_dialogMark;
     bool m_owned = false;
