@@ -46,9 +46,12 @@ bool TakeProgramLock(CProgramLock& lock) {
                 ProgramTraceNote("instance.Lock", "", "abandoned by a program that was ended");
                 return true;
             case LockResult::Failed:
-                // No lock to be had at all: working is better than refusing to.
+                // Without the lock two programs could write one converter at once: the user is
+                // told why, and nothing is loaded or opened.
                 ProgramTraceNote("instance.Lock", "", "failed");
-                return true;
+                ::MessageBoxW(nullptr, lock.FailureText().c_str(), kConsoleWorkingCaption,
+                              MB_OK | MB_ICONERROR | MB_TOPMOST);
+                return false;
             case LockResult::HeldByDialog:
                 if (ReachRunningDialog()) return false;
                 // Ending without a word would leave the user wondering why nothing opened.

@@ -53,6 +53,11 @@ int wmain(int argc, wchar_t** argv) {
                 OtherRunningText(locked == LockResult::HeldByDialog, options.waitSeconds) + L"\n"));
             return kExitOtherRunning;
         }
+        if (locked == LockResult::Failed) {
+            // Without the lock two programs could write one converter at once: never run so.
+            error.Write(ToUtf8(lock.FailureText() + L"\n"));
+            return kExitOtherRunning;
+        }
         if (locked == LockResult::AcquiredAbandoned) abandoned = true;
     }
 
