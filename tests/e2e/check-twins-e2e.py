@@ -19,7 +19,6 @@ whose chip ID is the same.
 Prints one line per finding and exits 1 if there is any.
 """
 import importlib
-import json
 import os
 import sys
 
@@ -51,8 +50,9 @@ def differences(before, now):
 def setzen(bench_path, now_path, report_path, journal_path):
     bench, now = read_json(bench_path), read_json(now_path)
     twin = bench["expect"]["twinSerial"]
-    rewritten = {index: device_kinds.by_name()["stick"]["description"]
-                 for index, _ in enumerate(bench["converters"])}
+    # The twins' kind is named in the bench as the program's table names it ("stick").
+    rewritten = {index: device_kinds.by_name()[converter["device"]["kind"]]["description"]
+                 for index, converter in enumerate(bench["converters"])}
     program_check.check_bench(bench, now, rewritten)
     report = read_json(report_path)
     outcomes = [(c["index"], c["outcome"]) for c in report["converters"]]
