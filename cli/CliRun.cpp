@@ -126,7 +126,14 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         WriteReport(options, environment, report);
         return report.exitCode;
     }
-    if (!selection.unknownSerials.empty() && !environment.interrupted.load()) {
+    // A converter whose contents cannot be read (a write cut in the middle) shows no serial
+    // number: the restore finds it through the journal by the one before or after that write.
+    const bool restoreMayFindUnreadable =
+        options.command == CliCommand::Restore &&
+        std::any_of(scan.converters.begin(), scan.converters.end(),
+                    [](const ScannedConverter& scanned) { return scanned.contentsUnreadable; });
+    if (!selection.unknownSerials.empty() && !restoreMayFindUnreadable &&
+        !environment.interrupted.load()) {
         // Checked before anything is written: a mistyped serial number must not leave the
         // station believing the converter it meant was prepared.
         std::vector<ShownMessage> shown;
@@ -155,9 +162,16 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         }
     }
 
-    const RunReport report =
-        MakeReport(scan, options, selection.rows, environment.interrupted.load(), environment.codec,
-                   written ? &*written : nullptr);
+    // The converter a restore found through the journal is reported like one listed with S.
+    std::vector<int> reported = selection.rows;
+    if (written && options.command == CliCommand::Restore)
+        for (const ConverterWriteResult& result : written->converters)
+            if (result.row >= 0 &&
+                std::find(reported.begin(), reported.end(), result.row) == reported.end())
+                reported.push_back(result.row);
+    std::sort(reported.begin(), reported.end());
+    const RunReport report = MakeReport(scan, options, reported, environment.interrupted.load(),
+                                        environment.codec, written ? &*written : nullptr);
     WriteReport(options, environment, report);
     return report.exitCode;
 }

@@ -201,7 +201,13 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
             } else {
                 converter.outcome = ConverterOutcome::NotReached;
             }
-            if (scanFailure && converter.outcome != ConverterOutcome::Failed) {
+            // The scan's failure to read a converter whose contents a cut write left damaged is
+            // what a restore mends by writing its record back whole.
+            const bool writtenBackWhole = options.command == CliCommand::Restore &&
+                                          scanned->contentsUnreadable &&
+                                          (converter.outcome == ConverterOutcome::Written ||
+                                           converter.outcome == ConverterOutcome::WouldWrite);
+            if (scanFailure && converter.outcome != ConverterOutcome::Failed && !writtenBackWhole) {
                 converter.outcome = ConverterOutcome::Failed;
                 converter.failedStep = ScanFailedStep(*scanFailure);
                 converter.libraryFailure = scanFailure;

@@ -3,7 +3,8 @@
 #include "BenchConverters.h"
 
 BenchBus::BenchBus(CEmulatedUsbBus& bus, const std::vector<ConverterState>& converters,
-                   const std::string& linkDir, const std::vector<ReportedImage>& startImages)
+                   const std::string& linkDir, const std::vector<ReportedImage>& startImages,
+                   const std::vector<ConverterFailure>& failures)
     : m_bus(bus) {
     for (const ConverterState& converter : converters) {
         m_converters.push_back(EmulatedConverterOf(converter, linkDir));
@@ -12,6 +13,9 @@ BenchBus::BenchBus(CEmulatedUsbBus& bus, const std::vector<ConverterState>& conv
             m_converters.back().image = start.image;
             m_converters.back().pluggedInImage.reset();
         }
+        for (const ConverterFailure& failure : failures)
+            if (failure.converter == m_converters.size() - 1)
+                m_converters.back().failingRequests.push_back(failure.request);
         m_ids.push_back(m_bus.Plug(m_converters.back()));
     }
 }

@@ -1,11 +1,21 @@
 #pragma once
 // pelvaro-usbemu's command line:
 //   pelvaro-usbemu --bench FILE [--link-dir DIR] [--images-before FILE] [--images-after FILE]
-//                  [--images-in FILE] [--control FIFO] -- COMMAND [ARGS...]
+//                  [--images-in FILE] [--control FIFO] [--write-fails-after INDEX:WORDS]...
+//                  -- COMMAND [ARGS...]
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+// Converter INDEX of the bench answers WORDS EEPROM word writes, then stalls every further one:
+// a write cut in the middle, as a converter pulled out or a failing request leaves it.
+struct WriteCut {
+    std::size_t converter = 0;
+    unsigned words = 0;
+    bool operator==(const WriteCut&) const = default;
+};
 
 struct RunnerOptions {
     std::string bench;
@@ -14,6 +24,7 @@ struct RunnerOptions {
     std::string imagesAfter;
     std::string imagesIn;
     std::string controlFifo;
+    std::vector<WriteCut> writeCuts;
     std::vector<std::string> command;
 };
 

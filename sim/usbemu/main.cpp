@@ -15,6 +15,7 @@
 #include "ChildProcess.h"
 #include "ControlCommands.h"
 #include "EmulatedUsbBus.h"
+#include "Ft232rChip.h"
 #include "ImageReport.h"
 #include "RunnerOptions.h"
 #include "UmockdevPreload.h"
@@ -70,8 +71,16 @@ int Run(const RunnerOptions& options) {
         const std::string error = ReadImageReport(options.imagesIn, startImages);
         if (!error.empty()) return Fail(error, kBadInput);
     }
+    std::vector<ConverterFailure> failures;
+    for (const WriteCut& cut : options.writeCuts) {
+        if (cut.converter >= setup.value->converters.size())
+            return Fail(
+                "--write-fails-after: the bench has no converter " + std::to_string(cut.converter),
+                kBadInput);
+        failures.push_back({cut.converter, {ftdi_request::kWriteEeprom, cut.words}});
+    }
     CEmulatedUsbBus bus;
-    BenchBus bench(bus, setup.value->converters, options.linkDir, startImages);
+    BenchBus bench(bus, setup.value->converters, options.linkDir, startImages, failures);
     if (!Report(options.imagesBefore, bench)) return kSetUpFailed;
 
     std::unique_ptr<ControlFifoReader> control;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "CliRun.h"
@@ -57,25 +58,33 @@ public:
         return m_inner.GetChipId(handle, chipId);
     }
     FtStatus Open(std::int32_t index, FtHandle* handle) override {
-        return m_inner.Open(index, handle);
+        const FtStatus status = m_inner.Open(index, handle);
+        if (status == FT_OK) m_indexOfHandle[*handle] = index;
+        return status;
     }
     FtStatus Close(FtHandle handle) override { return m_inner.Close(handle); }
     FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+        if (damaged.count(m_indexOfHandle[handle]) != 0) return 11;
         return m_inner.ReadEeprom(handle, data);
     }
     FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
         if (forbidProgramming) ADD_FAILURE() << "ProgramEeprom called";
         if (onProgram) onProgram();
-        return m_inner.ProgramEeprom(handle, data);
+        const FtStatus status = m_inner.ProgramEeprom(handle, data);
+        if (status == FT_OK) damaged.erase(m_indexOfHandle[handle]);
+        return status;
     }
     FtStatus GetPortName(FtHandle handle, PortName* port) override {
         return m_inner.GetPortName(handle, port);
     }
     bool forbidProgramming = false;
     std::function<void()> onProgram;
+    // Converters a cut write left with a wrong checksum: unreadable until programmed whole.
+    std::set<std::int32_t> damaged;
 
 private:
     IConverterLibrary& m_inner;
+    std::map<FtHandle, std::int32_t> m_indexOfHandle;
 };
 
 class FixedLibrarySource final : public IConverterLibrarySource {
@@ -314,6 +323,40 @@ TEST_F(CliRunTest, SerialSelectsTheConvertersToRewrite) {
     EXPECT_EQ(report["converters"][0]["index"], 1);
     EXPECT_EQ(report["converters"][0]["outcome"], "written");
     EXPECT_EQ(report["serialFilter"], json({"A7QX4T1N"}));
+}
+
+// A write cut in the middle leaves the converter unreadable, so no converter shows its serial
+// number: the restore finds it through the journal by the serial number before the cut write,
+// writes its record back whole and reports it written.
+TEST_F(CliRunTest, RestoreFindsAConverterACutWriteLeftUnreadableByItsSerialNumberBefore) {
+    bench.Converter(0).chipId = 0x13572468u;
+    const ConverterState before = bench.Converter(0);
+    bench.SetFailure(0, ConverterOperation::Program, true);
+    ASSERT_EQ(Run({L"setzen", L"--serial", L"FT5K2M8A"}).exitCode, 1);
+    bench.SetFailure(0, ConverterOperation::Program, false);
+    library.damaged = {0};
+    const RunResult listed = Run({L"liste", L"--json"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.Report()["converters"][0]["failedStep"], "read");
+
+    const RunResult result = Run({L"wiederherstellen", L"--serial", L"FT5K2M8A", L"--json"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    const json report = result.Report();
+    ASSERT_EQ(report["converters"].size(), 1u) << report.dump();
+    EXPECT_EQ(report["converters"][0]["index"], 0);
+    EXPECT_EQ(report["converters"][0]["outcome"], "written");
+    EXPECT_EQ(report["converters"][0]["columnsAfter"][4], "FT5K2M8A");
+    EXPECT_TRUE(library.damaged.empty());
+    EXPECT_EQ(bench.Converter(0).serialNumber, before.serialNumber);
+    EXPECT_EQ(bench.Converter(0).description, before.description);
+    EXPECT_EQ(std::memcmp(&bench.Converter(0).eeprom, &before.eeprom, sizeof(FT_PROGRAM_DATA)), 0);
+
+    // A serial number nothing in the journal gave or took stays unknown to the restore.
+    library.damaged = {1};
+    library.forbidProgramming = true;
+    const RunResult unknown = Run({L"wiederherstellen", L"--serial", L"NIRGENDS", L"--json"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.error.find("NIRGENDS"), std::string::npos);
 }
 
 TEST_F(CliRunTest, UnknownSerialIsAnErrorAndNothingIsWritten) {

@@ -132,15 +132,18 @@ def lock_environment(work):
     return {"PELVARO_LOCK_FILE": os.path.join(work, "pelvaro.lock")}
 
 
-def run_emulated(usbemu, bench, links, work, name, commands, images_in=None, expect_exit=0):
+def run_emulated(usbemu, bench, links, work, name, commands, images_in=None, expect_exit=0,
+                 runner_options=()):
     """Runs the shell commands against the emulated converters; returns the images before and
-    after and the path of the images after."""
+    after and the path of the images after. `runner_options`: more of pelvaro-usbemu's options
+    (--write-fails-after)."""
     before = os.path.join(work, f"{name}-before.json")
     after = os.path.join(work, f"{name}-after.json")
     arguments = [usbemu, "--bench", bench, "--link-dir", links, "--images-before", before,
                  "--images-after", after]
     if images_in:
         arguments += ["--images-in", images_in]
+    arguments += list(runner_options)
     arguments += ["--", "/bin/sh", "-c", commands]
     environment = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"), HOME=work,
                        **lock_environment(work))

@@ -30,6 +30,17 @@ TEST(UsbemuRunnerOptions, TakesEveryOptionAndTheCommandAfterTheDashes) {
     EXPECT_EQ(parsed.options->command, (std::vector<std::string>{"probe", "--bench", "x"}));
 }
 
+TEST(UsbemuRunnerOptions, TakesAWriteCutPerConverter) {
+    const std::vector<std::string> arguments = {
+        "--bench", "b.json", "--write-fails-after", "0:5", "--write-fails-after", "3:60",
+        "--",      "true"};
+    const ParsedRunnerOptions parsed = ParseRunnerOptions(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->writeCuts, (std::vector<WriteCut>{{0, 5}, {3, 60}}));
+    EXPECT_TRUE(ParseRunnerOptions(std::vector<std::string>{"--bench", "b", "--", "true"})
+                    .options->writeCuts.empty());
+}
+
 TEST(UsbemuRunnerOptions, RefusesWhatItCannotRun) {
     const BadLine bad[] = {
         {{}, "--bench FILE is required"},
@@ -41,6 +52,21 @@ TEST(UsbemuRunnerOptions, RefusesWhatItCannotRun) {
         {{"--link-dir", "d", "--", "true"}, "--bench FILE is required"},
         {{"--bench", "b.json", "--verbose", "--", "true"}, "unknown option --verbose"},
         {{"--bench", "b.json", "true"}, "unknown option true"},
+        {{"--bench", "b", "--write-fails-after", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after"}, "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", "5", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", "1:", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", ":3", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", "1:-3", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", "1:3x", "--", "true"},
+         "--write-fails-after needs INDEX:WORDS"},
+        {{"--bench", "b", "--write-fails-after", "1:3", "--write-fails-after", "1:4", "--", "true"},
+         "--write-fails-after names converter 1 twice"},
     };
     for (const BadLine& line : bad) {
         const ParsedRunnerOptions parsed = ParseRunnerOptions(line.arguments);

@@ -185,6 +185,27 @@ TEST_F(UsbemuRunner, ReportsWhatTheProgramWrote) {
     EXPECT_EQ(after[2].substr(2 * 0x09, 2), "fa");
 }
 
+TEST_F(UsbemuRunner, AWriteCutLeavesTheWordsBeforeItWrittenAndTheRestAsTheyWere) {
+    // Five words: the power in word 4 is written, the checksum in word 63 is not.
+    RunningProgram writer(
+        Runner({"--bench", PELVARO_DEMO_BENCH, "--images-before", (dir / "before.json").string(),
+                "--images-after", (dir / "after.json").string(), "--write-fails-after", "2:5"},
+               {PELVARO_USBEMU_PROBE, "write-max-power", "FTB3M9QZ", "500"}));
+    EXPECT_EQ(writer.Finish(), 1);
+    const std::vector<std::string> before = Images(dir / "before.json");
+    const std::vector<std::string> after = Images(dir / "after.json");
+    ASSERT_EQ(before.size(), 6U);
+    ASSERT_EQ(after.size(), 6U);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i != 2) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
+    }
+    EXPECT_EQ(before[2].substr(2 * 0x09, 2), "2d");
+    EXPECT_EQ(after[2].substr(2 * 0x09, 2), "fa");
+    EXPECT_EQ(after[2].substr(2 * 0x0A), before[2].substr(2 * 0x0A));
+}
+
 TEST_F(UsbemuRunner, EndsWithTheCommandsExitCode) {
     RunningProgram failing(Runner({"--bench", PELVARO_DEMO_BENCH}, {"/bin/sh", "-c", "exit 7"}));
     EXPECT_EQ(failing.Finish(), 7);
@@ -236,6 +257,8 @@ TEST_F(UsbemuRunner, BadOptionsEndWithCodeTwo) {
         {PELVARO_USBEMU_PROGRAM, "--bench", PELVARO_DEMO_BENCH, "--"},
         {PELVARO_USBEMU_PROGRAM, "--frobnicate", "--", "true"},
         {PELVARO_USBEMU_PROGRAM, "--bench", (dir / "missing.json").string(), "--", "true"},
+        {PELVARO_USBEMU_PROGRAM, "--bench", PELVARO_DEMO_BENCH, "--write-fails-after", "6:1", "--",
+         "true"},
     };
     for (const std::vector<std::string>& call : badCalls) {
         RunningProgram runner(call);

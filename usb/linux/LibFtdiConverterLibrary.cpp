@@ -341,9 +341,12 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     }
 
     // libftdi programs only an image it has built for the connected chip: it builds one from
-    // what it read, and ours then takes that image's place.
+    // what it read, and ours then takes that image's place. A damaged image fails libftdi's
+    // decoding on its checksum, so it decodes ours instead.
     ftdi_context* ftdi = converter->ftdi.get();
-    if (ftdi_eeprom_decode(ftdi, 0) < 0 || ftdi_eeprom_build(ftdi) < 0 ||
+    if ((damaged &&
+         ftdi_set_eeprom_buf(ftdi, written->data(), static_cast<int>(written->size())) < 0) ||
+        ftdi_eeprom_decode(ftdi, 0) < 0 || ftdi_eeprom_build(ftdi) < 0 ||
         ftdi_set_eeprom_buf(ftdi, written->data(), static_cast<int>(written->size())) < 0) {
         m_state->Explain(L"Nichts geschrieben auf " + Widen(converter->node) +
                          L": libftdi nahm das EEPROM-Abbild nicht an (" +

@@ -1,0 +1,77 @@
+// The Linux program's converter library against an emulated converter: a converter whose EEPROM a
+// write cut in the middle left with a wrong checksum cannot be read, but the record it held before
+// is programmed over it whole, giving its image before byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "EmulatedUsbBus.h"
+#include "FtdiTestSupport.h"
+#include "LibFtdiConverterLibrary.h"
+
+namespace {
+
+class UsbemuLibFtdiLibrary : public testing::Test {
+protected:
+    // The library's record of what the bus holds now, read through the library itself.
+    bool ReadRecord(FT_PROGRAM_DATA& record, FtProgramStrings& strings, FtStatus& status) {
+        PrepareProgramData(record, strings);
+        return WithOpenConverter([&](FtHandle handle) {
+            status = library->ReadEeprom(handle, &record);
+            return true;
+        });
+    }
+    template <typename Call>
+    bool WithOpenConverter(Call call) {
+        std::uint32_t count = 0;
+        if (library->GetDeviceCount(&count) != FT_OK || count != 1) return false;
+        FtHandle handle = nullptr;
+        if (library->Open(0, &handle) != FT_OK) return false;
+        const bool called = call(handle);
+        return library->Close(handle) == FT_OK && called;
+    }
+
+    CEmulatedUsbBus bus;
+    std::wstring explained;
+    std::unique_ptr<CLibFtdiConverterLibrary> library;
+};
+
+TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged) {
+    const EmulatedFt232r intact = Pluggable(BenchFt232r("CUT00001"));
+    const CEmulatedUsbBus::ConverterId first = bus.Plug(intact);
+    LibFtdiLibraryCreation created =
+        CLibFtdiConverterLibrary::Create([this](const std::wstring& text) { explained += text; });
+    ASSERT_TRUE(created.library) << std::string(created.problem.begin(), created.problem.end());
+    library = std::move(created.library);
+    FT_PROGRAM_DATA before{};
+    FtProgramStrings beforeStrings{};
+    FtStatus status = FT_OK;
+    ASSERT_TRUE(ReadRecord(before, beforeStrings, status));
+    ASSERT_EQ(status, FT_OK);
+
+    // The same converter after a write cut inside its manufacturer's string: the first words
+    // new, the rest and the checksum old.
+    bus.Unplug(first);
+    EmulatedFt232r cut = intact;
+    const char* written = "Quar";
+    for (std::size_t at = 0; at < std::strlen(written); ++at)
+        cut.image[0x1A + 2 * at] = static_cast<std::uint8_t>(written[at]);
+    ASSERT_NE(cut.image, intact.image);
+    const CEmulatedUsbBus::ConverterId damaged = bus.Plug(cut);
+
+    FT_PROGRAM_DATA unreadable{};
+    FtProgramStrings unreadableStrings{};
+    ASSERT_TRUE(ReadRecord(unreadable, unreadableStrings, status));
+    EXPECT_NE(status, FT_OK);
+    EXPECT_NE(explained.find(L"besch\u00E4digt"), std::wstring::npos);
+
+    ASSERT_TRUE(WithOpenConverter([&](FtHandle handle) {
+        status = library->ProgramEeprom(handle, &before);
+        return true;
+    }));
+    EXPECT_EQ(status, FT_OK) << std::string(explained.begin(), explained.end());
+    EXPECT_EQ(bus.Eeprom(damaged).image, intact.image);
+}
+
+}  // namespace
