@@ -64,23 +64,25 @@ bool CJournalReader::LookCloser(const JournalLineLook& look) {
     switch (look.kind) {
         case JournalLineKind::Outcome:
             return m_byId.contains(look.id);
-        case JournalLineKind::Entry:
+        case JournalLineKind::Entry: {
             if (m_lookAt.contains(look.id)) return true;
             if (m_standing.contains(look.id)) {
                 // Passed over whether whole or not, as a read of everything passes it over.
                 ++m_skipped;
                 return false;
             }
-            if (m_unread.contains(look.id)) {
+            const bool asked = MayMatch(look.text);
+            const std::size_t hash = IdHash{}(look.id);
+            if (m_unread.contains(hash)) {
                 // Which of the two stands only the earlier one's parse tells: where this one is
                 // asked for, a second read looks at both closely.
-                if (MayMatch(look.text)) m_inDoubt.emplace(look.id);
+                if (asked) m_inDoubt.emplace(look.id);
                 ++m_skipped;
                 return false;
             }
-            if (MayMatch(look.text)) return true;
-            m_unread.emplace(look.id);
-            return false;
+            if (!asked) m_unread.insert(hash);
+            return asked;
+        }
         default:  // not in the form this program writes: only a parse tells what it is
             return true;
     }

@@ -87,8 +87,9 @@ private:
     std::vector<std::unique_ptr<CTextSearch>> m_needles;
     // Ids of the entries that stand: read closely and whole.
     IdSet m_standing;
-    // With a query: ids of entries passed over unread, which may stand.
-    IdSet m_unread;
+    // With a query: the ids of entries passed over unread, which may stand, by their hash (a hash
+    // two ids share costs only a second read).
+    std::unordered_set<std::size_t> m_unread;
     IdSet m_inDoubt;
     // The entries kept, by id.
     std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> m_byId;

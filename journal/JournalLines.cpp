@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "TextSearch.h"
+
 void CJournalLineSplitter::Piece(std::string_view piece) {
     while (!piece.empty()) {
         const std::size_t end = piece.find('\n');
@@ -41,11 +43,23 @@ void SplitJournalText(std::string_view text, const CJournalLineSplitter::LineFn&
 
 namespace {
 
+// The keys looked for in every line of a large journal, whose JSON has a quote every few bytes.
+struct LineKeys {
+    CTextSearch format{"\"format\":"};
+    CTextSearch type{"\"type\":\""};
+    CTextSearch id{"\"id\":\""};
+    CTextSearch entry{"\"entry\":\""};
+};
+const LineKeys& Keys() {
+    static const LineKeys keys;
+    return keys;
+}
+
 // The text between `key` and the next quote, where it is plain: no escape, not empty.
-std::string_view PlainTextAfter(std::string_view line, std::string_view key) {
-    const std::size_t at = line.find(key);
+std::string_view PlainTextAfter(std::string_view line, const CTextSearch& key) {
+    const std::size_t at = key.In(line);
     if (at == std::string_view::npos) return {};
-    const std::size_t start = at + key.size();
+    const std::size_t start = at + key.Size();
     const std::size_t end = line.find('"', start);
     if (end == std::string_view::npos) return {};
     const std::string_view text = line.substr(start, end - start);
@@ -66,9 +80,9 @@ JournalLineLook LookAtJournalLine(std::string_view line) {
     // One JSON object opens and closes as one; a line cut off by a power loss does not close.
     if (look.text.size() < 2 || look.text.front() != '{' || look.text.back() != '}') return look;
 
-    constexpr std::string_view kFormat = "\"format\":";
-    if (const std::size_t at = look.text.find(kFormat); at != std::string_view::npos) {
-        const std::size_t digit = at + kFormat.size();
+    const LineKeys& keys = Keys();
+    if (const std::size_t at = keys.format.In(look.text); at != std::string_view::npos) {
+        const std::size_t digit = at + keys.format.Size();
         // The line ends in a brace after the key, so the digit's place is inside it.
         const char version = look.text[digit];
         const char after = digit + 1 < look.text.size() ? look.text[digit + 1] : '\0';
@@ -77,15 +91,14 @@ JournalLineLook LookAtJournalLine(std::string_view line) {
             return look;  // a later format, passed over as the parse would pass it over
     }
     look.kind = JournalLineKind::Unsure;
-    constexpr std::string_view kType = "\"type\":\"";
-    const std::size_t type = look.text.find(kType);
+    const std::size_t type = keys.type.In(look.text);
     if (type == std::string_view::npos) return look;
-    const std::string_view value = look.text.substr(type + kType.size());
+    const std::string_view value = look.text.substr(type + keys.type.Size());
     if (value.starts_with("entry\"")) {
-        look.id = PlainTextAfter(look.text, "\"id\":\"");
+        look.id = PlainTextAfter(look.text, keys.id);
         if (!look.id.empty()) look.kind = JournalLineKind::Entry;
     } else if (value.starts_with("outcome\"")) {
-        look.id = PlainTextAfter(look.text, "\"entry\":\"");
+        look.id = PlainTextAfter(look.text, keys.entry);
         if (!look.id.empty()) look.kind = JournalLineKind::Outcome;
     }
     return look;
