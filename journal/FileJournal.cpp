@@ -60,12 +60,17 @@ bool CJournalReader::MayMatch(std::string_view line) const {
 
 // A cheap look first: most lines of a large journal are about other converters. It may let
 // through a line that then does not match, never hold back one this program wrote that does.
-bool CJournalReader::LookCloser(const JournalLineLook& look) {
+// `mayKeep` is false for an entry looked at only to know whether it stands: it is kept no more
+// than in a read that passed it over, so a second read keeps nothing the first would not.
+bool CJournalReader::LookCloser(const JournalLineLook& look, bool& mayKeep) {
     switch (look.kind) {
         case JournalLineKind::Outcome:
             return m_byId.contains(look.id);
         case JournalLineKind::Entry: {
-            if (m_lookAt.contains(look.id)) return true;
+            if (m_lookAt.contains(look.id)) {
+                mayKeep = MayMatch(look.text);
+                return true;
+            }
             if (m_standing.contains(look.id)) {
                 // Passed over whether whole or not, as a read of everything passes it over.
                 ++m_skipped;
@@ -94,7 +99,8 @@ void CJournalReader::Line(std::string_view text) {
         ++m_skipped;
         return;
     }
-    if (!m_query.Everything() && !LookCloser(look)) return;
+    bool mayKeep = true;
+    if (!m_query.Everything() && !LookCloser(look, mayKeep)) return;
     std::optional<JournalLine> line = ReadLookedLine(look);
     if (!line) {
         ++m_skipped;
@@ -107,7 +113,7 @@ void CJournalReader::Line(std::string_view text) {
             ++m_skipped;
             return;
         }
-        if (!m_query.Matches(*entry)) return;
+        if (!mayKeep || !m_query.Matches(*entry)) return;
         m_byId.emplace(entry->id, m_records.size());
         m_records.push_back({std::move(*entry), std::nullopt});
         return;

@@ -79,7 +79,7 @@ public:
     const IdSet& IdsInDoubt() const { return m_inDoubt; }
 
 private:
-    bool LookCloser(const JournalLineLook& look);
+    bool LookCloser(const JournalLineLook& look, bool& mayKeep);
     bool MayMatch(std::string_view line) const;
 
     JournalQuery m_query;
