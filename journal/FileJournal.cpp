@@ -1,5 +1,6 @@
 #include "FileJournal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -33,6 +34,32 @@ bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
 }
 
 }  // namespace
+
+bool CIdHashes::Contains(std::size_t hash) const {
+    if (m_slots.empty()) return false;
+    hash = hash == 0 ? 1 : hash;
+    for (std::size_t slot = hash & (m_slots.size() - 1);;
+         slot = (slot + 1) & (m_slots.size() - 1)) {
+        if (m_slots[slot] == hash) return true;
+        if (m_slots[slot] == 0) return false;
+    }
+}
+
+void CIdHashes::Insert(std::size_t hash) {
+    hash = hash == 0 ? 1 : hash;
+    // At most half full, so a look for a hash not there ends soon at an empty slot.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<std::size_t> old(std::max<std::size_t>(1024, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const std::size_t kept : old)
+            if (kept != 0) Insert(kept);
+    }
+    std::size_t slot = hash & (m_slots.size() - 1);
+    while (m_slots[slot] != 0 && m_slots[slot] != hash) slot = (slot + 1) & (m_slots.size() - 1);
+    if (m_slots[slot] == 0) ++m_count;
+    m_slots[slot] = hash;
+}
 
 bool JournalQuery::Matches(const JournalEntry& entry) const {
     if (Everything()) return true;
@@ -71,21 +98,21 @@ bool CJournalReader::LookCloser(const JournalLineLook& look, bool& mayKeep) {
                 mayKeep = MayMatch(look.text);
                 return true;
             }
-            if (m_standing.contains(look.id)) {
+            if (Stands(look.id)) {
                 // Passed over whether whole or not, as a read of everything passes it over.
                 ++m_skipped;
                 return false;
             }
             const bool asked = MayMatch(look.text);
             const std::size_t hash = IdHash{}(look.id);
-            if (m_unread.contains(hash)) {
+            if (m_unread.Contains(hash)) {
                 // Which of the two stands only the earlier one's parse tells: where this one is
                 // asked for, a second read looks at both closely.
                 if (asked) m_inDoubt.emplace(look.id);
                 ++m_skipped;
                 return false;
             }
-            if (!asked) m_unread.insert(hash);
+            if (!asked) m_unread.Insert(hash);
             return asked;
         }
         default:  // not in the form this program writes: only a parse tells what it is
@@ -109,11 +136,14 @@ void CJournalReader::Line(std::string_view text) {
     if (auto* entry = std::get_if<JournalEntry>(&*line)) {
         // The first whole entry of an id stands. A later one is passed over, and counted: the
         // writer never gives an id twice, so it is damage, and a line is never lost unsaid.
-        if (!m_standing.emplace(entry->id).second) {
+        if (Stands(entry->id)) {
             ++m_skipped;
             return;
         }
-        if (!mayKeep || !m_query.Matches(*entry)) return;
+        if (!mayKeep || !m_query.Matches(*entry)) {
+            m_standingUnkept.emplace(entry->id);
+            return;
+        }
         m_byId.emplace(entry->id, m_records.size());
         m_records.push_back({std::move(*entry), std::nullopt});
         return;
@@ -132,8 +162,8 @@ void CJournalReader::Line(std::string_view text) {
 
 std::vector<JournalRecord> CJournalReader::Take() {
     m_byId.clear();
-    m_standing.clear();
-    m_unread.clear();
+    m_standingUnkept.clear();
+    m_unread = {};
     return std::move(m_records);
 }
 

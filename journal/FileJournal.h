@@ -48,6 +48,18 @@ private:
 // "2026-12-17T12:25:30.123Z".
 std::string UtcTimeText(std::chrono::system_clock::time_point time);
 
+// Hashes of ids in one block of memory: a set with a node per id would leave a hundred thousand
+// small blocks to free, which slowed every later allocation of the program under Wine.
+class CIdHashes {
+public:
+    bool Contains(std::size_t hash) const;
+    void Insert(std::size_t hash);
+
+private:
+    std::vector<std::size_t> m_slots;  // 0 for an empty slot; a hash of 0 is kept as 1
+    std::size_t m_count = 0;
+};
+
 // Reads a journal line by line, keeping the entries a query asks for with their outcomes, under
 // the rules of JournalLines.h: the first entry of an id that is whole stands, with the first whole
 // outcome naming it after it; every line passed over is counted, but for an outcome that belongs
@@ -81,15 +93,19 @@ public:
 private:
     bool LookCloser(const JournalLineLook& look, bool& mayKeep);
     bool MayMatch(std::string_view line) const;
+    bool Stands(std::string_view id) const {
+        return m_byId.contains(id) || m_standingUnkept.contains(id);
+    }
 
     JournalQuery m_query;
     IdSet m_lookAt;
     std::vector<std::unique_ptr<CTextSearch>> m_needles;
-    // Ids of the entries that stand: read closely and whole.
-    IdSet m_standing;
+    // Ids of the entries that stand (read closely and whole) but are not kept; those kept are in
+    // m_byId, so a read of everything holds each id once.
+    IdSet m_standingUnkept;
     // With a query: the ids of entries passed over unread, which may stand, by their hash (a hash
     // two ids share costs only a second read).
-    std::unordered_set<std::size_t> m_unread;
+    CIdHashes m_unread;
     IdSet m_inDoubt;
     // The entries kept, by id.
     std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> m_byId;

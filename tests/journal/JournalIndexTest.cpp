@@ -184,6 +184,9 @@ TEST(JournalIndex, AQueryKeepsWhatAReadOfEverythingKeeps) {
     const std::string otherA = EntryLine(IndexedEntry("a", "999999"));
     const std::string brokenOtherA = BrokenEntry("a", "999999");
     const std::string checkedA = OutcomeOf("a", JournalOutcome::Checked);
+    // Enough entries not asked for to make the reader's store of their ids grow a few times.
+    std::string others;
+    for (int n = 0; n < 1200; ++n) others += EntryLine(IndexedEntry(std::to_string(n), "000002"));
     const struct {
         const char* name;
         std::string text;
@@ -193,6 +196,7 @@ TEST(JournalIndex, AQueryKeepsWhatAReadOfEverythingKeeps) {
         {"the id first given by a damaged entry of another converter", brokenOtherA + a + checkedA,
          1},
         {"both before it", brokenOtherA + otherA + a + checkedA, 0},
+        {"with many others between", otherA + others + a + checkedA, 0},
         {"the entry asked for first", a + otherA + checkedA, 1},
     };
     const JournalQuery serialOfA{{"QV000001"}, ""};
