@@ -104,20 +104,22 @@ bool CJournalReader::LookCloser(const JournalLineLook& look, bool& mayKeep) {
                 return false;
             }
             const bool asked = MayMatch(look.text);
-            const std::size_t hash = IdHash{}(look.id);
-            if (m_unread.Contains(hash)) {
-                // Which of the two stands only the earlier one's parse tells: where this one is
-                // asked for, a second read looks at both closely.
-                if (asked) m_inDoubt.emplace(look.id);
-                ++m_skipped;
-                return false;
-            }
-            if (!asked) m_unread.Insert(hash);
+            if (GivenUnread(look.id, asked)) return false;
+            if (!asked) m_unread.Insert(IdHash{}(look.id));
             return asked;
         }
         default:  // not in the form this program writes: only a parse tells what it is
             return true;
     }
+}
+
+// An entry passed over unread gave this id before: which of the two stands only the earlier one's
+// parse tells. Where this one is asked for, a second read looks at both closely.
+bool CJournalReader::GivenUnread(std::string_view id, bool asked) {
+    if (m_lookAt.contains(id) || !m_unread.Contains(IdHash{}(id))) return false;
+    if (asked) m_inDoubt.emplace(id);
+    ++m_skipped;
+    return true;
 }
 
 void CJournalReader::Line(std::string_view text) {
@@ -140,6 +142,10 @@ void CJournalReader::Line(std::string_view text) {
             ++m_skipped;
             return;
         }
+        // LookCloser asked this of the lines in the form this program writes.
+        if (look.kind == JournalLineKind::Unsure &&
+            GivenUnread(entry->id, mayKeep && m_query.Matches(*entry)))
+            return;
         if (!mayKeep || !m_query.Matches(*entry)) {
             m_standingUnkept.emplace(entry->id);
             return;

@@ -93,6 +93,7 @@ public:
 private:
     bool LookCloser(const JournalLineLook& look, bool& mayKeep);
     bool MayMatch(std::string_view line) const;
+    bool GivenUnread(std::string_view id, bool asked);
     bool Stands(std::string_view id) const {
         return m_byId.contains(id) || m_standingUnkept.contains(id);
     }

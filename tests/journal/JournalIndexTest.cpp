@@ -184,6 +184,8 @@ TEST(JournalIndex, AQueryKeepsWhatAReadOfEverythingKeeps) {
     const std::string otherA = EntryLine(IndexedEntry("a", "999999"));
     const std::string brokenOtherA = BrokenEntry("a", "999999");
     const std::string checkedA = OutcomeOf("a", JournalOutcome::Checked);
+    // Not in the form this program writes: the quick look leaves it to the parse.
+    const std::string aByHand = Replaced(a, "\"id\":\"a\"", "\"id\":\"\\u0061\"");
     // Enough entries not asked for to make the reader's store of their ids grow a few times.
     std::string others;
     for (int n = 0; n < 1200; ++n) others += EntryLine(IndexedEntry(std::to_string(n), "000002"));
@@ -197,6 +199,9 @@ TEST(JournalIndex, AQueryKeepsWhatAReadOfEverythingKeeps) {
          1},
         {"both before it", brokenOtherA + otherA + a + checkedA, 0},
         {"with many others between", otherA + others + a + checkedA, 0},
+        {"asked for in a line written by hand", otherA + aByHand + checkedA, 0},
+        {"asked for in a line written by hand, the other damaged",
+         brokenOtherA + aByHand + checkedA, 1},
         {"the entry asked for first", a + otherA + checkedA, 1},
     };
     const JournalQuery serialOfA{{"QV000001"}, ""};
