@@ -1,7 +1,8 @@
 #include "FileJournal.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <random>
 
 #include "JournalFormat.h"
@@ -20,8 +21,10 @@ bool SameRecord(const EepromRecord& a, const EepromRecord& b) {
     return RecordBytes(a) == RecordBytes(b);
 }
 
+// Read as every reader reads it, the index's quick look included.
 bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
-    std::optional<JournalLine> parsed = ParseJournalLine(line.substr(0, line.size() - 1));
+    std::optional<JournalLine> parsed =
+        ReadLookedLine(LookAtJournalLine(std::string_view(line).substr(0, line.size() - 1)));
     const auto* read = parsed ? std::get_if<JournalEntry>(&*parsed) : nullptr;
     return read != nullptr && read->id == entry.id && read->action == entry.action &&
            read->restores == (entry.action == JournalAction::Restore ? entry.restores : "") &&
@@ -33,6 +36,32 @@ bool ReadsBackAs(const std::string& line, const JournalEntry& entry) {
 
 }  // namespace
 
+bool CIdHashes::Contains(std::size_t hash) const {
+    if (m_slots.empty()) return false;
+    hash = hash == 0 ? 1 : hash;
+    for (std::size_t slot = hash & (m_slots.size() - 1);;
+         slot = (slot + 1) & (m_slots.size() - 1)) {
+        if (m_slots[slot] == hash) return true;
+        if (m_slots[slot] == 0) return false;
+    }
+}
+
+void CIdHashes::Insert(std::size_t hash) {
+    hash = hash == 0 ? 1 : hash;
+    // At most half full, so a look for a hash not there ends soon at an empty slot.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<std::size_t> old(std::max<std::size_t>(1024, 2 * m_slots.size()), 0);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const std::size_t kept : old)
+            if (kept != 0) Insert(kept);
+    }
+    std::size_t slot = hash & (m_slots.size() - 1);
+    while (m_slots[slot] != 0 && m_slots[slot] != hash) slot = (slot + 1) & (m_slots.size() - 1);
+    if (m_slots[slot] == 0) ++m_count;
+    m_slots[slot] = hash;
+}
+
 bool JournalQuery::Matches(const JournalEntry& entry) const {
     if (Everything()) return true;
     if (!entryId.empty() && entry.id == entryId) return true;
@@ -41,7 +70,8 @@ bool JournalQuery::Matches(const JournalEntry& entry) const {
     return false;
 }
 
-CJournalReader::CJournalReader(JournalQuery query) : m_query(std::move(query)) {
+CJournalReader::CJournalReader(JournalQuery query, IdSet lookAtIds)
+    : m_query(std::move(query)), m_lookAt(std::move(lookAtIds)) {
     for (const std::string& serial : m_query.serialNumbers) {
         m_needles.push_back(std::make_unique<CTextSearch>(JournalHexText(serial)));
         m_needles.push_back(std::make_unique<CTextSearch>(JournalStringToken(serial)));
@@ -50,41 +80,79 @@ CJournalReader::CJournalReader(JournalQuery query) : m_query(std::move(query)) {
         m_needles.push_back(std::make_unique<CTextSearch>(JournalStringToken(m_query.entryId)));
 }
 
-// The id an outcome line names, found without parsing the line; empty when it is not there in
-// the form this program writes.
-std::string_view CJournalReader::NamedEntry(std::string_view line) const {
-    const std::size_t key = m_entryKey.In(line);
-    if (key == std::string_view::npos) return {};
-    const std::size_t start = key + m_entryKey.Size();
-    const std::size_t end = line.find('"', start);
-    if (end == std::string_view::npos) return {};
-    return line.substr(start, end - start);
-}
-
 bool CJournalReader::MayMatch(std::string_view line) const {
     for (const auto& needle : m_needles)
         if (needle->In(line) != std::string_view::npos) return true;
     return false;
 }
 
-void CJournalReader::Line(std::string_view text) {
-    // A cheap look first: most lines of a large journal are about other converters. It may let
-    // through a line that then does not match, never hold back one this program wrote that does.
-    if (!m_query.Everything()) {
-        const std::string_view named = NamedEntry(text);
-        const bool outcomeOfOurs = !named.empty() && m_byId.count(std::string(named)) != 0;
-        if (!outcomeOfOurs && !MayMatch(text)) return;
+// A cheap look first: most lines of a large journal are about other converters. It may let
+// through a line that then does not match, never hold back one this program wrote that does.
+// `mayKeep` is false for an entry looked at only to know whether it stands: it is kept no more
+// than in a read that passed it over, so a second read keeps nothing the first would not.
+bool CJournalReader::LookCloser(const JournalLineLook& look, bool& mayKeep) {
+    switch (look.kind) {
+        case JournalLineKind::Outcome:
+            return m_byId.contains(look.id);
+        case JournalLineKind::Entry: {
+            if (m_lookAt.contains(look.id)) {
+                mayKeep = MayMatch(look.text);
+                return true;
+            }
+            if (Stands(look.id)) {
+                // Passed over whether whole or not, as a read of everything passes it over.
+                ++m_skipped;
+                return false;
+            }
+            const bool asked = MayMatch(look.text);
+            if (GivenUnread(look.id, asked)) return false;
+            if (!asked) m_unread.Insert(IdHash{}(look.id));
+            return asked;
+        }
+        default:  // not in the form this program writes: only a parse tells what it is
+            return true;
     }
-    const std::optional<JournalLine> line = ParseJournalLine(std::string(text));
+}
+
+// An entry passed over unread gave this id before: which of the two stands only the earlier one's
+// parse tells. Where this one is asked for, a second read looks at both closely.
+bool CJournalReader::GivenUnread(std::string_view id, bool asked) {
+    if (m_lookAt.contains(id) || !m_unread.Contains(IdHash{}(id))) return false;
+    if (asked) m_inDoubt.emplace(id);
+    ++m_skipped;
+    return true;
+}
+
+void CJournalReader::Line(std::string_view text) {
+    const JournalLineLook look = LookAtJournalLine(text);
+    if (look.kind == JournalLineKind::Damaged) {
+        ++m_skipped;
+        return;
+    }
+    bool mayKeep = true;
+    if (!m_query.Everything() && !LookCloser(look, mayKeep)) return;
+    std::optional<JournalLine> line = ReadLookedLine(look);
     if (!line) {
         ++m_skipped;
         return;
     }
-    if (const auto* entry = std::get_if<JournalEntry>(&*line)) {
-        if (!m_query.Matches(*entry)) return;
-        if (m_byId.count(entry->id) != 0) return;  // the first of a doubled id stands
-        m_byId[entry->id] = m_records.size();
-        m_records.push_back({*entry, std::nullopt});
+    if (auto* entry = std::get_if<JournalEntry>(&*line)) {
+        // The first whole entry of an id stands. A later one is passed over, and counted: the
+        // writer never gives an id twice, so it is damage, and a line is never lost unsaid.
+        if (Stands(entry->id)) {
+            ++m_skipped;
+            return;
+        }
+        // LookCloser asked this of the lines in the form this program writes.
+        if (look.kind == JournalLineKind::Unsure &&
+            GivenUnread(entry->id, mayKeep && m_query.Matches(*entry)))
+            return;
+        if (!mayKeep || !m_query.Matches(*entry)) {
+            m_standingUnkept.emplace(entry->id);
+            return;
+        }
+        m_byId.emplace(entry->id, m_records.size());
+        m_records.push_back({std::move(*entry), std::nullopt});
         return;
     }
     const auto& outcome = std::get<JournalOutcomeLine>(*line);
@@ -101,6 +169,8 @@ void CJournalReader::Line(std::string_view text) {
 
 std::vector<JournalRecord> CJournalReader::Take() {
     m_byId.clear();
+    m_standingUnkept.clear();
+    m_unread = {};
     return std::move(m_records);
 }
 
@@ -150,56 +220,49 @@ bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& prob
     return m_store.AppendLine(OutcomeLine(outcome), problem);
 }
 
-bool CFileJournal::Read(const JournalQuery& query, JournalContents& contents,
-                        std::wstring& problem) const {
-    CJournalReader reader(query);
-    // A line may be split between two pieces: its start waits here for the rest. A damaged file
-    // may hold a "line" of any length; past kLongestLine it is no line of ours and is dropped up
-    // to its end, so memory stays bounded whatever the file holds.
-    std::string partial;
-    bool overlong = false;
-    const bool read = m_store.ReadPieces(
-        [&reader, &partial, &overlong](std::string_view piece) {
-            while (!piece.empty()) {
-                const std::size_t end = piece.find('\n');
-                const std::string_view part = piece.substr(0, end);
-                if (!overlong && partial.size() + part.size() > kLongestLine) {
-                    overlong = true;
-                    partial.clear();
-                    reader.SkipLine();
-                }
-                if (!overlong) {
-                    if (end != std::string_view::npos && partial.empty()) {
-                        reader.Line(part);
-                    } else {
-                        partial.append(part);
-                        if (end != std::string_view::npos) reader.Line(partial);
-                    }
-                }
-                if (end == std::string_view::npos) return;
-                partial.clear();
-                overlong = false;
-                piece.remove_prefix(end + 1);
-            }
-        },
-        problem);
-    if (!read) return false;
-    // A last line without its newline was cut off while it was written: passed over.
-    if (!partial.empty() && !overlong) reader.SkipLine();
-    contents.skippedLines = reader.SkippedLines();
-    contents.records = reader.Take();
+namespace {
+
+// A read of the journal's lines by `feed`, once more with the ids in doubt looked at closely where
+// the first read left some (see CJournalReader::IdsInDoubt).
+template <typename Feed>
+bool ReadLines(const JournalQuery& query, JournalContents& contents, const Feed& feed) {
+    std::optional<CJournalReader> reader(std::in_place, query);
+    if (!feed(*reader)) return false;
+    if (!reader->IdsInDoubt().empty()) {
+        CJournalReader::IdSet inDoubt = reader->IdsInDoubt();
+        reader.emplace(query, std::move(inDoubt));
+        if (!feed(*reader)) return false;
+    }
+    contents.skippedLines = reader->SkippedLines();
+    contents.records = reader->Take();
     return true;
 }
 
+}  // namespace
+
+bool CFileJournal::Read(const JournalQuery& query, JournalContents& contents,
+                        std::wstring& problem) const {
+    return ReadLines(query, contents, [this, &problem](CJournalReader& reader) {
+        CJournalLineSplitter lines([&reader](std::string_view line) { reader.Line(line); },
+                                   [&reader] { reader.SkipLine(); });
+        if (!m_store.ReadPieces([&lines](std::string_view piece) { lines.Piece(piece); }, problem))
+            return false;
+        lines.End();
+        return true;
+    });
+}
+
+JournalContents ReadJournalContents(std::string_view text, const JournalQuery& query) {
+    JournalContents contents;
+    ReadLines(query, contents, [text](CJournalReader& reader) {
+        SplitJournalText(
+            text, [&reader](std::string_view line) { reader.Line(line); },
+            [&reader] { reader.SkipLine(); });
+        return true;
+    });
+    return contents;
+}
+
 std::vector<JournalRecord> ReadJournalText(std::string_view text, const JournalQuery& query) {
-    CJournalReader reader(query);
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        // A last line without its newline was cut off while it was written.
-        if (end == std::string_view::npos) break;
-        reader.Line(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return reader.Take();
+    return ReadJournalContents(text, query).records;
 }

@@ -1,85 +1,114 @@
 #include "JournalIndex.h"
 
 #include <unordered_map>
+#include <variant>
 
 #include "FileJournal.h"
-#include "JournalFormat.h"
+#include "JournalLines.h"
 
-namespace {
+class CJournalIndex::Builder {
+public:
+    explicit Builder(CJournalIndex& index) : m_index(index) {}
 
-// The text between `key` and the next quote, or nothing.
-std::optional<std::string_view> QuotedAfter(std::string_view line, std::string_view key) {
-    const std::size_t at = line.find(key);
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::size_t start = at + key.size();
-    const std::size_t end = line.find('"', start);
-    if (end == std::string_view::npos || end == start) return std::nullopt;
-    return line.substr(start, end - start);
-}
-
-// A line this program wrote is one JSON object: it opens and closes as one. A line cut off by a
-// power loss does not close.
-bool LooksWhole(std::string_view line) {
-    return line.size() >= 2 && line.front() == '{' && line.back() == '}' &&
-           line.size() <= kLongestLine;
-}
-
-// The line's format version is one this program reads; a later one is passed over as the reader
-// passes it over.
-bool FormatKnown(std::string_view line) {
-    constexpr std::string_view kKey = "\"format\":";
-    const std::size_t at = line.find(kKey);
-    if (at == std::string_view::npos) return false;
-    const std::size_t digit = at + kKey.size();
-    if (digit + 1 >= line.size()) return false;
-    const char version = line[digit];
-    const char after = line[digit + 1];
-    return version >= '1' && version <= static_cast<char>('0' + kJournalFormatVersion) &&
-           (after == ',' || after == '}');
-}
-
-}  // namespace
-
-CJournalIndex::CJournalIndex(std::string text) : m_text(std::move(text)) {
-    std::unordered_map<std::string_view, std::size_t> byId;
-    const std::string_view all(m_text);
-    std::size_t start = 0;
-    while (start < all.size()) {
-        const std::size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) {
-            // The last line without its newline was cut off while it was written.
-            ++m_skipped;
-            break;
+    void Line(std::string_view line) {
+        const JournalLineLook look = LookAtJournalLine(line);
+        if (look.kind == JournalLineKind::Damaged) {
+            Damaged();
+            return;
         }
-        const std::string_view line = all.substr(start, end - start);
-        const Span span{start, static_cast<std::uint32_t>(std::min(line.size(), kLongestLine))};
-        start = end + 1;
-        if (!LooksWhole(line) || !FormatKnown(line)) {
-            ++m_skipped;
-            continue;
+        // The line is a view into the index's text (SplitJournalText).
+        const Span span{static_cast<std::uint64_t>(look.text.data() - m_index.m_text.data()),
+                        static_cast<std::uint32_t>(look.text.size())};
+        if (look.kind != JournalLineKind::Unsure) {
+            Take(look.kind == JournalLineKind::Entry, span, look.id, false);
+            return;
         }
-        if (line.find("\"type\":\"entry\"") != std::string_view::npos) {
-            const std::optional<std::string_view> id = QuotedAfter(line, "\"id\":\"");
-            if (!id) {
-                ++m_skipped;
-                continue;
-            }
-            // A second entry of an id is passed over: the first one stands.
-            if (!byId.emplace(*id, m_entries.size()).second) continue;
-            m_entries.push_back({span, std::nullopt, *id});
-        } else if (line.find("\"type\":\"outcome\"") != std::string_view::npos) {
-            const std::optional<std::string_view> id = QuotedAfter(line, "\"entry\":\"");
-            const auto found = id ? byId.find(*id) : byId.end();
-            // An outcome of no entry before it belongs to nothing shown.
-            if (found == byId.end()) continue;
-            // The first outcome of an entry stands; a later one is passed over unread, as the
-            // reader passes it over.
-            Entry& entry = m_entries[found->second];
-            if (!entry.outcome) entry.outcome = span;
+        // Not in the form this program writes (a line written by hand): parsed now, which is
+        // rare, as the reader parses it.
+        const std::optional<JournalLine> read = ReadLookedLine(look);
+        if (!read) {
+            Damaged();
+            return;
+        }
+        const std::string_view id = m_index.m_parsedIds.emplace_back(IdOfLine(*read));
+        Take(std::holds_alternative<JournalEntry>(*read), span, id, true);
+    }
+    void Damaged() { ++m_index.m_skipped; }
+
+private:
+    void Take(bool entry, const Span& span, std::string_view id, bool whole) {
+        if (entry) {
+            TakeEntry(span, id, whole);
         } else {
-            ++m_skipped;
+            TakeOutcome(span, id, whole);
         }
     }
+
+    void TakeEntry(const Span& span, std::string_view id, bool whole) {
+        std::vector<Entry>& entries = m_index.m_entries;
+        const auto [found, first] = m_byId.try_emplace(id, entries.size());
+        if (!first) {
+            Entry& standing = entries[found->second];
+            if (standing.lineWhole || IsWhole(standing.line)) {
+                // A second entry of an id that stands: passed over and counted.
+                standing.lineWhole = true;
+                Damaged();
+                return;
+            }
+            // The earlier line of the id was damaged, so this one takes the id; what was tied to
+            // the earlier one named no entry that stands.
+            Damaged();
+            standing.dropped = true;
+            if (standing.outcome) PassOverOutcome(*standing.outcome, standing.outcomeWhole);
+            found->second = entries.size();
+        }
+        entries.push_back({span, std::nullopt, id, whole, false, false});
+    }
+
+    void TakeOutcome(const Span& span, std::string_view id, bool whole) {
+        const auto found = m_byId.find(id);
+        if (found == m_byId.end()) {
+            PassOverOutcome(span, whole);
+            return;
+        }
+        Entry& entry = m_index.m_entries[found->second];
+        if (entry.outcome && !entry.outcomeWhole) {
+            if (IsWhole(*entry.outcome)) {
+                entry.outcomeWhole = true;
+            } else {
+                // A damaged first outcome: the next whole one stands.
+                Damaged();
+                entry.outcome.reset();
+            }
+        }
+        if (!entry.outcome) {
+            entry.outcome = span;
+            entry.outcomeWhole = whole;
+            return;
+        }
+        PassOverOutcome(span, whole);
+    }
+
+    // An outcome of no entry that stands, or after its entry's first: passed over, and counted
+    // when it is damaged.
+    void PassOverOutcome(const Span& span, bool whole) {
+        if (!whole && !IsWhole(span)) Damaged();
+    }
+
+    bool IsWhole(const Span& span) const {
+        return ReadLookedLine(LookAtJournalLine(m_index.Text(span))).has_value();
+    }
+
+    CJournalIndex& m_index;
+    std::unordered_map<std::string_view, std::size_t> m_byId;
+};
+
+CJournalIndex::CJournalIndex(std::string text) : m_text(std::move(text)) {
+    Builder builder(*this);
+    SplitJournalText(
+        m_text, [&builder](std::string_view line) { builder.Line(line); },
+        [&builder] { builder.Damaged(); });
+    std::erase_if(m_entries, [](const Entry& entry) { return entry.dropped; });
 }
 
 std::optional<JournalRecord> CJournalIndex::Record(std::size_t n) const {
@@ -97,6 +126,16 @@ std::string_view CJournalIndex::EntryId(std::size_t n) const {
     return n < m_entries.size() ? m_entries[n].id : std::string_view();
 }
 
-std::vector<JournalRecord> CJournalIndex::Records(const JournalQuery& query) const {
-    return ReadJournalText(m_text, query);
+JournalContents CJournalIndex::Contents(const JournalQuery& query) const {
+    // The listed lines, each entry with its outcome, through the reader: their ids are unique, so
+    // a query leaves no id in doubt.
+    CJournalReader reader(query);
+    for (const Entry& entry : m_entries) {
+        reader.Line(Text(entry.line));
+        if (entry.outcome) reader.Line(Text(*entry.outcome));
+    }
+    JournalContents contents;
+    contents.skippedLines = m_skipped + reader.SkippedLines();
+    contents.records = reader.Take();
+    return contents;
 }

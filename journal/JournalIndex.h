@@ -1,10 +1,17 @@
 #pragma once
 // The journal as its text with an index of its entries, so a list can show any entry of a
 // station's journal of a hundred thousand writes without parsing the others first: the lines are
-// found and each outcome line tied to its entry by a quick look at their ids, and an entry is
-// parsed (with the reader's own rules) only when it is asked for.
+// found and each outcome line tied to its entry by the quick look of JournalLines.h, and an entry
+// is parsed (with the reader's own rules) only when it is asked for.
+//
+// The index keeps the reader's rules: the first whole entry of an id stands, with the first whole
+// outcome naming it after it. Where an id or an outcome comes twice, the earlier line is parsed
+// there and then to know which stands (rare: the writer never gives an id twice). A line left
+// that looks whole but does not parse is the one thing the quick look cannot see: its entry is
+// listed without a record, and the line is counted once it is parsed (Contents).
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +24,9 @@ public:
     CJournalIndex() = default;
     // Takes the journal file's whole text.
     explicit CJournalIndex(std::string text);
+    // Its entries are views into its text.
+    CJournalIndex(const CJournalIndex&) = delete;
+    CJournalIndex& operator=(const CJournalIndex&) = delete;
 
     std::size_t EntryCount() const { return m_entries.size(); }
     // Entry `n` (oldest first) with its outcome, parsed now as the reader parses it; nothing when
@@ -24,12 +34,15 @@ public:
     std::optional<JournalRecord> Record(std::size_t n) const;
     // The id of entry `n` as its line gives it, without parsing the line.
     std::string_view EntryId(std::size_t n) const;
-    // Lines passed over as damaged by the quick look: not a whole line of an entry or an outcome
-    // (cut off, not JSON, too long). A line that looks whole but does not parse is found only
-    // when its entry is asked for.
+    // Lines passed over as damaged: as the reader counts them, but for lines that look whole and
+    // do not parse, found only when their entry is parsed.
     std::size_t SkippedLines() const { return m_skipped; }
-    // Every entry the query asks for, parsed, oldest first (what a reader of the file gives).
-    std::vector<JournalRecord> Records(const JournalQuery& query = {}) const;
+    // The listed entries the query asks for, each parsed, oldest first, and the lines passed over
+    // with those found damaged now: for everything, what the reader gives for the file.
+    JournalContents Contents(const JournalQuery& query = {}) const;
+    std::vector<JournalRecord> Records(const JournalQuery& query = {}) const {
+        return Contents(query).records;
+    }
 
 private:
     struct Span {
@@ -40,12 +53,20 @@ private:
         Span line;
         std::optional<Span> outcome;
         std::string_view id;
+        // Parsed already and whole, so a doubled id or outcome needs no parse of it.
+        bool lineWhole = false;
+        bool outcomeWhole = false;
+        // Its id was given again after it and it did not parse: the later line stands instead.
+        bool dropped = false;
     };
+    class Builder;
     std::string_view Text(const Span& span) const {
         return std::string_view(m_text).substr(span.offset, span.length);
     }
 
     std::string m_text;
     std::vector<Entry> m_entries;
+    // Ids only a parse gave (written with escapes in their line), for the entries' views.
+    std::deque<std::string> m_parsedIds;
     std::size_t m_skipped = 0;
 };

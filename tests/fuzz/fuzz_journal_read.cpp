@@ -1,7 +1,9 @@
 // The journal's reader on any file: whatever records it reads from the bytes, writing them again
 // and reading that must give the very same records, every string byte and every record field
 // included. A record that does not survive this would be changed by a restore that writes it
-// back. The same bytes, taken as one line, must parse to a line that survives the same way.
+// back. The same bytes, taken as one line, must parse to a line that survives the same way. The
+// journal window's index, over the same bytes, lists what the reader reads, for every entry and
+// for one serial number, and the bytes read in pieces give what they give read whole.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include "FileJournal.h"
 #include "FtScalarFields.h"
 #include "JournalFormat.h"
+#include "JournalIndex.h"
+#include "JournalLines.h"
 
 namespace {
 
@@ -100,6 +104,49 @@ void ReadWriteRead(const std::string& file) {
     Require(Written(ReadJournalText(text)) == text, "file written again");
 }
 
+void SameContents(const JournalContents& a, const JournalContents& b, const char* what) {
+    CompareJournals(a.records, b.records);
+    Require(a.skippedLines == b.skippedLines, what);
+}
+
+// The reader as the file journal runs it on a store that hands the file over in pieces.
+JournalContents ReadInPieces(const std::string& file, std::size_t pieceSize) {
+    CJournalReader reader;
+    CJournalLineSplitter lines([&reader](std::string_view line) { reader.Line(line); },
+                               [&reader] { reader.SkipLine(); });
+    for (std::size_t at = 0; at < file.size(); at += pieceSize)
+        lines.Piece(std::string_view(file).substr(at, pieceSize));
+    lines.End();
+    JournalContents contents;
+    contents.skippedLines = reader.SkippedLines();
+    contents.records = reader.Take();
+    return contents;
+}
+
+void IndexAgrees(const std::string& file, std::size_t pieceSize) {
+    const JournalContents read = ReadJournalContents(file);
+    SameContents(ReadInPieces(file, pieceSize), read, "damaged lines read in pieces");
+    const CJournalIndex index(file);
+    // What the window's CSV holds.
+    SameContents(index.Contents(), read, "damaged lines of the index's contents");
+    // The window's rows that parse; the rest are lines the quick look took for whole.
+    Require(index.SkippedLines() <= read.skippedLines, "damaged lines at a glance");
+    std::vector<JournalRecord> listed;
+    for (std::size_t n = 0; n < index.EntryCount(); ++n) {
+        std::optional<JournalRecord> record = index.Record(n);
+        if (!record) continue;
+        Require(index.EntryId(n) == record->entry.id, "listed id");
+        listed.push_back(std::move(*record));
+    }
+    Require(read.skippedLines - index.SkippedLines() >= index.EntryCount() - listed.size(),
+            "damaged rows counted");
+    CompareJournals(listed, read.records);
+    // One serial number: the window's CSV of it is what the reader reads for it.
+    if (read.records.empty()) return;
+    const JournalQuery query{{read.records.back().entry.write.serialNumber}, ""};
+    CompareJournals(index.Records(query), ReadJournalText(file, query));
+}
+
 // A line as ReadJournalText hands it over: without its newline.
 std::string WithoutNewline(std::string line) {
     Require(!line.empty() && line.back() == '\n', "a written line ends in a newline");
@@ -131,5 +178,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     ReadWriteRead(bytes);
     ParseWriteParse(bytes);
+    IndexAgrees(bytes, size % 13 + 1);
     return 0;
 }
