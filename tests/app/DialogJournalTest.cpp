@@ -309,7 +309,7 @@ TEST_F(DialogJournalAfterRestoreTest, SavesTheJournalAsTheCsvItsRecordsMake) {
     EXPECT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
     const auto records = journal.Records();
     for (std::size_t row = 0; row < records.size(); ++row)
-        EXPECT_THAT(lines[row + 1], StartsWith(records[row].entry.id + ";"));
+        EXPECT_THAT(lines[row + 1], StartsWith("\"" + records[row].entry.id + "\";"));
     EXPECT_FALSE(std::filesystem::exists(file.wstring() + L".teil"));
     // The next save dialog opens where this one saved.
     wchar_t remembered[MAX_PATH] = {};
