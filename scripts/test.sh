@@ -10,7 +10,10 @@ jobs="$(nproc)"
 step_start=$SECONDS
 step() {
     local now=$SECONDS
-    [ -n "${step_name:-}" ] && echo "== took $((now - step_start)) s: $step_name"
+    if [ -n "${step_name:-}" ]; then
+        echo "== took $((now - step_start)) s: $step_name"
+        printf '%s\t%s\n' "$((now - step_start))" "$step_name" >>build/test-steps.tsv
+    fi
     step_name=$1
     step_start=$now
     [ -n "$step_name" ] && echo "== $step_name =="
@@ -24,6 +27,7 @@ step() {
 # rest, and then runs the native tests and the fuzz step, which mostly wait too, beside the
 # Windows tests' last minutes.
 mkdir -p build
+rm -f build/test-steps.tsv
 native_log=build/native-build-step.log
 devsim_built=build/native-devsim-built
 rm -f "$devsim_built"
@@ -80,6 +84,8 @@ on_exit() {
     if [ -e "$windows_tests_log" ]; then
         scripts/passed-on-second-run.sh "$windows_tests_log" || true
     fi
+    # Where the time went, however the command ended: a report that never fails it.
+    python3 scripts/test-time-table.py build || true
 }
 trap on_exit EXIT
 
