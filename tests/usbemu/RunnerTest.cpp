@@ -166,14 +166,10 @@ TEST_F(UsbemuRunner, AProgramUnderItListsTheDemoBenchsConverters) {
     EXPECT_EQ(Images(dir / "after.json"), before);
 }
 
-TEST_F(UsbemuRunner, ReportsWhatTheProgramWrote) {
-    RunningProgram writer(
-        Runner({"--bench", PELVARO_DEMO_BENCH, "--images-before", (dir / "before.json").string(),
-                "--images-after", (dir / "after.json").string()},
-               {PELVARO_USBEMU_PROBE, "write-max-power", "FTB3M9QZ", "500"}));
-    ASSERT_EQ(writer.Finish(), 0);
-    const std::vector<std::string> before = Images(dir / "before.json");
-    const std::vector<std::string> after = Images(dir / "after.json");
+// The probe's write of 500 mA to the demo bench's third converter (FTB3M9QZ): its power byte
+// changed from 90 mA to 500 mA, every other converter's image as it was.
+void ExpectOnlyTheThirdsPowerWritten(const std::vector<std::string>& before,
+                                     const std::vector<std::string>& after) {
     ASSERT_EQ(before.size(), 6U);
     ASSERT_EQ(after.size(), 6U);
     for (std::size_t i = 0; i < after.size(); ++i) {
@@ -185,6 +181,17 @@ TEST_F(UsbemuRunner, ReportsWhatTheProgramWrote) {
     EXPECT_EQ(after[2].substr(2 * 0x09, 2), "fa");
 }
 
+TEST_F(UsbemuRunner, ReportsWhatTheProgramWrote) {
+    RunningProgram writer(
+        Runner({"--bench", PELVARO_DEMO_BENCH, "--images-before", (dir / "before.json").string(),
+                "--images-after", (dir / "after.json").string()},
+               {PELVARO_USBEMU_PROBE, "write-max-power", "FTB3M9QZ", "500"}));
+    ASSERT_EQ(writer.Finish(), 0);
+    const std::vector<std::string> before = Images(dir / "before.json");
+    const std::vector<std::string> after = Images(dir / "after.json");
+    ExpectOnlyTheThirdsPowerWritten(before, after);
+}
+
 TEST_F(UsbemuRunner, AWriteCutLeavesTheWordsBeforeItWrittenAndTheRestAsTheyWere) {
     // Five words: the power in word 4 is written, the checksum in word 63 is not.
     RunningProgram writer(
@@ -194,15 +201,7 @@ TEST_F(UsbemuRunner, AWriteCutLeavesTheWordsBeforeItWrittenAndTheRestAsTheyWere)
     EXPECT_EQ(writer.Finish(), 1);
     const std::vector<std::string> before = Images(dir / "before.json");
     const std::vector<std::string> after = Images(dir / "after.json");
-    ASSERT_EQ(before.size(), 6U);
-    ASSERT_EQ(after.size(), 6U);
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (i != 2) {
-            EXPECT_EQ(after[i], before[i]) << i;
-        }
-    }
-    EXPECT_EQ(before[2].substr(2 * 0x09, 2), "2d");
-    EXPECT_EQ(after[2].substr(2 * 0x09, 2), "fa");
+    ExpectOnlyTheThirdsPowerWritten(before, after);
     EXPECT_EQ(after[2].substr(2 * 0x0A), before[2].substr(2 * 0x0A));
 }
 
