@@ -6,6 +6,7 @@
 #include "ConverterSession.h"
 #include "JournaledWrite.h"
 #include "MakerForm.h"
+#include "RowReread.h"
 #include "UserTexts.h"
 
 namespace {
@@ -64,13 +65,14 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     result.listedSerial = scanned.columns[kColumnSerial];
     // Exact comparison, letter case included: a description that differs only in case is still
     // not the one the device requires.
+    // A converter not selected was not identified either.
+    if (!IsSelected(walk.options, result.listedSerial)) {
+        result.leftAlone = LeftAloneReason::NotSelected;
+        return result;
+    }
     if (required.empty() || required == current || !scanned.record) {
         result.leftAlone = required.empty() || !scanned.record ? LeftAloneReason::NoDeviceKnown
                                                                : LeftAloneReason::AlreadyRequired;
-        return result;
-    }
-    if (!IsSelected(walk.options, result.listedSerial)) {
-        result.leftAlone = LeftAloneReason::NotSelected;
         return result;
     }
     if (walk.journalFailed) {
@@ -154,6 +156,16 @@ WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJo
     run.journalFailed = walk.journalFailed;
     view.SetTotalPos(count);
 
-    if (!options.probe) run.closingScan = RunDeviceScan(services);
+    if (options.probe) return run;
+    if (options.serials.empty()) {
+        run.closingScan = RunDeviceScan(services);
+    } else {
+        // Only the converters selected are read and identified again.
+        std::vector<RowToReread> selected;
+        for (const ScannedConverter& scanned : lastScan.converters)
+            if (IsSelected(options, scanned.columns[kColumnSerial]))
+                selected.push_back({scanned.row, true});
+        run.closingScan = RereadRows(services, lastScan, selected);
+    }
     return run;
 }

@@ -22,8 +22,9 @@ struct RewriteOptions {
 };
 
 // Walks the converters `lastScan` found, writes every one that needs it (journaled first, read
-// back after, each held to what the scan read of it) and scans again (not in a probe). One
-// result per converter walked.
+// back after, each held to what the scan read of it) and scans again (not in a probe): every
+// converter, or with `serials` only the selected ones, read and identified again. One result
+// per converter walked.
 WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJournal& journal,
                                     const ScanResult& lastScan, const RewriteOptions& options = {});
 

@@ -51,3 +51,9 @@ const char* DeviceKindName(std::uint32_t type) {
     const DeviceKind* kind = FindDeviceKind(type);
     return kind != nullptr ? kind->reportName : "none";
 }
+
+std::uint32_t TypeCodeNamed(std::string_view reportName) {
+    for (const DeviceKind& kind : kDeviceKinds)
+        if (reportName == kind.reportName) return kind.typeCode;
+    return kDeviceTypeNone;
+}

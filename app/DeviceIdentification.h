@@ -66,3 +66,6 @@ HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint3
 // The kind's name in reports and the journal, from the table of kinds ("stick", "handUnit",
 // "configTool"); "none" for every other code.
 const char* DeviceKindName(std::uint32_t type);
+
+// The type code of the kind named so (a journal's or report's name); none for any other name.
+std::uint32_t TypeCodeNamed(std::string_view reportName);

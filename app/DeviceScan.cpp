@@ -10,7 +10,6 @@
 #include "ConverterSession.h"
 #include "EepromRecord.h"
 #include "FtProgramData.h"
-#include "ScanAttempts.h"
 #include "ScanBars.h"
 #include "ScanIdentificationPhase.h"
 #include "UserTexts.h"
@@ -32,11 +31,11 @@ void ShowFtError(IDeviceView& view, ScannedConverter& scanned, const wchar_t* te
     ShowAndKeep(view, scanned.messages, {kTextFtErrorCaption, text, kErrorBoxStyle});
 }
 
-// Phase one, one converter's turn: fills row `index` as far as the library can, and gives the
-// COM port whose device is still to be identified, if any. The converter is closed before any
-// port is touched.
-std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uint32_t index,
-                                      CScanBars& bars, ScanResult& scan) {
+}  // namespace
+
+std::optional<PortName> ListConverter(const WorkflowServices& services, std::uint32_t index,
+                                      const IdentifyWhich& identify, CScanBars& bars,
+                                      ScanResult& scan) {
     IDeviceView& view = services.view;
     ScannedConverter& scanned = scan.converters.emplace_back();
     scanned.row = ToListIndex(index);
@@ -72,8 +71,9 @@ std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uin
         ShowFtError(view, scanned, kTextCloseFailed);
     }
 
-    if (!read.reading) {
-        // Nothing to identify: the port is asked only for a converter whose record was read.
+    if (!read.reading || (identify && !identify(scanned))) {
+        // Nothing to identify: the port is asked only for a converter whose record was read,
+        // and only where the workflow needs its device.
         bars.RowComplete();
         return std::nullopt;
     }
@@ -86,7 +86,9 @@ std::optional<PortName> ScanConverter(const WorkflowServices& services, std::uin
     return scanned.port;
 }
 
-}  // namespace
+bool IdentifyNone(const ScannedConverter&) {
+    return false;
+}
 
 void MarkSharedChipIds(ScanResult& scan) {
     for (ScannedConverter& converter : scan.converters) {
@@ -124,13 +126,20 @@ void ShowIdentification(const WorkflowServices& services, ScannedConverter& scan
                         std::uint32_t type) {
     const bool identified = !FAILED(result);
     scanned.typeCode = identified ? type : kDeviceTypeNone;
+    scanned.kindSource = KindSource::Identified;
     SetCell(services.view, scanned, kColumnRequiredDescription,
             identified ? services.codec.Decode(RequiredDescription(type)) : std::wstring());
     SetCell(services.view, scanned, kColumnType,
             NumberText(static_cast<std::int32_t>(scanned.typeCode)));
 }
 
-ScanResult RunDeviceScan(const WorkflowServices& services) {
+void ShowKnownKind(const WorkflowServices& services, ScannedConverter& scanned, std::uint32_t type,
+                   KindSource source) {
+    ShowIdentification(services, scanned, S_OK, type);
+    scanned.kindSource = source;
+}
+
+ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& identify) {
     ScanResult scan;
     IDeviceView& view = services.view;
     view.DeleteAllItems();
@@ -153,7 +162,7 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
             scan.stopped = true;
             return scan;
         }
-        if (const auto port = ScanConverter(services, index, bars, scan)) {
+        if (const auto port = ListConverter(services, index, identify, bars, scan)) {
             awaiting.push_back({ToListIndex(index), *port});
         }
     }
@@ -162,12 +171,6 @@ ScanResult RunDeviceScan(const WorkflowServices& services) {
         scan.stopped = true;
         return scan;
     }
-    // Each attempt is kept under its port, for the converters that show it.
-    CAttemptLog attempts(services.identifiers);
-    const WorkflowServices identifying{view, services.library, services.codec, attempts,
-                                       services.libraryProblem};
-    scan.stopped = !IdentifyAwaitingRows(identifying, awaiting, bars, scan);
-    for (ScannedConverter& scanned : scan.converters)
-        if (!scanned.port.IsEmpty()) scanned.attempts = attempts.On(scanned.port);
+    scan.stopped = !IdentifyAwaitingRows(services, awaiting, bars, scan);
     return scan;
 }

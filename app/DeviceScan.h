@@ -4,6 +4,7 @@
 // First every converter is read in turn through the library, then the devices behind all COM
 // ports found are identified at the same time.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,14 @@ struct WorkflowServices {
     std::wstring libraryProblem = {};
 };
 
-ScanResult RunDeviceScan(const WorkflowServices& services);
+// Which converters' devices a scan asks for, decided for each once its record is read; an empty
+// one asks for every converter's.
+using IdentifyWhich = std::function<bool(const ScannedConverter&)>;
+
+// For a listing: records, chip IDs and ports read, no device asked, no serial port opened.
+bool IdentifyNone(const ScannedConverter& scanned);
+
+ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& identify = {});
 
 // Marks each converter whose chip ID another converter of the scan reported too.
 void MarkSharedChipIds(ScanResult& scan);
@@ -41,6 +49,18 @@ void MarkSharedChipIds(ScanResult& scan);
 // and the type code on success, empty and 0 otherwise; kept in the converter's result too.
 void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,
                         std::uint32_t type);
+
+// Column 3 and then column 1 of a row whose device kind was known without asking it.
+void ShowKnownKind(const WorkflowServices& services, ScannedConverter& scanned, std::uint32_t type,
+                   KindSource source);
+
+class CScanBars;
+// One converter's turn of the scan's first phase: its row appended to `scan` and filled as far
+// as the library can. Gives the port whose device is still to be identified, if `identify`
+// (empty: every one) asks for it; the converter is closed before any port is touched.
+std::optional<PortName> ListConverter(const WorkflowServices& services, std::uint32_t index,
+                                      const IdentifyWhich& identify, CScanBars& bars,
+                                      ScanResult& scan);
 
 // A string buffer as the library left it: text up to its terminating zero, but never past the
 // buffer's end, whatever the library wrote (or did not write) into it.

@@ -5,6 +5,7 @@
 #include "ConverterSession.h"
 #include "DeviceBar.h"
 #include "JournaledWrite.h"
+#include "RowReread.h"
 #include "UserTexts.h"
 
 namespace {
@@ -152,13 +153,15 @@ ChipIdStanding ChipStandingOf(const std::optional<std::uint32_t>& read,
 }
 
 // Opens the converter, finds the entry that wrote it, checks it and writes the entry's record
-// back, through the one write of every workflow.
-void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal,
-                      const RestoreRequest& request, const ScannedConverter& scanned,
-                      const std::vector<JournalRecord>& records, RestoreTarget target,
-                      ConverterWriteResult& result) {
+// back, through the one write of every workflow. The device kind that entry recorded, if one was
+// chosen.
+std::uint32_t RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal,
+                               const RestoreRequest& request, const ScannedConverter& scanned,
+                               const std::vector<JournalRecord>& records, RestoreTarget target,
+                               ConverterWriteResult& result) {
     IDeviceView& view = services.view;
     const std::wstring& serial = request.serial;
+    std::uint32_t journalKind = kDeviceTypeNone;
     ConverterWritePlan plan;
     plan.index = scanned.row;
     plan.before.chipId = scanned.chipId;
@@ -183,6 +186,7 @@ void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal
         RestoreChoice choice;
         if (!Choose(records, target, serial, choice, decided)) return false;
         const JournalRecord& undone = *choice.undone;
+        journalKind = TypeCodeNamed(undone.entry.deviceKind);
         if (now.recordUnreadable && !choice.contentsUnknown) {
             // Nothing to compare the entry with: only a whole write-back may follow.
             decided.outcome = WriteOutcome::NoJournaledWrite;
@@ -213,6 +217,7 @@ void RestoreConverter(const WorkflowServices& services, IRewriteJournal& journal
         return true;
     };
     WriteConverter(*services.library, journal, plan, BarAndBoxes(view), result);
+    return journalKind;
 }
 
 }  // namespace
@@ -228,6 +233,7 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     WriteRunResult run;
     ConverterWriteResult result;
     result.listedSerial = request.serial;
+    std::vector<RowToReread> reread;
 
     std::vector<JournalRecord> records;
     std::wstring problem;
@@ -283,12 +289,15 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
         Show(view, result, RestoreOpenFailedText(request.serial));
         view.SetDevicePos(kBarDone);
     } else {
-        RestoreConverter(services, journal, request, *scanned, records, target, result);
+        // Only the converter opened is read again; no device is asked.
+        const std::uint32_t kind =
+            RestoreConverter(services, journal, request, *scanned, records, target, result);
+        reread.push_back({scanned->row, false, kind});
     }
     run.journalFailed = result.outcome == WriteOutcome::JournalNotWritable;
     run.converters.push_back(std::move(result));
     view.SetTotalPos(1);
 
-    if (!request.probe) run.closingScan = RunDeviceScan(services);
+    if (!request.probe) run.closingScan = RereadRows(services, lastScan, reread);
     return run;
 }

@@ -25,7 +25,9 @@ struct RestoreRequest {
 
 // Works on what the last scan found: the converter is opened by its index, its chip ID and
 // record read and held to what the scan read of it, the entry chosen for that converter,
-// checked, written back and closed; then the converters are scanned again (not in a probe). The
-// result holds that one converter.
+// checked, written back and closed; then that converter alone is read again (not in a probe),
+// its device kind kept from `lastScan` for the same chip or taken from the entry, and the
+// others listed as `lastScan` has them: no device is asked, no serial port opened. The result
+// holds that one converter.
 WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJournal& journal,
                                 const ScanResult& lastScan, const RestoreRequest& request);

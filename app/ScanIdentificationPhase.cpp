@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "ConcurrentIdentification.h"
+#include "ScanAttempts.h"
 
 namespace {
 
@@ -79,6 +80,14 @@ bool IdentifyAwaitingRows(const WorkflowServices& services,
 
     std::vector<PortName> names;
     for (const PortToIdentify& port : ports) names.push_back(port.port);
-    CRowFiller filler(services, ports, bars, scan);
-    return IdentifyPortsConcurrently(services.identifiers, names, filler);
+    // Each attempt is kept under its port, for the rows that show it.
+    CAttemptLog attempts(services.identifiers);
+    const WorkflowServices identifying{services.view, services.library, services.codec, attempts,
+                                       services.libraryProblem};
+    CRowFiller filler(identifying, ports, bars, scan);
+    const bool finished = IdentifyPortsConcurrently(attempts, names, filler);
+    for (const RowAwaitingIdentification& awaiting : rows)
+        scan.converters[static_cast<std::size_t>(awaiting.row)].attempts =
+            attempts.On(awaiting.port);
+    return finished;
 }

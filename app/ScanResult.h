@@ -35,6 +35,14 @@ struct LibraryFailure {
     FtStatus status = FT_OK;
 };
 
+// Where a row's device kind (its type and required description) comes from.
+enum class KindSource : std::uint8_t {
+    NotAsked,    // its device was not asked: both cells empty
+    Identified,  // its port was identified by this scan (or it had no port to ask)
+    LastScan,    // the same chip's identification in the scan before, kept
+    Journal,     // the device kind the journal entry of the write to it recorded
+};
+
 struct ScannedConverter {
     int row = 0;  // its index in the library's numbering, and its list row
     ListRow columns;
@@ -48,6 +56,7 @@ struct ScannedConverter {
     bool contentsUnreadable = false;
     PortName port;  // empty: no port, or the query failed
     std::uint32_t typeCode = kDeviceTypeNone;
+    KindSource kindSource = KindSource::NotAsked;
     // The identification attempts on its port, in the order they ended; empty without a port.
     std::vector<IdentificationAttempt> attempts;
     std::optional<LibraryFailure> failure;  // open, read or close

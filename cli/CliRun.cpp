@@ -46,6 +46,17 @@ Selection SelectRows(const ScanResult& scan, const std::vector<std::wstring>& se
     return selection;
 }
 
+// The devices a command needs to know: a restore none (the journal says what goes back), a
+// rewrite of some converters only theirs, the others every one.
+IdentifyWhich IdentifyForCommand(const CliOptions& options) {
+    if (options.command == CliCommand::Restore) return IdentifyNone;
+    if (options.command != CliCommand::Rewrite || options.serials.empty()) return {};
+    return [&serials = options.serials](const ScannedConverter& scanned) {
+        return std::find(serials.begin(), serials.end(), scanned.columns[kColumnSerial]) !=
+               serials.end();
+    };
+}
+
 // Journal ids are ASCII; anything else cannot name one.
 std::string ToNarrow(const std::wstring& text) {
     std::string narrow;
@@ -118,7 +129,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     const WorkflowServices services{view, library, environment.codec, environment.identifiers,
                                     libraryProblem};
 
-    const ScanResult scan = RunDeviceScan(services);
+    const ScanResult scan = RunDeviceScan(services, IdentifyForCommand(options));
     const Selection selection = SelectRows(scan, options.serials);
     if (library == nullptr) {
         RunReport report = MakeReport(scan, options, {}, false, environment.codec);

@@ -175,7 +175,11 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
         converter.index = index;
         converter.listed = scanned->columns;
         // The type column is filled once the device was asked for (or had no port to ask).
-        if (!scanned->columns[kColumnType].empty()) converter.typeCode = scanned->typeCode;
+        if (!scanned->columns[kColumnType].empty()) {
+            converter.typeCode = scanned->typeCode;
+            converter.kindSource = scanned->kindSource;
+        }
+        converter.identified = scanned->kindSource == KindSource::Identified;
         converter.port = scanned->port;
         converter.chipId = scanned->chipId;
         converter.chipIdUsable = UsableChipId(scanned->chipId, scanned->chipIdShared).has_value();
@@ -194,6 +198,13 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
                 converter.listedAfter = after->columns;
                 if (after->record) converter.after = SnapshotOfRecord(codec, *after->record);
                 converter.attemptsAfter = after->attempts;
+                converter.identifiedAfter = after->kindSource == KindSource::Identified;
+                // A restore asks no device: the kind it knows comes with the converter read
+                // again after the write.
+                if (!converter.typeCode && !after->columns[kColumnType].empty()) {
+                    converter.typeCode = after->typeCode;
+                    converter.kindSource = after->kindSource;
+                }
                 AddMessages(converter.messages, RunPhase::ClosingScan, index, after->messages);
             }
             if (const ConverterWriteResult* result = ResultOfRow(written, index)) {

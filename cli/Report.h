@@ -43,6 +43,11 @@ struct ConverterReport {
     std::optional<std::uint32_t> chipId;  // as the first scan read it, also where unreadable
     bool chipIdUsable = false;            // it tells this converter from every other
     std::optional<std::uint32_t> typeCode;
+    // Where `typeCode` came from: this run's identification, or for a converter whose device was
+    // not asked, the same chip's identification before or the journal entry of the write to it.
+    KindSource kindSource = KindSource::NotAsked;
+    bool identified = false;                   // the first scan asked its device
+    bool identifiedAfter = false;              // the scan after the write asked it again
     std::optional<EepromSnapshot> before;      // read by the first scan
     std::optional<EepromSnapshot> written;     // handed over for programming (or would have been)
     std::optional<EepromSnapshot> after;       // read by the scan after the rewrite

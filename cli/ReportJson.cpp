@@ -48,6 +48,20 @@ ordered_json AttemptsJson(const std::vector<IdentificationAttempt>& attempts) {
     return json;
 }
 
+std::string KindSourceName(KindSource source) {
+    switch (source) {
+        case KindSource::Identified:
+            return "identification";
+        case KindSource::LastScan:
+            return "lastScan";
+        case KindSource::Journal:
+            return "journal";
+        case KindSource::NotAsked:
+            break;
+    }
+    return "none";
+}
+
 template <typename T>
 ordered_json Optional(const std::optional<T>& value) {
     return value ? ordered_json(*value) : ordered_json(nullptr);
@@ -61,6 +75,9 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
     json["chipIdUsable"] = converter.chipIdUsable;
     json["typeCode"] = Optional(converter.typeCode);
     json["deviceKind"] = ToUtf8(DeviceKindName(converter.typeCode));
+    json["deviceKindFrom"] = converter.typeCode ? ordered_json(KindSourceName(converter.kindSource))
+                                                : ordered_json(nullptr);
+    json["identified"] = converter.identified;
     json["attempts"] = AttemptsJson(converter.attempts);
     json["description"] = ToUtf8(converter.listed[kColumnDescription]);
     json["requiredDescription"] = ToUtf8(converter.listed[kColumnRequiredDescription]);
@@ -81,6 +98,7 @@ ordered_json ConverterJson(const RunReport& report, const ConverterReport& conve
         }
         json["columnsAfter"] = columnsAfter;
         json["attemptsAfter"] = AttemptsJson(converter.attemptsAfter);
+        json["identifiedAfter"] = converter.identifiedAfter;
         json["before"] = EepromJson(converter.before);
         json["written"] = EepromJson(converter.written);
         json["after"] = EepromJson(converter.after);

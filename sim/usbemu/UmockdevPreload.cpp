@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view kLdPreload = "LD_PRELOAD=";
 constexpr std::string_view kAsanOptions = "ASAN_OPTIONS=";
 constexpr std::string_view kUmockdevDir = "UMOCKDEV_DIR=";
+constexpr std::string_view kLsanOptions = "LSAN_OPTIONS=";
 constexpr const char* kAsanLoadOrderOff = "verify_asan_link_order=0";
+constexpr const char* kUmockdevLeaksPassedOver = "suppressions=" PELVARO_UMOCKDEV_LEAK_SUPPRESSIONS;
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -58,6 +60,11 @@ std::vector<std::string> EnvironmentUnderPreload(std::vector<std::string> enviro
     Update(environment, kAsanOptions, [](const std::string& old) {
         if (old.find(kAsanLoadOrderOff) != std::string::npos) return old;
         return old.empty() ? std::string(kAsanLoadOrderOff) : old + ":" + kAsanLoadOrderOff;
+    });
+    Update(environment, kLsanOptions, [](const std::string& old) {
+        if (old.find(kUmockdevLeaksPassedOver) != std::string::npos) return old;
+        return old.empty() ? std::string(kUmockdevLeaksPassedOver)
+                           : old + ":" + kUmockdevLeaksPassedOver;
     });
     if (!testbedDir.empty())
         Update(environment, kUmockdevDir, [&](const std::string&) { return testbedDir; });

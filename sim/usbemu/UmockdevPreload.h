@@ -1,7 +1,7 @@
 #pragma once
 // Programs reach the emulated bus through umockdev's preload library, started as
 // umockdev-wrapper starts them. An ASan build under a preload must be told not to insist on
-// its runtime being loaded first.
+// its runtime being loaded first, and that the preload's own leaks are not the program's.
 #include <string>
 #include <vector>
 
@@ -11,7 +11,8 @@ inline constexpr const char* kUmockdevPreloadLibrary = "libumockdev-preload.so.0
 bool UmockdevPreloadActive();
 
 // `environment` (NAME=value entries) with the preload put in front of LD_PRELOAD, ASan's
-// load-order check turned off, and UMOCKDEV_DIR set to `testbedDir` (left as it is when empty).
+// load-order check turned off, the preload's own lost allocations passed over by LeakSanitizer
+// (umockdev-leaks.supp), and UMOCKDEV_DIR set to `testbedDir` (left as it is when empty).
 std::vector<std::string> EnvironmentUnderPreload(std::vector<std::string> environment,
                                                  const std::string& testbedDir);
 

@@ -325,6 +325,51 @@ TEST_F(CliRunTest, SerialSelectsTheConvertersToRewrite) {
     EXPECT_EQ(report["serialFilter"], json({"A7QX4T1N"}));
 }
 
+// With --serial only the selected converters' devices are asked, before the write and after it;
+// without it every port is, twice, as the dialog's "QV setzen" does.
+TEST_F(CliRunTest, SerialRewriteIdentifiesOnlyTheSelectedConvertersPort) {
+    const json report = Run({L"setzen", L"--serial", L"A7QX4T1N", L"--json"}).Report();
+    EXPECT_EQ(identifiers.AskedPorts(), (std::vector<PortName>{Com(52), Com(52)}));
+    const json& unit = report["converters"].at(0);
+    EXPECT_EQ(unit["outcome"], "written");
+    EXPECT_EQ(unit["identified"], true);
+    EXPECT_EQ(unit["identifiedAfter"], true);
+    EXPECT_EQ(unit["deviceKindFrom"], "identification");
+    EXPECT_EQ(unit["columnsAfter"],
+              json({"1 Port: 52", "3", "Norvalt Tastkonsole", "Norvalt Tastkonsole", "QVQX4T1N"}));
+
+    ASSERT_EQ(Run({L"setzen"}).exitCode, 0);
+    std::vector<PortName> everyPortTwice = {Com(51), Com(51), Com(52), Com(52), Com(52), Com(52),
+                                            Com(53), Com(53), Com(54), Com(54), Com(55), Com(55)};
+    EXPECT_EQ(identifiers.AskedPorts(), everyPortTwice);
+}
+
+// An undo needs no device: no port is asked, and the kind reported is the one the undone
+// journal entry recorded.
+TEST_F(CliRunTest, RestoreAsksNoDeviceAndReportsTheKindTheJournalRecorded) {
+    ASSERT_EQ(Run({L"setzen"}).exitCode, 0);
+    const std::size_t asked = identifiers.AskedPorts().size();
+    const RunResult result = Run({L"wiederherstellen", L"--serial", L"QVQX4T1N", L"--json"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(identifiers.AskedPorts().size(), asked);
+    const json report = result.Report();
+    ASSERT_EQ(report["converters"].size(), 1u);
+    const json& restored = report["converters"][0];
+    EXPECT_EQ(restored["index"], 1);
+    EXPECT_EQ(restored["outcome"], "written");
+    EXPECT_EQ(restored["typeCode"], 3);
+    EXPECT_EQ(restored["deviceKind"], "handUnit");
+    EXPECT_EQ(restored["deviceKindFrom"], "journal");
+    EXPECT_EQ(restored["identified"], false);
+    EXPECT_EQ(restored["identifiedAfter"], false);
+    EXPECT_EQ(restored["attempts"], json::array());
+    EXPECT_EQ(restored["attemptsAfter"], json::array());
+    EXPECT_EQ(restored["columns"][kColumnType], "");
+    EXPECT_EQ(restored["columnsAfter"],
+              json({"1 Port: 52", "3", "FT232R USB UART", "Norvalt Tastkonsole", "A7QX4T1N"}));
+    EXPECT_EQ(bench.Converter(1).serialNumber, "A7QX4T1N");
+}
+
 // A write cut in the middle leaves the converter unreadable, so no converter shows its serial
 // number: the restore finds it through the journal by the serial number before the cut write,
 // writes its record back whole and reports it written.
