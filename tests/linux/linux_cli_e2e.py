@@ -9,7 +9,8 @@ changed only in the named fields, the strings and the checksum (checked here byt
 the image before, with this checker's own reading of the chip's layout), every other converter
 untouched, and its closing scan lists them as the Windows program does after the rewrite; then
 `wiederherstellen` for each rewritten converter brings every EEPROM back to its image before,
-byte for byte.
+byte for byte, opening no serial port; and `setzen --serial` of one converter opens only that
+converter's port and writes it as `setzen` did.
 
 Usage: linux_cli_e2e.py DEVSIM USBEMU PELVARO_CLI BENCH WORK
 """
@@ -66,6 +67,8 @@ def main(devsim, usbemu, cli, bench_path, work):
         if not rewritten:
             fail("the bench has no converter that setzen rewrites")
 
+        # An undo asks no device: not one port is opened while the converters are put back.
+        seen = len(simulator.settled_events())
         restores = "; ".join(
             f'"{cli}" wiederherstellen --serial {serial} --json >"{o("restore-" + serial + ".json")}"'
             f" || exit 20" for serial in rewritten)
@@ -75,6 +78,32 @@ def main(devsim, usbemu, cli, bench_path, work):
             if restored[index] != read[index]:
                 fail(f"converter {index}: after wiederherstellen its EEPROM is not the image "
                      f"before, byte for byte")
+        opened = simulator.ports_opened(seen)
+        if opened:
+            fail(f"wiederherstellen opened the ports {opened}")
+
+        # setzen --serial of one converter asks only its device, before the write and after.
+        chosen = next(index for index, converter in enumerate(bench["converters"])
+                      if rows_after[index] != rows_before[index])
+        serial, port = (bench["converters"][chosen]["serialNumber"],
+                        bench["converters"][chosen]["comPort"])
+        seen = len(simulator.settled_events())
+        command = (f'"{cli}" setzen --serial {serial} --json >"{o("setzen-one.json")}" '
+                   f"|| exit 30")
+        _, one, _ = run_emulated(usbemu, bench_copy, simulator.links, work, "setzen-one",
+                                 command, images_in=os.path.join(work, "restore-after.json"))
+        opened = simulator.ports_opened(seen)
+        if opened != [port]:
+            fail(f"setzen --serial {serial} opened the ports {opened}, expected only {port}")
+        _, report = rows_of(o("setzen-one.json"))
+        rows = [converter["columnsAfter"] for converter in report["converters"]]
+        if rows != [rows_after[chosen]]:
+            fail(f"setzen --serial {serial}: {rows}\n  expected {[rows_after[chosen]]}")
+        for index in read:
+            expected = written[index] if index == chosen else read[index]
+            if one[index] != expected:
+                fail(f"converter {index}: after setzen --serial {serial} its EEPROM is not "
+                     f"{'the maker' + chr(39) + 's form' if index == chosen else 'untouched'}")
     finally:
         simulator.stop()
     print(f"linux e2e on {os.path.basename(bench_path)}: {len(bench['converters'])} converters "

@@ -111,8 +111,10 @@ class Devsim:
     def __init__(self, devsim, bench, work):
         self.ready = os.path.join(work, "devsim-ready")
         self.links = os.path.join(work, "links")
+        self.transcript = os.path.join(work, "transcript.jsonl")
         self.process = subprocess.Popen(
-            [devsim, "--bench", bench, "--link-dir", self.links, "--ready-file", self.ready],
+            [devsim, "--bench", bench, "--link-dir", self.links, "--ready-file", self.ready,
+             "--json-transcript", self.transcript],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "devsim.err"), "w"))
         deadline = time.monotonic() + 60
         while not os.path.exists(self.ready):
@@ -121,6 +123,33 @@ class Devsim:
             if time.monotonic() > deadline:
                 fail("the device simulator did not get ready within 60 s")
             time.sleep(0.05)
+
+    def events(self):
+        """The transcript's events so far; a line still being written is left for later."""
+        if not os.path.exists(self.transcript):
+            return []
+        with open(self.transcript, encoding="utf-8") as file:
+            lines = file.read().split("\n")
+        return [json.loads(line) for line in lines[:-1] if line.strip()]
+
+    def settled_events(self):
+        """The events once every port the program opened is seen closed (the simulator sees a
+        close a moment after it was made), within a generous bound."""
+        deadline = time.monotonic() + 30
+        while True:
+            events = self.events()
+            opens = sum(1 for event in events if event.get("event") == "open")
+            closes = sum(1 for event in events if event.get("event") == "close")
+            if opens == closes:
+                return events
+            if time.monotonic() > deadline:
+                fail(f"the simulator saw {opens} opens but {closes} closes within 30 s")
+            time.sleep(0.05)
+
+    def ports_opened(self, since):
+        """The ports the program opened after the first `since` settled events."""
+        return sorted({event["port"] for event in self.settled_events()[since:]
+                       if event.get("event") == "open"})
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)

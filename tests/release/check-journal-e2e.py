@@ -7,6 +7,9 @@ run, the converters after the restores against the bench before, and the console
   check-journal-e2e.py restored <bench before> <bench now>
   check-journal-e2e.py unfinished <protokoll.json> <serial before>
   check-journal-e2e.py csv <protokoll.csv> <protokoll.json>
+  check-journal-e2e.py config-tool <bench>   (prints a configuration tool's serial number, port)
+  check-journal-e2e.py opened-only <transcript.jsonl> <port> <setzen report> <bench before>
+                       <bench now>
 """
 import csv
 import io
@@ -122,6 +125,34 @@ def restored(before_path, now_path):
     return failures
 
 
+def config_tool(bench_path):
+    for converter in load(bench_path)["converters"]:
+        if (converter.get("device") or {}).get("kind") == "kpe":
+            print(converter["serialNumber"], converter["comPort"])
+            return []
+    return ["the bench has no configuration tool"]
+
+
+def opened_only(transcript_path, port, report_path, before_path, now_path):
+    """setzen --serial of the converter on `port`: only that port opened, only it written."""
+    failures = []
+    with open(transcript_path, encoding="utf-8") as file:
+        events = [json.loads(line) for line in file if line.strip()]
+    opened = sorted({event["port"] for event in events if event.get("event") == "open"})
+    if opened != [int(port)]:
+        failures.append(f"ports opened: {opened}, expected only {port}")
+    converters = load(report_path)["converters"]
+    if len(converters) != 1 or converters[0]["comPort"] != int(port) or \
+            converters[0]["outcome"] != "written" or not converters[0]["identifiedAfter"]:
+        failures.append(f"the report is not of one converter written and identified on {port}: "
+                        f"{json.dumps(converters)}")
+    for index, (old, new) in enumerate(zip(load(before_path)["converters"],
+                                           load(now_path)["converters"])):
+        if old.get("comPort") != int(port) and converter_view(old) != converter_view(new):
+            failures.append(f"converter {index} was not selected but changed")
+    return failures
+
+
 def unfinished(report_path, serial):
     report = load(report_path)
     matching = [e for e in report["entries"] if e["serialBefore"] == serial]
@@ -193,7 +224,8 @@ def csv_export(csv_path, report_path):
 def main():
     command, arguments = sys.argv[1], sys.argv[2:]
     failures = {"entries": entries, "rewritten": rewritten, "restored": restored,
-                "unfinished": unfinished, "csv": csv_export}[command](*arguments)
+                "unfinished": unfinished, "csv": csv_export, "config-tool": config_tool,
+                "opened-only": opened_only}[command](*arguments)
     for failure in failures:
         print(f"journal e2e ({command}): {failure}", file=sys.stderr)
     sys.exit(1 if failures else 0)

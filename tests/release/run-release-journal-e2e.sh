@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The journal as a technician meets it, with the programs from the release zip under Wine on the
 # simulator's bench: "QV setzen" in the dialog journals every converter it rewrites, and
-# "pelvaro-cli wiederherstellen" puts each one back as the bench file had it; a journal folder
+# "pelvaro-cli wiederherstellen" puts each one back as the bench file had it, opening no COM
+# port; "pelvaro-cli setzen --serial" of one converter opens only its port; a journal folder
 # that cannot be written stops every write; a program killed in its programming call leaves an
 # entry that "protokoll" shows as unfinished; "protokoll --csv" gives every entry and every field
 # of its records as "protokoll --json" does. The user's journal folder of the Wine prefix is
@@ -63,8 +64,24 @@ for serial in $(python3 "$here/check-journal-e2e.py" rewritten "$work/bench-befo
     wine "$cli" wiederherstellen --serial "$serial" --json >"$work/restore.json" || rc=$?
     pelvaro_stop_devsim "$work/transcript.jsonl"
     [ "$rc" = 0 ] || fail "wiederherstellen --serial $serial ended with $rc: $(cat "$work/restore.json")"
+    # An undo asks no device.
+    ! grep -q '"event":"open"' "$work/transcript.jsonl" ||
+        fail "wiederherstellen --serial $serial opened a COM port"
 done
 python3 "$here/check-journal-e2e.py" restored "$work/bench-before.json" "$work/bench.json"
+
+echo "== setzen --serial of one configuration tool asks only its device"
+read -r one_serial one_port < <(python3 "$here/check-journal-e2e.py" config-tool "$work/bench.json")
+cp "$work/bench.json" "$work/bench-restored.json"
+rm -f "$work/transcript.jsonl"
+serve "$work/bench.json"
+rc=0
+wine "$cli" setzen --serial "$one_serial" --json >"$work/setzen-one.json" || rc=$?
+pelvaro_stop_devsim "$work/transcript.jsonl"
+[ "$rc" = 0 ] || fail "setzen --serial $one_serial ended with $rc: $(cat "$work/setzen-one.json")"
+python3 "$here/check-journal-e2e.py" opened-only "$work/transcript.jsonl" "$one_port" \
+    "$work/setzen-one.json" "$work/bench-restored.json" "$work/bench.json" ||
+    fail "setzen --serial $one_serial opened other ports than COM$one_port"
 
 echo "== protokoll --csv: the rewrites and the restores as a spreadsheet reads them"
 wine "$cli" protokoll --csv >"$work/protokoll.csv"
