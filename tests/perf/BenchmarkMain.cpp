@@ -27,9 +27,11 @@
 #include "DevsimProcess.h"
 #include "Floors.h"
 #include "InMemoryConverterBench.h"
+#include "PausingView.h"
 #include "PosixPortDriver.h"
 #include "SerialPort.h"
 #include "StationTiming.h"
+#include "UndoTiming.h"
 
 namespace perf {
 namespace {
@@ -154,36 +156,6 @@ struct RowResult {
                              : std::to_string(least) + ".." + std::to_string(most);
     }
 };
-
-// The dialog's view without a window: the scan's pauses are real, everything else is dropped.
-class PausingView final : public IDeviceView {
-public:
-    explicit PausingView(TimeTally& tally) : m_tally(tally) {}
-
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
-    void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {
-        ++messages;
-    }
-    void Sleep(std::uint32_t milliseconds) override {
-        const Clock::time_point start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        m_tally.AddPause(milliseconds, Clock::now() - start);
-    }
-    bool CloseRequested() override { return false; }
-
-    int messages = 0;
-
-private:
-    TimeTally& m_tally;
-};
-
-using PortAnswers = std::map<std::int32_t, std::optional<std::uint32_t>>;
 
 // Makes the program's identifiers and keeps every port's answer for the check; the ports are
 // identified on threads of their own, so the answers are kept under a lock.
@@ -452,6 +424,7 @@ int Run(const Options& options) {
     // The scans identify their ports side by side, so their driver calls are not counted (their
     // sums would exceed the wall time); only the scan's own pauses are.
     std::vector<RowResult> scanRows;
+    std::vector<UndoRow> undoRows;
     for (const ScanBench& bench : options.scanRuns > 0 ? scanBenches : std::vector<ScanBench>{}) {
         DevsimProcess scanSimulator(options.devsim, {"--bench", bench.file, "--links", "{}/scan"});
         if (!scanSimulator.WaitUntilReady()) {
@@ -477,10 +450,14 @@ int Run(const Options& options) {
             });
         }
         scanRows.push_back(row);
+        if (!RunUndoTiming(bench.file, bench.setup, bench.expected, scanPorts, options.scanRuns,
+                           undoRows))
+            allCorrect = false;
     }
 
     PrintTables(rows);
     PrintScanTable(scanRows);
+    PrintUndoTable(undoRows);
 
     // The station, on the program's own identifiers and the same devices.
     std::vector<StationKind> stationKinds;
