@@ -26,6 +26,7 @@
 #include "PosixJournalStore.h"
 #include "RecordRestore.h"
 #include "RestoreOffers.h"
+#include "SilentView.h"
 
 namespace {
 
@@ -58,21 +59,6 @@ Measured InChild(const std::function<bool()>& work) {
     }
     return measured;
 }
-
-// Shows nothing: the restore's probe is measured, not its messages.
-class SilentView final : public IDeviceView {
-public:
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
-    void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {}
-    void Sleep(std::uint32_t) override {}
-    bool CloseRequested() override { return false; }
-};
 
 // A scan's finding of one converter: its row, the serial number listed and the record and chip
 // read.
@@ -134,7 +120,7 @@ int main() {
             state.eeprom = written.fields;
             state.chipId = 0x10000000u + kEntries - 1;
             bench.AddConverter(state);
-            SilentView view;
+            perf::SilentView view;
             CLatin1Codec codec;
             NoIdentifiers identifiers;
             ScanResult scan;

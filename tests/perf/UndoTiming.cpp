@@ -15,6 +15,7 @@
 #include "MemoryJournal.h"
 #include "PausingView.h"
 #include "RecordRestore.h"
+#include "SilentView.h"
 
 namespace perf {
 namespace {
@@ -44,20 +45,6 @@ private:
         const PortAnswers& m_answers;
     };
     const PortAnswers& m_answers;
-};
-
-class SilentView final : public IDeviceView {
-public:
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
-    void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {}
-    void Sleep(std::uint32_t) override {}
-    bool CloseRequested() override { return false; }
 };
 
 double WallMs(const std::function<bool()>& body, bool& correct) {
