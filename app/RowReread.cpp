@@ -18,9 +18,12 @@ const RowToReread* Wanted(const std::vector<RowToReread>& rows, std::uint32_t in
     return found == rows.end() ? nullptr : &*found;
 }
 
-// A row as the scan before listed it, shown again.
+// A row as the scan before listed it, shown again: nothing of it was asked or shown this time.
 void ShowAsBefore(IDeviceView& view, const ScannedConverter& kept, ScanResult& scan) {
     ScannedConverter& shown = scan.converters.emplace_back(kept);
+    shown.messages.clear();
+    shown.attempts.clear();
+    if (shown.kindSource == KindSource::Identified) shown.kindSource = KindSource::LastScan;
     view.InsertItem(shown.row, shown.columns[kColumnPort]);
     for (int column = kColumnType; column <= kColumnSerial; ++column) {
         const std::wstring& text = shown.columns[static_cast<std::size_t>(column)];

@@ -83,7 +83,10 @@ TEST_F(RowRereadTest, RestoreReadsAgainOnlyItsConverterAndKeepsTheKindOfTheScanB
     EXPECT_TRUE(restored.attempts.empty());
     for (const std::size_t kept : {0u, 2u}) {
         EXPECT_EQ(after.converters[kept].columns, before.converters[kept].columns) << kept;
-        EXPECT_EQ(after.converters[kept].kindSource, KindSource::Identified) << kept;
+        EXPECT_EQ(after.converters[kept].typeCode, before.converters[kept].typeCode) << kept;
+        // Not asked again: its kind is the scan before's, and no attempt is this scan's.
+        EXPECT_EQ(after.converters[kept].kindSource, KindSource::LastScan) << kept;
+        EXPECT_THAT(after.converters[kept].attempts, IsEmpty()) << kept;
     }
     // The list shows every row, the kept ones as before.
     ASSERT_THAT(view.rows, SizeIs(3));
@@ -145,6 +148,20 @@ TEST_F(RowRereadTest, AChipThatIsNoLongerTheOneReadBeforeKeepsNoKind) {
     EXPECT_EQ(after.converters.at(1).kindSource, KindSource::NotAsked);
     EXPECT_EQ(after.converters[1].columns[kColumnType], L"");
     EXPECT_EQ(after.converters[1].chipId, 0x11110001u);
+}
+
+TEST_F(RowRereadTest, ARowKeptFromTheScanBeforeShowsItsMessagesNoMoreThanOnce) {
+    bench.SetFailure(2, ConverterOperation::Read, true);
+    const ScanResult before = RunDeviceScan(Services());
+    ASSERT_THAT(before.converters.at(2).messages, SizeIs(1));
+    const std::size_t boxes = view.messageBoxes.size();
+
+    const ScanResult after = RereadRows(Services(), before, {{0, false, kDeviceTypeNone}});
+
+    EXPECT_THAT(after.converters.at(2).messages, IsEmpty());
+    EXPECT_EQ(view.messageBoxes.size(), boxes);
+    EXPECT_TRUE(after.converters[2].failure.has_value());
+    EXPECT_EQ(bench.OpenCount(2), 1);
 }
 
 TEST_F(RowRereadTest, ARewriteOfOneConverterIdentifiesOnlyItsPortBeforeAndAfter) {
