@@ -118,7 +118,8 @@ Befehle:
   wiederherstellen
            Schreibt in den Wandler mit der Seriennummer S (so wie er sie jetzt hat) die
            Werte zurück, die er vor Pelvaros letztem Schreiben hatte, aus dem Protokoll;
-           nur wenn er noch genau das hält, was damals geschrieben wurde.
+           nur wenn er noch genau das hält, was damals geschrieben wurde. Fragt kein
+           Gerät ab; danach wird nur dieser Wandler erneut gelesen.
   protokoll
            Zeigt das Protokoll: Zeit, Seriennummer vorher und nachher, Gerät, Ergebnis;
            "unvollendet", wo das Programm während des Schreibens beendet wurde.
