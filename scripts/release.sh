@@ -288,6 +288,11 @@ mkdir -p dist
 if $make_zip; then
     zip_from=archive
     if tree_is_commit; then zip_from=tree; fi
+    if [ "$zip_from" = tree ]; then
+        echo "release: the zip's programs from build/windows (the work tree is HEAD's tree)"
+    else
+        echo "release: the zip's programs built from HEAD's tree in a scratch folder"
+    fi
     build_release "$scratch/release" "$scratch/$name.zip" "$zip_from"
     mv -f "$scratch/$name.zip" "dist/$name.zip"
     echo "release: dist/$name.zip ($(git rev-parse --short "$commit"))"
