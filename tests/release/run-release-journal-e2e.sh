@@ -148,10 +148,9 @@ for _ in $(seq 1 1200); do
     sleep 0.05
 done
 [ "$held" = 1 ] || fail "the programming call was not reached"
-# Its Wine process, as a power loss or the task manager would end it; only this test's: no other
-# test runs a pelvaro-cli.exe from a folder pelvaro-e2e, and the zip's other tests that do wait
-# for this one (the release prefix's lock).
-pkill -9 -f 'pelvaro-e2e.pelvaro-cli\.exe setzen' || true
+# Its Wine process, as a power loss or the task manager would end it; only this run's, found by
+# its own scratch folder: another test command on the same machine runs this test too.
+pkill -9 -f "$(basename "$work").run.pelvaro-e2e.pelvaro-cli\.exe setzen" || true
 wait "$killed" || true
 pelvaro_stop_devsim "$work/transcript.jsonl"
 wine "$cli" protokoll --json >"$work/protokoll.json"
