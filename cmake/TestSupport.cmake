@@ -36,6 +36,12 @@ function(pelvaro_add_test_executable name)
     # was most of what the test programs cost to build. Names local to a test file must
     # therefore not clash with another file's of the same program.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    if(WIN32)
+        # Only the test programs' own code: -Og compiles their large unity files two fifths
+        # faster than -O2. The code under test, in the libraries, keeps the preset's -O2, the
+        # release zip's.
+        target_compile_options(${name} PRIVATE -Og)
+    endif()
     set(properties TIMEOUT 300)
     if(test_RESOURCE_LOCK)
         list(APPEND properties RESOURCE_LOCK ${test_RESOURCE_LOCK}

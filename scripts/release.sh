@@ -8,7 +8,11 @@
 #   (no option)   build both
 #   --zip-only    only the zip
 #   --deb-only    only the .deb
-#   --check       build twice in separate folders and compare (instead of writing dist/)
+#   --check       build twice in separate folders and compare (instead of writing dist/); when
+#                 the work tree is the commit's, its own build's zip is compared too
+# The zip's programs are the windows preset's (the images the Windows tests run), stripped: taken
+# from the work tree's build/windows when the work tree is HEAD's tree exactly, else built from
+# HEAD's tree in a scratch folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -64,23 +68,52 @@ extract_source() {
     git archive --format=tar "$commit" | tar -x -C "$source"
 }
 
-# Builds the zip from the commit in <work> and writes it to <zip>.
+# Whether the work tree is the commit's tree exactly: HEAD is still the commit, nothing changed,
+# nothing untracked that git does not ignore, no file whose changes git is told to overlook.
+tree_is_commit() {
+    [ "$(git rev-parse HEAD)" = "$commit" ] &&
+        [ -z "$(git status --porcelain --untracked-files=normal)" ] &&
+        [ -z "$(git ls-files -v | grep '^[a-zS]')" ]
+}
+
+# Builds the shipped Windows programs in the windows preset's folder of the tree <source>. They
+# are the very images the Windows tests run: the release compiles nothing of its own. --fresh
+# drops whatever the folder's cache holds beyond the preset; with the preset's settings ninja
+# then finds nothing to redo. The build's output is shown only when it fails.
+build_windows_programs() {
+    local source=$1 log=$2
+    if ! (cd "$source" && cmake --preset windows --fresh &&
+            cmake --build --preset windows --target pelvaro_release_programs -j "$(nproc)") \
+            >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "release: the Windows build of the shipped programs failed" >&2
+        exit 1
+    fi
+}
+
+# Builds the zip from the commit and writes it to <zip>, staged in <work>. <from> is "tree" for
+# the work tree's own build (build/windows, which the test command has just built for its
+# tests; only when the work tree is the commit's tree) or "archive" for the commit's tree
+# unpacked in <work>.
 build_release() {
-    local work=$1 zip=$2
-    local source="$work/source" build="$work/build" stage="$work/stage/$name"
-    extract_source "$work"
+    local work=$1 zip=$2 from=$3
+    local source stage="$work/stage/$name"
+    if [ "$from" = tree ]; then
+        source=$root
+    else
+        extract_source "$work"
+        source="$work/source"
+    fi
     mkdir -p "$stage"
-    # Neither where the tree lies nor when it was built may reach the images.
-    local prefix_map="-ffile-prefix-map=$source=. -ffile-prefix-map=$build=."
-    cmake -S "$source" -B "$build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
-        -DCMAKE_EXE_LINKER_FLAGS="-s" >/dev/null
-    cmake --build "$build" --target pelvaro_release_programs -j "$(nproc)" >/dev/null
+    build_windows_programs "$source" "$work/zip-build.log"
+    # The tests read the programs' symbols; the zip's copies go without them. strip would write
+    # its own time into the PE header unless SOURCE_DATE_EPOCH names one: 0, as the linker's
+    # --no-insert-timestamp leaves it.
     while read -r program; do
-        [ -n "$program" ] && cp "$program" "$stage/"
-    done <"$build/shipped-programs.txt"
+        [ -n "$program" ] || continue
+        SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip --strip-all \
+            -o "$stage/$(basename "$program")" "$program"
+    done <"$source/build/windows/shipped-programs.txt"
     # Notepad shows the umlauts right in UTF-8 with a byte order mark and CRLF line ends.
     {
         printf '\xEF\xBB\xBF'
@@ -89,6 +122,13 @@ build_release() {
     (cd "$stage" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) >SHA256SUMS)
     # Times in the zip are the commit's, entries sorted, permissions fixed.
     python3 "$root/scripts/reproducible-zip.py" "$epoch" "$work/stage" "$name" "$zip"
+    # Changed or committed meanwhile: then the tree's build may hold something else than the
+    # commit, so the zip is made from the commit's own tree after all.
+    if [ "$from" = tree ] && ! tree_is_commit; then
+        echo "release: the work tree changed during the build; building from HEAD's tree" >&2
+        rm -rf "$work/stage" "$zip"
+        build_release "$work" "$zip" archive
+    fi
 }
 
 # Builds the .deb from the commit in <work> and writes it to <deb>.
@@ -213,9 +253,21 @@ if $make_deb; then install_deb_packages; fi
 if $check; then
     differ=false
     for run in first second; do
-        if $make_zip; then build_release "$scratch/$run" "$scratch/$run.zip"; fi
+        if $make_zip; then build_release "$scratch/$run" "$scratch/$run.zip" archive; fi
         if $make_deb; then build_deb "$scratch/$run" "$scratch/$run.deb"; fi
     done
+    # The test command's zip comes from the work tree's own build when the tree is the commit's:
+    # that one must be the same bytes as well.
+    if $make_zip && tree_is_commit; then
+        build_release "$scratch/tree" "$scratch/tree.zip" tree
+        if cmp -s "$scratch/first.zip" "$scratch/tree.zip"; then
+            echo "release --check: the work tree's build gives the same zip"
+        else
+            echo "release --check: the work tree's build (build/windows) gives another zip" >&2
+            cmp "$scratch/first.zip" "$scratch/tree.zip" >&2 || true
+            differ=true
+        fi
+    fi
     for kind in zip deb; do
         if [ "$kind" = zip ] && ! $make_zip; then continue; fi
         if [ "$kind" = deb ] && ! $make_deb; then continue; fi
@@ -234,7 +286,14 @@ fi
 
 mkdir -p dist
 if $make_zip; then
-    build_release "$scratch/release" "$scratch/$name.zip"
+    zip_from=archive
+    if tree_is_commit; then zip_from=tree; fi
+    if [ "$zip_from" = tree ]; then
+        echo "release: the zip's programs from build/windows (the work tree is HEAD's tree)"
+    else
+        echo "release: the zip's programs built from HEAD's tree in a scratch folder"
+    fi
+    build_release "$scratch/release" "$scratch/$name.zip" "$zip_from"
     mv -f "$scratch/$name.zip" "dist/$name.zip"
     echo "release: dist/$name.zip ($(git rev-parse --short "$commit"))"
 fi

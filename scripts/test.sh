@@ -115,10 +115,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     # The server and its services end with the tests, however they end, before Xvfb does.
     trap pelvaro_end_wine EXIT
     # A test program that Wine once fails to start (seen under load, no output at all) gets one
-    # more run; a test that fails twice fails the suite. One test more than there are cores:
-    # the two chains of end-to-end tests (dialog prefix, console prefix) mostly wait.
+    # more run; a test that fails twice fails the suite. Two tests more than there are cores:
+    # the three chains of end-to-end tests (dialog prefix, console prefix, release prefix) mostly
+    # wait, and the short tests keep a slot of their own beside them.
     ctest --preset windows -j "$2" --repeat until-pass:2 2>&1 | tee "$3"' wine-tests "$root" \
-    "$((jobs + 1))" "$windows_tests_log" || windows_status=$?
+    "$((jobs + 2))" "$windows_tests_log" || windows_status=$?
 echo "== Windows tests took $((SECONDS - step_start)) s"
 [ "$windows_status" = 0 ] || exit 1
 

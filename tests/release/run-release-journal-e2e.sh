@@ -6,7 +6,8 @@
 # that cannot be written stops every write; a program killed in its programming call leaves an
 # entry that "protokoll" shows as unfinished; "protokoll --csv" gives every entry and every field
 # of its records as "protokoll --json" does. The user's journal folder of the Wine prefix is
-# emptied first: this test holds the COM-port lock, as every Wine test that writes does.
+# emptied first: this test holds its prefix's lock (the release prefix's, where the zip's other
+# window tests write too), as every Wine test that writes does.
 # Usage: run-release-journal-e2e.sh <zip> <stand-in dir> <devsim> <program_wine_e2e.exe> <bench>
 set -euo pipefail
 zip=$1 libraries=$2 devsim=$3 driver=$4 bench=$5
@@ -164,9 +165,9 @@ for _ in $(seq 1 1200); do
     sleep 0.05
 done
 [ "$held" = 1 ] || fail "the programming call was not reached"
-# Its Wine process, as a power loss or the task manager would end it; only this test's, since
-# the console tests run beside it in a Wine prefix of their own.
-pkill -9 -f 'pelvaro-e2e.pelvaro-cli\.exe setzen' || true
+# Its Wine process, as a power loss or the task manager would end it; only this run's, found by
+# its own scratch folder: another test command on the same machine runs this test too.
+pkill -9 -f "$(basename "$work").run.pelvaro-e2e.pelvaro-cli\.exe setzen" || true
 wait "$killed" || true
 pelvaro_stop_devsim "$work/transcript.jsonl"
 wine "$cli" protokoll --json >"$work/protokoll.json"
