@@ -16,6 +16,9 @@ PELVARO_BENCH="$(winepath -w "$work/bench.json")"
 export PELVARO_BENCH
 pelvaro_serve_bench "$devsim" "$bench" "$work/bench.json" "$work"
 folder="$(dirname "$exe")/pelvaro-instance"
+# The held console program of this run only, by its folder (Wine shows it as Z:\…\): another
+# test command on the same machine runs this test too.
+holder_pattern="$(printf '%s' "$folder" | sed 's/[][\.*^$+?(){}|]/\\&/g; s#/#.#g').pelvaro-cli\.exe setzen"
 
 status=0
 wine "$exe" || status=$?
@@ -46,7 +49,7 @@ if ! wait_for_file "$work/waiter.err" "wartet bis zu 120 Sekunden"; then
     status=1
 fi
 # Only this test's holder: the console tests run beside it in a Wine prefix of their own.
-pkill -9 -f 'pelvaro-instance.pelvaro-cli\.exe setzen' || true
+pkill -9 -f "$holder_pattern" || true
 wait "$holder" 2>/dev/null || true
 rc=0
 wait "$waiter" || rc=$?
@@ -62,7 +65,7 @@ PELVARO_STUB_HOLD_PROGRAM="$(winepath -w "$work")\\holding2" \
     wine "$folder/pelvaro-cli.exe" setzen --serial FT8D3E4F >/dev/null 2>&1 &
 holder=$!
 wait_for_file "$work/holding2" || { echo "no second hold" >&2; status=1; }
-pkill -9 -f 'pelvaro-instance.pelvaro-cli\.exe setzen' || true
+pkill -9 -f "$holder_pattern" || true
 wait "$holder" 2>/dev/null || true
 rc=0
 wine "$folder/pelvaro-cli.exe" liste >"$work/after.txt" 2>&1 || rc=$?
