@@ -62,8 +62,8 @@ private:
 
 bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers, const std::vector<PortName>& ports,
                                IIdentificationListener& listener,
-                               const IdentificationLimits& limits,
-                               const ThreadStarter& startThread) {
+                               const IdentificationLimits& limits, const ThreadStarter& startThread,
+                               const std::vector<std::uint32_t>& knownTypes) {
     // Declared first, so it outlives every thread that pushes into it.
     EventQueue events;
     RunningIdentifications running;
@@ -94,10 +94,14 @@ bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers, const std::vecto
                 if (*here != nullptr) stopIfRequested(*here);
             });
         IDeviceIdentifier& link = *identifier;
-        const auto identify = [&events, &link, portIndex, port] {
+        const std::uint32_t known =
+            portIndex < knownTypes.size() ? knownTypes[portIndex] : kDeviceTypeNone;
+        const auto identify = [&events, &link, portIndex, port, known] {
             PortIdentification outcome;
             outcome.port = port;
-            outcome.result = link.IdentifyDeviceType(port, outcome.type);
+            outcome.result = known != kDeviceTypeNone
+                                 ? link.ConfirmDeviceType(port, known, outcome.type)
+                                 : link.IdentifyDeviceType(port, outcome.type);
             events.Push({IdentificationEvent::Kind::PortDone, portIndex, outcome});
         };
         ++outstanding;

@@ -44,7 +44,10 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 // come in after the stop are not handed on. A port whose thread cannot be started is identified
 // on the calling thread, where the stop is asked after each of its attempts (and aborts it) and
 // again before the next port is begun. Every thread is joined before it returns.
+// `knownTypes`, where given for a port (by its index), is the kind its device was identified as
+// before, which its identifier asks first (IDeviceIdentifier::ConfirmDeviceType).
 bool IdentifyPortsConcurrently(IIdentifierFactory& identifiers, const std::vector<PortName>& ports,
                                IIdentificationListener& listener,
                                const IdentificationLimits& limits = {},
-                               const ThreadStarter& startThread = {});
+                               const ThreadStarter& startThread = {},
+                               const std::vector<std::uint32_t>& knownTypes = {});

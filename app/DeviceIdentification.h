@@ -35,6 +35,14 @@ public:
     // 0 with `type` set, or E_FAIL with `type` left as the caller put it. An empty name stands
     // for "no port" and fails at once.
     virtual HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) = 0;
+    // The same, asking first for `known`, the kind this device was identified as before: when it
+    // answers, nothing else is asked; otherwise every kind is asked in the table's order. An
+    // identifier may ask every kind in order instead, as this default does.
+    virtual HRESULT ConfirmDeviceType(const PortName& port, std::uint32_t known,
+                                      std::uint32_t& type) {
+        static_cast<void>(known);
+        return IdentifyDeviceType(port, type);
+    }
     // Callable from any thread: a running identification gives up at its next step, and every
     // later one fails. A port already open still gets its farewell before it is closed.
     virtual void Abort() = 0;
@@ -60,8 +68,11 @@ std::string_view RequiredDescription(std::uint32_t type);
 // hand-held unit, then a configuration tool). The first kind that answers wins; the port is left
 // closed in every case. `attemptEnded`, when given, is told after each attempt how it ended (a
 // successful one after its farewell).
+// With `known` (a kind of the table), that kind is asked first, as often as its row says; only
+// when it does not answer are all kinds asked in order.
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint32_t& type,
-                             const IIdentifierFactory::AttemptNotice& attemptEnded = {});
+                             const IIdentifierFactory::AttemptNotice& attemptEnded = {},
+                             std::uint32_t known = kDeviceTypeNone);
 
 // The kind's name in reports and the journal, from the table of kinds ("stick", "handUnit",
 // "configTool"); "none" for every other code.

@@ -15,6 +15,11 @@ HRESULT CDeviceIdentifier::IdentifyDeviceType(const PortName& port, std::uint32_
     return IdentifyDeviceOnPort(m_link, port, type, m_attemptNotice);
 }
 
+HRESULT CDeviceIdentifier::ConfirmDeviceType(const PortName& port, std::uint32_t known,
+                                             std::uint32_t& type) {
+    return IdentifyDeviceOnPort(m_link, port, type, m_attemptNotice, known);
+}
+
 void CDeviceIdentifier::Abort() {
     m_link.m_bAbort.store(1);
 }

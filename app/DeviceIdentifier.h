@@ -28,6 +28,8 @@ public:
     void ReportAttemptsTo(IIdentifierFactory::AttemptNotice notice);
 
     HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type) override;
+    HRESULT ConfirmDeviceType(const PortName& port, std::uint32_t known,
+                              std::uint32_t& type) override;
     void Abort() override;
     void PostPortTry(std::uint32_t portNumber) override;
 

@@ -94,11 +94,17 @@ ScanResult RereadRows(const WorkflowServices& services, const ScanResult& before
         const IdentifyWhich identify = [wanted](const ScannedConverter&) {
             return wanted->identify;
         };
-        if (const auto port = ListConverter(services, index, identify, bars, scan))
-            awaiting.push_back({static_cast<int>(index), *port});
+        const ScannedConverter& earlier = before.converters[index];
+        if (const auto port = ListConverter(services, index, identify, bars, scan)) {
+            // The same chip's device is asked first for the kind it answered before.
+            const ScannedConverter& now = scan.converters.back();
+            const bool known =
+                earlier.kindSource != KindSource::NotAsked && earlier.chipId == now.chipId;
+            awaiting.push_back(
+                {static_cast<int>(index), *port, known ? earlier.typeCode : kDeviceTypeNone});
+        }
         if (!wanted->identify)
-            KeepKnownKind(services, before.converters[index], wanted->journalKind,
-                          scan.converters.back());
+            KeepKnownKind(services, earlier, wanted->journalKind, scan.converters.back());
     }
     MarkSharedChipIds(scan);
     if (view.CloseRequested()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The scan after a write that touched a few converters: only those are read again (and, where
-// asked, their devices identified again); every other row stays as the scan before listed it.
+// asked, their devices identified again, each first asked for the kind the scan before found
+// for the same chip); every other row stays as the scan before listed it.
 // A restore asks no device at all, so it opens no serial port: the device kind it shows comes
 // from the scan before, for the same chip, or from the journal entry.
 #include <cstdint>

@@ -12,6 +12,7 @@ namespace {
 struct PortToIdentify {
     PortName port;
     std::vector<int> rows;
+    std::uint32_t knownType = kDeviceTypeNone;
     int attemptsEnded = 0;
 };
 
@@ -62,7 +63,7 @@ std::vector<PortToIdentify> GroupByPort(const std::vector<RowAwaitingIdentificat
         if (found != ports.end()) {
             found->rows.push_back(awaiting.row);
         } else {
-            ports.push_back({awaiting.port, {awaiting.row}});
+            ports.push_back({awaiting.port, {awaiting.row}, awaiting.knownType});
         }
     }
     return ports;
@@ -79,13 +80,17 @@ bool IdentifyAwaitingRows(const WorkflowServices& services,
                              kIdentificationAttempts);
 
     std::vector<PortName> names;
-    for (const PortToIdentify& port : ports) names.push_back(port.port);
+    std::vector<std::uint32_t> knownTypes;
+    for (const PortToIdentify& port : ports) {
+        names.push_back(port.port);
+        knownTypes.push_back(port.knownType);
+    }
     // Each attempt is kept under its port, for the rows that show it.
     CAttemptLog attempts(services.identifiers);
     const WorkflowServices identifying{services.view, services.library, services.codec, attempts,
                                        services.libraryProblem};
     CRowFiller filler(identifying, ports, bars, scan);
-    const bool finished = IdentifyPortsConcurrently(attempts, names, filler);
+    const bool finished = IdentifyPortsConcurrently(attempts, names, filler, {}, {}, knownTypes);
     for (const RowAwaitingIdentification& awaiting : rows)
         scan.converters[static_cast<std::size_t>(awaiting.row)].attempts =
             attempts.On(awaiting.port);

@@ -11,6 +11,8 @@
 struct RowAwaitingIdentification {
     int row;
     PortName port;  // not empty
+    // The kind its device was identified as before, asked first; none: every kind in order.
+    std::uint32_t knownType = kDeviceTypeNone;
 };
 
 // False when the user's close stopped it; rows whose port was not done by then stay incomplete.

@@ -28,6 +28,22 @@ const Bytes kStickAnswer = StickFrame(0x81, 2);
 const Bytes kTKProbe{0x01, 0x00, 0x01, 0x90};
 const Bytes kKPEProbe{0x02, 0x01, 0x01, 0x01, 0x03};
 
+// The kind of each opening, told by the probe it sent first.
+std::string OpeningsOf(const FakePortDriver& driver) {
+    std::string openings;
+    bool awaitingProbe = false;
+    for (const FakeEvent& e : driver.events) {
+        if (e.kind == FakeEvent::Kind::Open) awaitingProbe = true;
+        if (e.kind != FakeEvent::Kind::Write || !awaitingProbe) continue;
+        awaitingProbe = false;
+        openings += e.bytes == kStickProbe ? 'S'
+                    : e.bytes == kTKProbe  ? 'T'
+                    : e.bytes == kKPEProbe ? 'K'
+                                           : '?';
+    }
+    return openings;
+}
+
 // Which probes a device answers (and how often it lets a stick probe pass unanswered first).
 struct DeviceCase {
     const char* name;
@@ -47,21 +63,7 @@ class IdentifyDevice : public LinkTest, public ::testing::WithParamInterface<Dev
 protected:
     FakePort& port = driver.AddPort(kPort);
 
-    // The kind of each opening, told by the probe it sent first.
-    std::string Openings() const {
-        std::string openings;
-        bool awaitingProbe = false;
-        for (const FakeEvent& e : driver.events) {
-            if (e.kind == FakeEvent::Kind::Open) awaitingProbe = true;
-            if (e.kind != FakeEvent::Kind::Write || !awaitingProbe) continue;
-            awaitingProbe = false;
-            openings += e.bytes == kStickProbe ? 'S'
-                        : e.bytes == kTKProbe  ? 'T'
-                        : e.bytes == kKPEProbe ? 'K'
-                                               : '?';
-        }
-        return openings;
-    }
+    std::string Openings() const { return OpeningsOf(driver); }
 };
 
 TEST_P(IdentifyDevice, HandshakesInOrderFirstSuccessWinsPortLeftClosed) {
@@ -358,6 +360,76 @@ TEST_F(LinkTest, AbortDuringAnAttemptEndsTheIdentificationWithTheFarewell) {
     EXPECT_EQ(link.m_hPort, nullptr);
     EXPECT_EQ(attemptsEnded, 4) << "every attempt ends, the later ones at once";
 }
+
+// Asked again after a write, the device is first asked for the kind it answered before; only
+// when that kind does not answer are all kinds asked in the table's order.
+struct KnownKindCase {
+    const char* name;
+    std::uint32_t known;
+    std::vector<AnswerRule> answers;
+    HRESULT expectedResult;
+    std::uint32_t expectedType;
+    std::string expectedOpenings;  // as DeviceCase's
+};
+
+void PrintTo(const KnownKindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KnownKindFirst : public LinkTest, public ::testing::WithParamInterface<KnownKindCase> {
+protected:
+    FakePort& port = driver.AddPort(kPort);
+};
+
+TEST_P(KnownKindFirst, AsksTheKnownKindFirstThenEveryKindInOrder) {
+    const KnownKindCase& c = GetParam();
+    Respond(port, c.answers);
+    std::uint32_t type = kUntouched;
+    std::size_t attemptsEnded = 0;
+    const auto attemptEnded = [&](const IdentificationAttempt&) { ++attemptsEnded; };
+
+    EXPECT_EQ(IdentifyDeviceOnPort(link, Com(kPort), type, attemptEnded, c.known),
+              c.expectedResult);
+
+    EXPECT_EQ(type, c.expectedType);
+    EXPECT_EQ(OpeningsOf(driver), c.expectedOpenings);
+    EXPECT_EQ(attemptsEnded, c.expectedOpenings.size());
+    EXPECT_EQ(driver.Count(FakeEvent::Kind::Close), c.expectedOpenings.size());
+    ExpectSaidGoodbye(kPort);
+    EXPECT_EQ(link.m_hPort, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KnownKindFirst,
+    ::testing::Values(
+        KnownKindCase{"ConfigurationToolConfirmed",
+                      4,
+                      {{kKPEProbe, {Chunk(KPEWire(0x81, {}))}}},
+                      S_OK,
+                      4,
+                      "K"},
+        KnownKindCase{
+            "HandHeldUnitConfirmed", 3, {{kTKProbe, {Chunk(TKWire(0x02, {0x10}))}}}, S_OK, 3, "T"},
+        KnownKindCase{"StickAnsweringOnlyItsSecondOpening",
+                      1,
+                      {{kStickProbe, {Chunk(kStickAnswer)}, /*ignore=*/1}},
+                      S_OK,
+                      1,
+                      "SS"},
+        KnownKindCase{"NowAnotherKindIsFoundInOrder",
+                      4,
+                      {{kTKProbe, {Chunk(TKWire(0x02, {0x10}))}}},
+                      S_OK,
+                      3,
+                      "KSST"},
+        KnownKindCase{"SilentNowAsksEveryKind", 4, {}, E_FAIL, kUntouched, "KSSTK"},
+        KnownKindCase{"NoKnownKindAsksInOrder",
+                      0,
+                      {{kKPEProbe, {Chunk(KPEWire(0x81, {}))}}},
+                      S_OK,
+                      4,
+                      "SSTK"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(RequiredDescription, TableOfTypeCodes) {
     EXPECT_EQ(RequiredDescription(0), "");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "DescriptorRewrite.h"
 #include "DeviceScan.h"
@@ -180,6 +181,9 @@ TEST_F(RowRereadTest, ARewriteOfOneConverterIdentifiesOnlyItsPortBeforeAndAfter)
     EXPECT_EQ(run.converters[0].leftAlone, LeftAloneReason::NotSelected);
     EXPECT_EQ(bench.ProgramCount(0), 0);
     EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(2), Com(2)));
+    // The second time, the kind the first found is asked first.
+    EXPECT_EQ(identifiers.KnownKindsAsked(),
+              (std::map<PortName, std::uint32_t>{{Com(2), kDeviceTypeHandUnit}}));
     const ScannedConverter& rewritten = run.closingScan.converters.at(1);
     EXPECT_EQ(rewritten.kindSource, KindSource::Identified);
     EXPECT_EQ(rewritten.columns[kColumnSerial], L"QV4D5E6F");

@@ -48,6 +48,12 @@ public:
     // Ports whose identification answers only once it is aborted (within a generous bound).
     std::set<PortName> waitForAbortOn;
 
+    // The kind each port's device was last asked to confirm first; absent: never.
+    std::map<PortName, std::uint32_t> KnownKindsAsked() const {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_known;
+    }
+
     // Abort calls on any of its identifiers.
     int AbortCalls() const {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -98,6 +104,14 @@ private:
             type = found->second;
             return S_OK;
         }
+        HRESULT ConfirmDeviceType(const PortName& port, std::uint32_t known,
+                                  std::uint32_t& type) override {
+            {
+                std::lock_guard<std::mutex> hold(m_script.m_mutex);
+                m_script.m_known[port] = known;
+            }
+            return IdentifyDeviceType(port, type);
+        }
         void Abort() override {
             {
                 std::lock_guard<std::mutex> hold(m_script.m_mutex);
@@ -121,6 +135,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_abortArrived;
     std::vector<PortName> m_asked;
+    std::map<PortName, std::uint32_t> m_known;
     int m_abortedWhileWaiting = 0;
     int m_abortCalls = 0;
 };

@@ -97,7 +97,8 @@ bool RunUndoTiming(const std::string& file, const BenchSetup& setup, const PortA
                     {},
                     {}};
     UndoRow serial{"setzen --serial of the configuration tool on " + bench,
-                   listingFloor + 2 * IdentificationFloorMs(Behind::ConfigTool),
+                   // The identification, then after the write the kind found asked first.
+                   listingFloor + IdentificationFloorMs(Behind::ConfigTool) + kSizedAnswerMs,
                    2 * scanFloor,
                    {},
                    {}};
