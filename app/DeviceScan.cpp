@@ -166,11 +166,6 @@ ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& 
             awaiting.push_back({ToListIndex(index), *port});
         }
     }
-    MarkSharedChipIds(scan);
-    if (view.CloseRequested()) {
-        scan.stopped = true;
-        return scan;
-    }
-    scan.stopped = !IdentifyAwaitingRows(services, awaiting, bars, scan);
+    FinishScan(services, awaiting, bars, scan);
     return scan;
 }

@@ -106,11 +106,6 @@ ScanResult RereadRows(const WorkflowServices& services, const ScanResult& before
         if (!wanted->identify)
             KeepKnownKind(services, earlier, wanted->journalKind, scan.converters.back());
     }
-    MarkSharedChipIds(scan);
-    if (view.CloseRequested()) {
-        scan.stopped = true;
-        return scan;
-    }
-    scan.stopped = !IdentifyAwaitingRows(services, awaiting, bars, scan);
+    FinishScan(services, awaiting, bars, scan);
     return scan;
 }

@@ -96,3 +96,11 @@ bool IdentifyAwaitingRows(const WorkflowServices& services,
             attempts.On(awaiting.port);
     return finished;
 }
+
+void FinishScan(const WorkflowServices& services,
+                const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars,
+                ScanResult& scan) {
+    MarkSharedChipIds(scan);
+    scan.stopped =
+        services.view.CloseRequested() || !IdentifyAwaitingRows(services, rows, bars, scan);
+}

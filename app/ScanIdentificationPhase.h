@@ -20,3 +20,10 @@ struct RowAwaitingIdentification {
 bool IdentifyAwaitingRows(const WorkflowServices& services,
                           const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars,
                           ScanResult& scan);
+
+// A scan's end once its converters are read: the chip IDs that tell no converter apart marked,
+// then, unless the user's close came first, the awaiting rows identified; `scan.stopped` says
+// whether the close ended it.
+void FinishScan(const WorkflowServices& services,
+                const std::vector<RowAwaitingIdentification>& rows, CScanBars& bars,
+                ScanResult& scan);

@@ -5,22 +5,16 @@
 #include <string>
 #include <thread>
 
-#include "DeviceView.h"
+#include "SilentView.h"
 #include "TimeTally.h"
 
 namespace perf {
 
-class PausingView final : public IDeviceView {
+// The silent view with the scan's pauses real and its messages counted.
+class PausingView final : public SilentView {
 public:
     explicit PausingView(TimeTally& tally) : m_tally(tally) {}
 
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
     void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {
         ++messages;
     }
@@ -29,7 +23,6 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         m_tally.AddPause(milliseconds, Clock::now() - start);
     }
-    bool CloseRequested() override { return false; }
 
     int messages = 0;
 

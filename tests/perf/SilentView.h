@@ -8,7 +8,7 @@
 
 namespace perf {
 
-class SilentView final : public IDeviceView {
+class SilentView : public IDeviceView {
 public:
     void DeleteAllItems() override {}
     void InsertItem(int, const std::wstring&) override {}
