@@ -63,13 +63,13 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     const std::wstring& current = scanned.columns[kColumnDescription];
     const std::wstring& required = scanned.columns[kColumnRequiredDescription];
     result.listedSerial = scanned.columns[kColumnSerial];
-    // Exact comparison, letter case included: a description that differs only in case is still
-    // not the one the device requires.
     // A converter not selected was not identified either.
     if (!IsSelected(walk.options, result.listedSerial)) {
         result.leftAlone = LeftAloneReason::NotSelected;
         return result;
     }
+    // Exact comparison, letter case included: a description that differs only in case is still
+    // not the one the device requires.
     if (required.empty() || required == current || !scanned.record) {
         result.leftAlone = required.empty() || !scanned.record ? LeftAloneReason::NoDeviceKnown
                                                                : LeftAloneReason::AlreadyRequired;
