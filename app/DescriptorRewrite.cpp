@@ -20,22 +20,6 @@ struct Walk {
     bool journalFailed = false;
 };
 
-// The required description as the EEPROM will hold it; nothing (and a message) when it cannot be
-// stored whole: cutting it would leave the converter announcing a device that does not exist.
-bool EncodeRequiredDescription(const WorkflowServices& services, int row,
-                               const std::wstring& required, std::string& bytes,
-                               ConverterWriteResult& result) {
-    const bool encoded =
-        services.codec.Encode(required, bytes) && bytes.find('\0') == std::string::npos;
-    if (encoded && bytes.size() < FtProgramStrings::kDescriptionSize) return true;
-    ShowAndKeep(services.view, result.messages,
-                {kTextRewriteCaption,
-                 encoded ? DescriptionTooLongText(row, required)
-                         : DescriptionNotEncodableText(row, required),
-                 kWarningBoxStyle});
-    return false;
-}
-
 bool IsSelected(const RewriteOptions& options, const std::wstring& serial) {
     return options.serials.empty() || std::find(options.serials.begin(), options.serials.end(),
                                                 serial) != options.serials.end();
@@ -60,9 +44,9 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
 
     ConverterWriteResult result;
     result.row = row;
-    const std::wstring& current = scanned.columns[kColumnDescription];
-    const std::wstring& required = scanned.columns[kColumnRequiredDescription];
-    result.listedSerial = scanned.columns[kColumnSerial];
+    // The kind's description as the EEPROM holds it (8-bit, checked to fit by the kinds' table).
+    const std::string_view required = RequiredDescription(scanned.typeCode);
+    result.listedSerial = SerialNumberOf(scanned, walk.services.codec);
     // A converter not selected was not identified either.
     if (!IsSelected(walk.options, result.listedSerial)) {
         result.leftAlone = LeftAloneReason::NotSelected;
@@ -70,7 +54,7 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     }
     // Exact comparison, letter case included: a description that differs only in case is still
     // not the one the device requires.
-    if (required.empty() || required == current || !scanned.record) {
+    if (required.empty() || !scanned.record || required == scanned.record->description) {
         result.leftAlone = required.empty() || !scanned.record ? LeftAloneReason::NoDeviceKnown
                                                                : LeftAloneReason::AlreadyRequired;
         return result;
@@ -81,11 +65,6 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
         return result;
     }
 
-    std::string description;
-    if (!EncodeRequiredDescription(walk.services, row, required, description, result)) {
-        result.outcome = WriteOutcome::DescriptionNotStorable;
-        return result;
-    }
     if (walk.services.library == nullptr) {
         result.outcome = WriteOutcome::OpenFailed;
         return result;
@@ -103,7 +82,7 @@ ConverterWriteResult RewriteConverter(Walk& walk, const ScannedConverter& scanne
     };
     plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
                       ConverterWriteResult& decided) {
-        return DecideMakerForm(now.record, description, scanned.typeCode, scanned.port, entry,
+        return DecideMakerForm(now.record, required, scanned.typeCode, scanned.port, entry,
                                decided);
     };
     if (!WriteConverter(*walk.services.library, walk.journal, plan, BarAndBoxes(view), result))
@@ -144,8 +123,8 @@ WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJo
             for (int rest = scanned.row; rest < count; ++rest) {
                 ConverterWriteResult notReached;
                 notReached.row = rest;
-                notReached.listedSerial =
-                    lastScan.converters[static_cast<std::size_t>(rest)].columns[kColumnSerial];
+                notReached.listedSerial = SerialNumberOf(
+                    lastScan.converters[static_cast<std::size_t>(rest)], services.codec);
                 notReached.outcome = WriteOutcome::NotReached;
                 run.converters.push_back(std::move(notReached));
             }
@@ -163,7 +142,7 @@ WriteRunResult RunDescriptorRewrite(const WorkflowServices& services, IRewriteJo
         // Only the converters selected are read and identified again.
         std::vector<RowToReread> selected;
         for (const ScannedConverter& scanned : lastScan.converters)
-            if (IsSelected(options, scanned.columns[kColumnSerial]))
+            if (IsSelected(options, SerialNumberOf(scanned, services.codec)))
                 selected.push_back({scanned.row, true});
         run.closingScan = RereadRows(services, lastScan, selected);
     }

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "ConverterSession.h"
 #include "EepromRecord.h"
-#include "FtProgramData.h"
 #include "ScanBars.h"
 #include "ScanIdentificationPhase.h"
 #include "UserTexts.h"
@@ -19,12 +16,6 @@ namespace {
 // Converter counts come from a library we do not control; the list and the bars count in int.
 int ToListIndex(std::uint32_t value) {
     return static_cast<int>(std::min<std::uint32_t>(value, INT_MAX));
-}
-
-// A cell of the list, kept in the scan's result as shown.
-void SetCell(IDeviceView& view, ScannedConverter& scanned, int column, const std::wstring& text) {
-    scanned.columns[static_cast<std::size_t>(column)] = text;
-    view.SetItemText(scanned.row, column, text);
 }
 
 void ShowFtError(IDeviceView& view, ScannedConverter& scanned, const wchar_t* text) {
@@ -39,9 +30,8 @@ std::optional<PortName> ListConverter(const WorkflowServices& services, std::uin
     IDeviceView& view = services.view;
     ScannedConverter& scanned = scan.converters.emplace_back();
     scanned.row = ToListIndex(index);
-    scanned.columns[kColumnPort] = PortUnknownText(index);
     view.Sleep(50);
-    view.InsertItem(scanned.row, scanned.columns[kColumnPort]);
+    view.ConverterAppended(scanned);
 
     ConverterRead read = ReadConverter(*services.library, static_cast<std::int32_t>(index));
     scanned.failure = read.failure;
@@ -50,18 +40,14 @@ std::optional<PortName> ListConverter(const WorkflowServices& services, std::uin
     if (read.reading) {
         scanned.record = read.reading->record;
         scanned.chipId = read.reading->chipId;
-        SetCell(view, scanned, kColumnSerial, services.codec.Decode(scanned.record->serialNumber));
-        SetCell(view, scanned, kColumnDescription,
-                services.codec.Decode(scanned.record->description));
         if (read.portAnswer) {
             scanned.port = *read.portAnswer;
-            SetCell(view, scanned, kColumnPort,
-                    scanned.port.IsEmpty() ? std::wstring(kTextNoPortFound)
-                                           : PortText(index, scanned.port));
+            scanned.portAnswered = true;
         }
+        view.ConverterRead(scanned);
     }
     if (read.failure && read.failure->call == LibraryCall::ReadEeprom) {
-        // Not shown in the list's cells, which stay as for any converter that could not be read.
+        // Not shown in the list, which shows it as any converter that could not be read.
         scanned.contentsUnreadable = true;
         scanned.chipId = read.unreadableChipId;
         if (read.portAnswer) scanned.port = *read.portAnswer;
@@ -101,48 +87,25 @@ void MarkSharedChipIds(ScanResult& scan) {
     }
 }
 
-std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size) {
-    const void* zero = std::memchr(buffer, '\0', size);
-    const std::size_t length =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : size;
-    return codec.Decode(std::string_view(buffer, length));
-}
-
-std::wstring PortUnknownText(std::uint32_t index) {
-    return std::to_wstring(index) + L" Port: x";
-}
-
-std::wstring PortText(std::uint32_t index, const PortName& port) {
-    const std::optional<std::int32_t> number = port.ComNumber();
-    return std::to_wstring(index) + L" Port: " +
-           (number ? std::to_wstring(*number) : port.WideText());
-}
-
-std::wstring NumberText(std::int32_t number) {
-    return std::to_wstring(number);
-}
-
 void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,
                         std::uint32_t type) {
     const bool identified = !FAILED(result);
     scanned.typeCode = identified ? type : kDeviceTypeNone;
     scanned.kindSource = KindSource::Identified;
-    SetCell(services.view, scanned, kColumnRequiredDescription,
-            identified ? services.codec.Decode(RequiredDescription(type)) : std::wstring());
-    SetCell(services.view, scanned, kColumnType,
-            NumberText(static_cast<std::int32_t>(scanned.typeCode)));
+    services.view.DeviceKindKnown(scanned);
 }
 
 void ShowKnownKind(const WorkflowServices& services, ScannedConverter& scanned, std::uint32_t type,
                    KindSource source) {
-    ShowIdentification(services, scanned, S_OK, type);
+    scanned.typeCode = type;
     scanned.kindSource = source;
+    services.view.DeviceKindKnown(scanned);
 }
 
 ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& identify) {
     ScanResult scan;
     IDeviceView& view = services.view;
-    view.DeleteAllItems();
+    view.ListCleared();
     if (services.library == nullptr) {
         // Without the vendor's libraries the list would stay empty without a word.
         const std::wstring text =

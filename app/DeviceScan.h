@@ -1,6 +1,6 @@
 #pragma once
-// The device scan: one row per attached converter with its number and COM port, device type,
-// current description, required description and serial number, while the bars show progress.
+// The device scan: one row per attached converter with its number, record, chip ID and port and
+// the device behind it, while the bars show progress.
 // First every converter is read in turn through the library, then the devices behind all COM
 // ports found are identified at the same time.
 #include <cstdint>
@@ -14,13 +14,6 @@
 #include "DeviceIdentification.h"
 #include "DeviceView.h"
 #include "ScanResult.h"
-
-// Columns of the device list.
-inline constexpr int kColumnPort = 0;
-inline constexpr int kColumnType = 1;
-inline constexpr int kColumnDescription = 2;
-inline constexpr int kColumnRequiredDescription = 3;
-inline constexpr int kColumnSerial = 4;
 
 // What the workflows work with. `library` is null when the vendor libraries could not be loaded;
 // `libraryProblem` then says why (a general text is shown when it is empty).
@@ -45,12 +38,11 @@ ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& 
 // Marks each converter whose chip ID another converter of the scan reported too.
 void MarkSharedChipIds(ScanResult& scan);
 
-// Column 3 and then column 1 of a row whose identification has ended: the required description
-// and the type code on success, empty and 0 otherwise; kept in the converter's result too.
+// A row whose identification has ended: the type code on success, 0 otherwise.
 void ShowIdentification(const WorkflowServices& services, ScannedConverter& scanned, HRESULT result,
                         std::uint32_t type);
 
-// Column 3 and then column 1 of a row whose device kind was known without asking it.
+// A row whose device kind was known without asking it.
 void ShowKnownKind(const WorkflowServices& services, ScannedConverter& scanned, std::uint32_t type,
                    KindSource source);
 
@@ -61,13 +53,3 @@ class CScanBars;
 std::optional<PortName> ListConverter(const WorkflowServices& services, std::uint32_t index,
                                       const IdentifyWhich& identify, CScanBars& bars,
                                       ScanResult& scan);
-
-// A string buffer as the library left it: text up to its terminating zero, but never past the
-// buffer's end, whatever the library wrote (or did not write) into it.
-std::wstring DecodeEepromText(const IAnsiCodec& codec, const char* buffer, std::size_t size);
-
-// "%1.1d Port: x", "%1.1d Port: %1.1d" and "%1.1d" of the list; a port that is not COMn shows
-// its name in place of the number.
-std::wstring PortUnknownText(std::uint32_t index);
-std::wstring PortText(std::uint32_t index, const PortName& port);
-std::wstring NumberText(std::int32_t number);

@@ -16,10 +16,11 @@ void Show(IDeviceView& view, ConverterWriteResult& result, const std::wstring& t
 }
 
 std::vector<const ScannedConverter*> ConvertersShowing(const ScanResult& scan,
-                                                       const std::wstring& serial) {
+                                                       const std::wstring& serial,
+                                                       const IAnsiCodec& codec) {
     std::vector<const ScannedConverter*> showing;
     for (const ScannedConverter& scanned : scan.converters)
-        if (scanned.record && scanned.columns[kColumnSerial] == serial) showing.push_back(&scanned);
+        if (scanned.record && SerialNumberOf(scanned, codec) == serial) showing.push_back(&scanned);
     return showing;
 }
 
@@ -244,7 +245,7 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
         !encoded || journal.Read({{target.serialNumber}, request.entryId}, records, problem);
 
     const std::vector<const ScannedConverter*> showing =
-        ConvertersShowing(lastScan, request.serial);
+        ConvertersShowing(lastScan, request.serial, services.codec);
     const std::vector<const ScannedConverter*> unreadable = UnreadableConverters(lastScan);
     const JournalRecord* named = NamedEntry(records, request.entryId);
     const ScannedConverter* scanned = nullptr;

@@ -24,11 +24,7 @@ void ShowAsBefore(IDeviceView& view, const ScannedConverter& kept, ScanResult& s
     shown.messages.clear();
     shown.attempts.clear();
     if (shown.kindSource == KindSource::Identified) shown.kindSource = KindSource::LastScan;
-    view.InsertItem(shown.row, shown.columns[kColumnPort]);
-    for (int column = kColumnType; column <= kColumnSerial; ++column) {
-        const std::wstring& text = shown.columns[static_cast<std::size_t>(column)];
-        if (!text.empty()) view.SetItemText(shown.row, column, text);
-    }
+    view.ConverterKept(shown);
 }
 
 // The kind of a converter read again without asking its device: the scan before's for the same
@@ -76,7 +72,7 @@ ScanResult RereadRows(const WorkflowServices& services, const ScanResult& before
 
     ScanResult scan;
     scan.generalMessages = before.generalMessages;
-    view.DeleteAllItems();
+    view.ListCleared();
     CScanBars bars(view);
     bars.Begin(static_cast<int>(std::min<std::uint32_t>(count, INT_MAX)));
     std::vector<RowAwaitingIdentification> awaiting;

@@ -1,23 +1,20 @@
 #pragma once
-// What a scan found, converter by converter: what the list shows, the record and chip it read,
-// the port, the device identified and the attempts that found it, and what failed with the
-// library's status. The rewrite and the restore take their input from it, and the console
-// program reports from it.
-#include <array>
+// What a scan found, converter by converter: the record and chip it read, the port, the device
+// identified and the attempts that found it, and what failed with the library's status; no
+// display text. The rewrite and the restore take their input from it, the front-ends write
+// their list and report from it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "AnsiCodec.h"
 #include "ConverterLibrary.h"
 #include "DeviceIdentification.h"
 #include "DeviceView.h"
 #include "EepromRecord.h"
 #include "PortName.h"
-
-// The five columns of a list row: port, type, current description, required description, serial.
-using ListRow = std::array<std::wstring, 5>;
 
 // The converter library's calls on one converter that can fail it.
 enum class LibraryCall : std::uint8_t { Open, ReadEeprom, ProgramEeprom, ReadBack, Close };
@@ -44,8 +41,7 @@ enum class KindSource : std::uint8_t {
 };
 
 struct ScannedConverter {
-    int row = 0;  // its index in the library's numbering, and its list row
-    ListRow columns;
+    int row = 0;                          // its index in the library's numbering, and its list row
     std::optional<EepromRecord> record;   // as read; none when opening or reading failed
     std::optional<std::uint32_t> chipId;  // where the library could read it
     // Another converter listed in the same scan reported the same chip ID: it tells neither
@@ -55,6 +51,9 @@ struct ScannedConverter {
     // `chipId` and `port` are still kept, so it can be found and restored.
     bool contentsUnreadable = false;
     PortName port;  // empty: no port, or the query failed
+    // The library answered the port query of a converter whose record was read (`port` empty:
+    // it has none).
+    bool portAnswered = false;
     std::uint32_t typeCode = kDeviceTypeNone;
     KindSource kindSource = KindSource::NotAsked;
     // The identification attempts on its port, in the order they ended; empty without a port.
@@ -68,3 +67,9 @@ struct ScanResult {
     std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
     bool stopped = false;                       // a close request ended it early
 };
+
+// The serial number a converter's record holds, as text: what a user names it by. Empty when its
+// record could not be read.
+inline std::wstring SerialNumberOf(const ScannedConverter& converter, const IAnsiCodec& codec) {
+    return converter.record ? codec.Decode(converter.record->serialNumber) : std::wstring();
+}

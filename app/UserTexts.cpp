@@ -25,20 +25,6 @@ std::wstring DevicesChangedText(int row, const std::wstring& listedSerial,
            L"der folgenden neuen Suche bitte erneut \u201EQV setzen\u201C w\u00E4hlen.";
 }
 
-std::wstring DescriptionTooLongText(int row, const std::wstring& description) {
-    return L"Die Bezeichnung " + Quoted(description) + L" f\u00FCr Wandler " +
-           std::to_wstring(row) +
-           L" ist l\u00E4nger als die 63 Zeichen, die das EEPROM aufnimmt. Sie wird nicht "
-           L"gek\u00FCrzt; der Wandler wurde nicht beschrieben.";
-}
-
-std::wstring DescriptionNotEncodableText(int row, const std::wstring& description) {
-    return L"Die Bezeichnung " + Quoted(description) + L" f\u00FCr Wandler " +
-           std::to_wstring(row) +
-           L" enth\u00E4lt Zeichen, die sich im EEPROM nicht speichern lassen. Der Wandler wurde "
-           L"nicht beschrieben.";
-}
-
 std::wstring JournalNotWritableText(const std::wstring& folder, const std::wstring& cause,
                                     const std::wstring& serial) {
     return L"Das Protokoll im Ordner " + Quoted(folder) + L" kann nicht geschrieben werden (" +

@@ -19,8 +19,6 @@ inline constexpr const wchar_t* kTextLibraryMissing =
 inline constexpr const wchar_t* kTextRewriteCaption = L"QV setzen";
 std::wstring DevicesChangedText(int row, const std::wstring& listedSerial,
                                 const std::wstring& presentSerial);
-std::wstring DescriptionTooLongText(int row, const std::wstring& description);
-std::wstring DescriptionNotEncodableText(int row, const std::wstring& description);
 
 // OK button, error icon, topmost: MB_OK | MB_ICONERROR | MB_TOPMOST.
 inline constexpr std::uint32_t kErrorBoxStyle = 0x00040010;

@@ -28,18 +28,19 @@ struct Selection {
 
 // Every listed converter, or those whose serial number was asked for. Chosen after the first
 // scan, by index, since a rewrite changes the serial numbers.
-Selection SelectRows(const ScanResult& scan, const std::vector<std::wstring>& serials) {
+Selection SelectRows(const ScanResult& scan, const std::vector<std::wstring>& serials,
+                     const IAnsiCodec& codec) {
     Selection selection;
     for (const ScannedConverter& scanned : scan.converters) {
-        const std::wstring& serial = scanned.columns[kColumnSerial];
+        const std::wstring serial = SerialNumberOf(scanned, codec);
         const bool wanted =
             serials.empty() || std::find(serials.begin(), serials.end(), serial) != serials.end();
         if (wanted) selection.rows.push_back(scanned.row);
     }
     for (const std::wstring& serial : serials) {
         const bool listed = std::any_of(scan.converters.begin(), scan.converters.end(),
-                                        [&serial](const ScannedConverter& row) {
-                                            return row.columns[kColumnSerial] == serial;
+                                        [&serial, &codec](const ScannedConverter& row) {
+                                            return SerialNumberOf(row, codec) == serial;
                                         });
         if (!listed) selection.unknownSerials.push_back(serial);
     }
@@ -48,11 +49,11 @@ Selection SelectRows(const ScanResult& scan, const std::vector<std::wstring>& se
 
 // The devices a command needs to know: a restore none (the journal says what goes back), a
 // rewrite of some converters only theirs, the others every one.
-IdentifyWhich IdentifyForCommand(const CliOptions& options) {
+IdentifyWhich IdentifyForCommand(const CliOptions& options, const IAnsiCodec& codec) {
     if (options.command == CliCommand::Restore) return IdentifyNone;
     if (options.command != CliCommand::Rewrite || options.serials.empty()) return {};
-    return [&serials = options.serials](const ScannedConverter& scanned) {
-        return std::find(serials.begin(), serials.end(), scanned.columns[kColumnSerial]) !=
+    return [&serials = options.serials, &codec](const ScannedConverter& scanned) {
+        return std::find(serials.begin(), serials.end(), SerialNumberOf(scanned, codec)) !=
                serials.end();
     };
 }
@@ -129,8 +130,8 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     const WorkflowServices services{view, library, environment.codec, environment.identifiers,
                                     libraryProblem};
 
-    const ScanResult scan = RunDeviceScan(services, IdentifyForCommand(options));
-    const Selection selection = SelectRows(scan, options.serials);
+    const ScanResult scan = RunDeviceScan(services, IdentifyForCommand(options, environment.codec));
+    const Selection selection = SelectRows(scan, options.serials, environment.codec);
     if (library == nullptr) {
         RunReport report = MakeReport(scan, options, {}, false, environment.codec);
         report.exitCode = kExitLibraryMissing;

@@ -14,13 +14,6 @@ public:
     CConsoleView(const std::atomic<bool>& interrupted, MessageSink sink)
         : m_interrupted(interrupted), m_sink(std::move(sink)) {}
 
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
     void ShowMessage(const std::wstring& text, const std::wstring& caption,
                      std::uint32_t style) override;
     // The scan's pause before each converter, as the dialog makes it: the libraries see the

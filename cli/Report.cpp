@@ -5,6 +5,7 @@
 
 #include "ConverterSession.h"
 #include "DeviceIdentification.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 
 namespace {
@@ -173,9 +174,9 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
         if (scanned == nullptr) continue;
         ConverterReport converter;
         converter.index = index;
-        converter.listed = scanned->columns;
-        // The type column is filled once the device was asked for (or had no port to ask).
-        if (!scanned->columns[kColumnType].empty()) {
+        converter.listed = DeviceListRow(*scanned, codec);
+        // The type is known once the device was asked for (or had no port to ask).
+        if (scanned->kindSource != KindSource::NotAsked) {
             converter.typeCode = scanned->typeCode;
             converter.kindSource = scanned->kindSource;
         }
@@ -195,13 +196,13 @@ RunReport MakeReport(const ScanResult& scan, const CliOptions& options,
             }
         } else {
             if (const ScannedConverter* after = closing ? ScannedAt(*closing, index) : nullptr) {
-                converter.listedAfter = after->columns;
+                converter.listedAfter = DeviceListRow(*after, codec);
                 if (after->record) converter.after = SnapshotOfRecord(codec, *after->record);
                 converter.attemptsAfter = after->attempts;
                 converter.identifiedAfter = after->kindSource == KindSource::Identified;
                 // A restore asks no device: the kind it knows comes with the converter read
                 // again after the write.
-                if (!converter.typeCode && !after->columns[kColumnType].empty()) {
+                if (!converter.typeCode && after->kindSource != KindSource::NotAsked) {
                     converter.typeCode = after->typeCode;
                     converter.kindSource = after->kindSource;
                 }

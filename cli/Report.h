@@ -10,6 +10,7 @@
 #include "AnsiCodec.h"
 #include "CommandLine.h"
 #include "DeviceIdentification.h"
+#include "DeviceListCells.h"
 #include "EepromFields.h"
 #include "RewriteResult.h"
 #include "ScanResult.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DeviceScan.h"
+#include "DeviceListCells.h"
 #include "EepromFields.h"
 #include "FtStatusCodes.h"
 #include "JournalEntry.h"

@@ -5,7 +5,7 @@
 
 #include "ControlEscape.h"
 #include "DeviceIdentification.h"
-#include "DeviceScan.h"
+#include "DeviceListCells.h"
 #include "EepromFields.h"
 #include "FtStatusCodes.h"
 #include "Utf8.h"

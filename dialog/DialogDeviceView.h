@@ -1,20 +1,22 @@
 #pragma once
 // The main dialog as the workflows see it: every call sends a window message to a control (the
 // user-interface thread carries it out while the worker waits) or shows a message box owned by
-// the dialog.
+// the dialog. The rows reach the list's cells in the list's words (CListCellsView).
 #include <atomic>
 
-#include "DeviceView.h"
+#include "AnsiCodec.h"
+#include "ListCellsView.h"
 #include "ListCtrl.h"
 #include "ProgressCtrl.h"
 #include "Wnd.h"
 
-class CDialogDeviceView final : public IDeviceView {
+class CDialogDeviceView final : public CListCellsView {
 public:
     CDialogDeviceView(const CWnd& dialog, const CListCtrl& deviceList,
                       const CProgressCtrl& totalProgress, const CProgressCtrl& deviceProgress,
-                      const std::atomic<bool>& closeRequested)
-        : m_dialog(dialog),
+                      const std::atomic<bool>& closeRequested, const IAnsiCodec& codec)
+        : CListCellsView(codec),
+          m_dialog(dialog),
           m_deviceList(deviceList),
           m_totalProgress(totalProgress),
           m_deviceProgress(deviceProgress),

@@ -8,6 +8,7 @@
 #include "AboutDlg.h"
 #include "ConverterSession.h"
 #include "DescriptorRewrite.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "Dpi.h"
 #include "ProgramLock.h"
@@ -71,7 +72,7 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_converters(converters),
       m_journal(journal),
       m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
-      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested) {}
+      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested, m_codec) {}
 
 CPelvaroDlg::~CPelvaroDlg() = default;
 
@@ -245,7 +246,7 @@ void CPelvaroDlg::RestoreJournalEntry(HWND owner, const JournalRecord& record) {
     const std::optional<std::uint32_t> chip = UsableChipIdOf(entry);
     if (chip) {
         for (const ScannedConverter& scanned : m_lastScan.converters) {
-            if ((scanned.columns[kColumnSerial] == serial || scanned.contentsUnreadable) &&
+            if ((SerialNumberOf(scanned, m_codec) == serial || scanned.contentsUnreadable) &&
                 UsableChipId(scanned.chipId, scanned.chipIdShared) == chip)
                 row = scanned.row;
         }

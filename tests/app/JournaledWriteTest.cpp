@@ -8,6 +8,7 @@
 #include <set>
 
 #include "DescriptorRewrite.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
 #include "MemoryJournal.h"

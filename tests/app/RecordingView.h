@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "DeviceView.h"
+#include "AnsiCodec.h"
+#include "ListCellsView.h"
 
 struct MessageBoxRecord {
     std::wstring text;
@@ -23,9 +24,11 @@ inline MessageBoxRecord FtError(const wchar_t* text) {
     return {text, L"FT-Fehler", 0x40010};
 }
 
-class RecordingView : public IDeviceView {
+class RecordingView : public CListCellsView {
 public:
     static constexpr int kColumns = 5;
+
+    RecordingView() : CListCellsView(m_codec) {}
     using Row = std::vector<std::wstring>;
 
     void DeleteAllItems() override;
@@ -80,4 +83,6 @@ public:
 private:
     void NoteThread();
     std::thread::id m_firstCaller;
+    // The codec every workflow test runs with, so the cells read as the dialog's would.
+    CLatin1Codec m_codec;
 };

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "DescriptorRewrite.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
 #include "MemoryJournal.h"
@@ -55,6 +56,11 @@ protected:
     InMemoryConverterBench bench;
     RecordingView view;
     CLatin1Codec codec;
+    // A converter's row as the list shows it.
+    RecordingView::Row Cells(const ScannedConverter& scanned) const {
+        const ListRow row = DeviceListRow(scanned, codec);
+        return RecordingView::Row(row.begin(), row.end());
+    }
     ScriptedIdentifiers identifiers;
     MemoryJournal journal;
     ConverterState original;
@@ -79,11 +85,11 @@ TEST_F(RowRereadTest, RestoreReadsAgainOnlyItsConverterAndKeepsTheKindOfTheScanB
     const ScannedConverter& restored = after.converters[1];
     EXPECT_EQ(restored.kindSource, KindSource::LastScan);
     EXPECT_EQ(restored.typeCode, kDeviceTypeHandUnit);
-    EXPECT_EQ(restored.columns, (ListRow{L"1 Port: 2", L"3", L"FT232R USB UART",
-                                         L"Norvalt Tastkonsole", L"FT4D5E6F"}));
+    EXPECT_EQ(Cells(restored), (RecordingView::Row{L"1 Port: 2", L"3", L"FT232R USB UART",
+                                                   L"Norvalt Tastkonsole", L"FT4D5E6F"}));
     EXPECT_TRUE(restored.attempts.empty());
     for (const std::size_t kept : {0u, 2u}) {
-        EXPECT_EQ(after.converters[kept].columns, before.converters[kept].columns) << kept;
+        EXPECT_EQ(Cells(after.converters[kept]), Cells(before.converters[kept])) << kept;
         EXPECT_EQ(after.converters[kept].typeCode, before.converters[kept].typeCode) << kept;
         // Not asked again: its kind is the scan before's, and no attempt is this scan's.
         EXPECT_EQ(after.converters[kept].kindSource, KindSource::LastScan) << kept;
@@ -92,9 +98,7 @@ TEST_F(RowRereadTest, RestoreReadsAgainOnlyItsConverterAndKeepsTheKindOfTheScanB
     // The list shows every row, the kept ones as before.
     ASSERT_THAT(view.rows, SizeIs(3));
     for (std::size_t row = 0; row < 3; ++row)
-        EXPECT_EQ(view.rows[row], RecordingView::Row(after.converters[row].columns.begin(),
-                                                     after.converters[row].columns.end()))
-            << row;
+        EXPECT_EQ(view.rows[row], Cells(after.converters[row])) << row;
     EXPECT_EQ(view.misplacedWrites, 0);
 }
 
@@ -103,7 +107,7 @@ TEST_F(RowRereadTest, RestoreAfterAListingTakesTheKindTheJournalEntryRecorded) {
     const ScanResult listing = RunDeviceScan(Services(), IdentifyNone);
     const std::size_t asked = identifiers.AskedPorts().size();
     ASSERT_EQ(listing.converters.at(1).kindSource, KindSource::NotAsked);
-    EXPECT_EQ(listing.converters[1].columns[kColumnType], L"");
+    EXPECT_EQ(Cells(listing.converters[1])[kColumnType], L"");
 
     const WriteRunResult run = RunRecordRestore(Services(), journal.journal, listing,
                                                 RestoreRequest{L"QV4D5E6F", {}, false, {}});
@@ -113,7 +117,7 @@ TEST_F(RowRereadTest, RestoreAfterAListingTakesTheKindTheJournalEntryRecorded) {
     const ScannedConverter& restored = run.closingScan.converters.at(1);
     EXPECT_EQ(restored.kindSource, KindSource::Journal);
     EXPECT_EQ(restored.typeCode, kDeviceTypeHandUnit);
-    EXPECT_EQ(restored.columns[kColumnRequiredDescription], L"Norvalt Tastkonsole");
+    EXPECT_EQ(Cells(restored)[kColumnRequiredDescription], L"Norvalt Tastkonsole");
     EXPECT_EQ(run.closingScan.converters[0].kindSource, KindSource::NotAsked);
 }
 
@@ -131,7 +135,7 @@ TEST_F(RowRereadTest, AConverterPluggedInMeanwhileListsEveryConverterAgainAsking
     EXPECT_THAT(identifiers.AskedPorts(), SizeIs(asked));
     const ScanResult& after = run.closingScan;
     ASSERT_THAT(after.converters, SizeIs(4));
-    EXPECT_EQ(after.converters[1].columns[kColumnSerial], L"FT4D5E6F");
+    EXPECT_EQ(Cells(after.converters[1])[kColumnSerial], L"FT4D5E6F");
     // Known by their chips, the converters listed before keep their kinds; the new one has none.
     EXPECT_EQ(after.converters[0].typeCode, kDeviceTypeRadioStick);
     EXPECT_EQ(after.converters[1].typeCode, kDeviceTypeHandUnit);
@@ -147,7 +151,7 @@ TEST_F(RowRereadTest, AChipThatIsNoLongerTheOneReadBeforeKeepsNoKind) {
     const ScanResult after = RereadRows(Services(), stale, {{1, false, kDeviceTypeNone}});
 
     EXPECT_EQ(after.converters.at(1).kindSource, KindSource::NotAsked);
-    EXPECT_EQ(after.converters[1].columns[kColumnType], L"");
+    EXPECT_EQ(Cells(after.converters[1])[kColumnType], L"");
     EXPECT_EQ(after.converters[1].chipId, 0x11110001u);
 }
 
@@ -166,8 +170,8 @@ TEST_F(RowRereadTest, ARowKeptFromTheScanBeforeShowsItsMessagesNoMoreThanOnce) {
 }
 
 TEST_F(RowRereadTest, ARewriteOfOneConverterIdentifiesOnlyItsPortBeforeAndAfter) {
-    const IdentifyWhich selected = [](const ScannedConverter& scanned) {
-        return scanned.columns[kColumnSerial] == L"FT4D5E6F";
+    const IdentifyWhich selected = [this](const ScannedConverter& scanned) {
+        return Cells(scanned)[kColumnSerial] == L"FT4D5E6F";
     };
     const ScanResult first = RunDeviceScan(Services(), selected);
     EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(2)));
@@ -186,8 +190,8 @@ TEST_F(RowRereadTest, ARewriteOfOneConverterIdentifiesOnlyItsPortBeforeAndAfter)
               (std::map<PortName, std::uint32_t>{{Com(2), kDeviceTypeHandUnit}}));
     const ScannedConverter& rewritten = run.closingScan.converters.at(1);
     EXPECT_EQ(rewritten.kindSource, KindSource::Identified);
-    EXPECT_EQ(rewritten.columns[kColumnSerial], L"QV4D5E6F");
-    EXPECT_EQ(rewritten.columns[kColumnDescription], L"Norvalt Tastkonsole");
+    EXPECT_EQ(Cells(rewritten)[kColumnSerial], L"QV4D5E6F");
+    EXPECT_EQ(Cells(rewritten)[kColumnDescription], L"Norvalt Tastkonsole");
     EXPECT_EQ(run.closingScan.converters[2].kindSource, KindSource::NotAsked);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AnsiCodec.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
 #include "RecordingView.h"

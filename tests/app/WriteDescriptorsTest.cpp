@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "AnsiCodec.h"
+#include "ConverterSession.h"
 #include "DescriptorRewrite.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "FtScalarFields.h"
 #include "InMemoryConverterBench.h"
@@ -306,33 +308,6 @@ TEST_F(WriteDescriptorsTest, ChangedConvertersAreNotWrittenAndTheUserIsToldOnce)
     ExpectConvertersReleased();
 }
 
-TEST_F(WriteDescriptorsTest, DescriptionThatCannotBeStoredWholeIsRefusedNeverCut) {
-    struct TextCase {
-        std::wstring required;
-        const wchar_t* expectedInMessage;
-    };
-    const std::vector<TextCase> cases{
-        {std::wstring(64, L'x'), L"63 Zeichen"},
-        {L"Norvalt \u20AC-Stick", L"nicht speichern"},
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        bench.AddConverter(Converter("FT00000" + std::to_string(i), "FT232R USB UART", 3));
-    lastScan = RunDeviceScan(Services());
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        lastScan.converters.at(i).columns[kColumnRequiredDescription] = cases[i].required;
-    RewriteOnly();
-
-    const std::vector<MessageBoxRecord> boxes = WalkBoxes();
-    ASSERT_EQ(boxes.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_THAT(boxes[i].text, HasSubstr(cases[i].expectedInMessage));
-        EXPECT_THAT(boxes[i].text, HasSubstr(L"nicht beschrieben"));
-        EXPECT_EQ(bench.OpenCount(i), opensBeforeRewrite[i] + 1) << "opened by the walk";
-        EXPECT_EQ(bench.Converter(i).description, "FT232R USB UART");
-    }
-    EXPECT_THAT(WalkSteps(), ElementsAre(kSkipped, kSkipped));
-}
-
 TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
     class CapturingBench : public InMemoryConverterBench {
     public:
@@ -344,8 +319,17 @@ TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
     } capturing;
     capturing.AddConverter(Converter("FT000001", "FT232R USB UART", 3));
     lastScan = RunDeviceScan({view, &capturing, codec, identifiers});
-    lastScan.converters.at(0).columns[kColumnRequiredDescription] = std::wstring(63, L'y');
-    RunDescriptorRewrite({view, &capturing, codec, identifiers}, journal.journal, lastScan);
+    // The longest description the kinds' table lets a kind require.
+    const std::string longest(63, 'y');
+    ConverterWritePlan plan;
+    plan.before = {*lastScan.converters.at(0).record, lastScan.converters.at(0).chipId};
+    plan.caption = kTextRewriteCaption;
+    plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
+                      ConverterWriteResult& decided) {
+        return DecideMakerForm(now.record, longest, 3, {}, entry, decided);
+    };
+    ConverterWriteResult result;
+    WriteConverter(capturing, journal.journal, plan, BarAndBoxes(view), result);
     // 63 bytes and the final zero: nothing cut (the FT232R itself has no room for it, which
     // the library reports).
     EXPECT_EQ(capturing.description, std::string(63, 'y') + '\0');

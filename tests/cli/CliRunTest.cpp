@@ -14,6 +14,7 @@
 
 #include "CliRun.h"
 #include "DescriptorRewrite.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
 #include "JournalCsv.h"

@@ -21,6 +21,7 @@
 #include "BenchFile.h"
 #include "DeviceIdentification.h"
 #include "DeviceKinds.h"
+#include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "DevsimProcess.h"
 #include "InMemoryConverterBench.h"

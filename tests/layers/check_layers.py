@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header from a layer above its own.
 
-The folders are the layers: the two programs, the wiring that assembles them, the workflows,
+The folders are the layers: the two programs, the wiring that assembles them, what every
+front-end shares (the device list's words), the workflows,
 then the journal, the serial link and the converter library, and under them the small helpers.
 A folder may include from its own layer (sideways) and from any layer below.
 """
@@ -12,6 +13,7 @@ import sys
 LAYERS = [
     ("programs", ["dialog", "cli"]),
     ("wiring", ["wiring"]),
+    ("front-ends' shared words", ["frontend"]),
     ("workflows", ["app", "station"]),
     ("services", ["journal", "link", "usb"]),
     ("helpers", ["trace", "posix", "win", "res"]),

@@ -60,13 +60,10 @@ Measured InChild(const std::function<bool()>& work) {
     return measured;
 }
 
-// A scan's finding of one converter: its row, the serial number listed and the record and chip
-// read.
+// A scan's finding of one converter: its row and the record and chip read.
 ScannedConverter Scanned(int row, const EepromRecord& record, std::uint32_t chipId) {
     ScannedConverter scanned;
     scanned.row = row;
-    scanned.columns[kColumnSerial] =
-        std::wstring(record.serialNumber.begin(), record.serialNumber.end());
     scanned.record = record;
     scanned.chipId = chipId;
     return scanned;

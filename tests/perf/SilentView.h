@@ -10,13 +10,6 @@ namespace perf {
 
 class SilentView : public IDeviceView {
 public:
-    void DeleteAllItems() override {}
-    void InsertItem(int, const std::wstring&) override {}
-    void SetItemText(int, int, const std::wstring&) override {}
-    void SetTotalRange(int, int) override {}
-    void SetTotalPos(int) override {}
-    void SetDeviceRange(int, int) override {}
-    void SetDevicePos(int) override {}
     void ShowMessage(const std::wstring&, const std::wstring&, std::uint32_t) override {}
     void Sleep(std::uint32_t) override {}
     bool CloseRequested() override { return false; }

@@ -121,7 +121,7 @@ bool RunUndoTiming(const std::string& file, const BenchSetup& setup, const PortA
             if (undone == rewrite.converters.end()) return false;
             const std::size_t index = static_cast<std::size_t>(undone->row);
             const std::wstring serialNow =
-                rewrite.closingScan.converters.at(index).columns[kColumnSerial];
+                SerialNumberOf(rewrite.closingScan.converters.at(index), codec);
 
             PausingView view(tally);
             CDeviceIdentifierFactory program(ports);
@@ -160,12 +160,12 @@ bool RunUndoTiming(const std::string& file, const BenchSetup& setup, const PortA
                         ScanResult first = RunDeviceScan(services);
                         for (ScannedConverter& scanned : first.converters)
                             if (scanned.row != static_cast<int>(index))
-                                scanned.columns[kColumnRequiredDescription].clear();
+                                scanned.typeCode = kDeviceTypeNone;
                         run = RunDescriptorRewrite(services, journal.journal, first);
                     } else {
                         const ScanResult first =
-                            RunDeviceScan(services, [&wanted](const ScannedConverter& scanned) {
-                                return scanned.columns[kColumnSerial] == wanted;
+                            RunDeviceScan(services, [&](const ScannedConverter& scanned) {
+                                return SerialNumberOf(scanned, codec) == wanted;
                             });
                         run = RunDescriptorRewrite(services, journal.journal, first,
                                                    RewriteOptions{{wanted}, false});

@@ -7,7 +7,7 @@ if(failed)
     message(FATAL_ERROR "cannot read the symbols of ${PROGRAM}: ${problem}")
 endif()
 # A program of the scan must show, or an empty symbol table (a stripped program) would pass.
-if(NOT symbols MATCHES "DecodeEepromText")
+if(NOT symbols MATCHES "RunDeviceScan")
     message(FATAL_ERROR "${PROGRAM} shows no symbols of its own scan; is it stripped?")
 endif()
 set(bench_names InMemoryConverterBench ConverterState ConverterOperation BenchSetup LoadBenchFile
