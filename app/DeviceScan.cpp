@@ -107,6 +107,7 @@ ScanResult RunDeviceScan(const WorkflowServices& services, const IdentifyWhich& 
     IDeviceView& view = services.view;
     view.ListCleared();
     if (services.library == nullptr) {
+        scan.libraryMissing = true;
         // Without the vendor's libraries the list would stay empty without a word.
         const std::wstring text =
             services.libraryProblem.empty() ? kTextLibraryMissing : services.libraryProblem;

@@ -66,6 +66,8 @@ struct ScanResult {
     std::vector<ScannedConverter> converters;   // one per list row, in row order
     std::vector<ShownMessage> generalMessages;  // shown for no converter in particular
     bool stopped = false;                       // a close request ended it early
+    // The converter library could not be loaded: nothing was listed (generalMessages says why).
+    bool libraryMissing = false;
 };
 
 // The serial number a converter's record holds, as text: what a user names it by. Empty when its

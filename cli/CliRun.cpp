@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "ApplicationSession.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
-#include "DescriptorRewrite.h"
-#include "DeviceScan.h"
 #include "JournalCsv.h"
 #include "JournalReport.h"
 #include "JournalTexts.h"
-#include "RecordRestore.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "ReportTable.h"
@@ -125,14 +123,12 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
                           environment.writeError(ToUtf8(VisibleMessage(caption) + L": " +
                                                         VisibleMessage(text) + L"\n"));
                       });
-    std::wstring libraryProblem;
-    IConverterLibrary* library = environment.libraries.Acquire(libraryProblem);
-    const WorkflowServices services{view, library, environment.codec, environment.identifiers,
-                                    libraryProblem};
+    CApplicationSession session(
+        {environment.libraries, environment.identifiers, environment.codec, environment.journal});
 
-    const ScanResult scan = RunDeviceScan(services, IdentifyForCommand(options, environment.codec));
+    const ScanResult scan = session.Scan(&view, IdentifyForCommand(options, environment.codec));
     const Selection selection = SelectRows(scan, options.serials, environment.codec);
-    if (library == nullptr) {
+    if (scan.libraryMissing) {
         RunReport report = MakeReport(scan, options, {}, false, environment.codec);
         report.exitCode = kExitLibraryMissing;
         WriteReport(options, environment, report);
@@ -164,13 +160,11 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     std::optional<WriteRunResult> written;
     if (!environment.interrupted.load()) {
         if (options.command == CliCommand::Rewrite) {
-            written = RunDescriptorRewrite(services, environment.journal, scan,
-                                           RewriteOptions{options.serials, options.probe});
+            written = session.Rewrite(&view, RewriteOptions{options.serials, options.probe});
         } else if (options.command == CliCommand::Restore) {
-            written =
-                RunRecordRestore(services, environment.journal, scan,
-                                 RestoreRequest{options.serials.front(), ToNarrow(options.entryId),
-                                                options.probe, std::nullopt});
+            written = session.Restore(
+                &view, RestoreRequest{options.serials.front(), ToNarrow(options.entryId),
+                                      options.probe, std::nullopt});
         }
     }
 

@@ -2,8 +2,6 @@
 // The main dialog as the workflows see it: every call sends a window message to a control (the
 // user-interface thread carries it out while the worker waits) or shows a message box owned by
 // the dialog. The rows reach the list's cells in the list's words (CListCellsView).
-#include <atomic>
-
 #include "AnsiCodec.h"
 #include "ListCellsView.h"
 #include "ListCtrl.h"
@@ -14,13 +12,12 @@ class CDialogDeviceView final : public CListCellsView {
 public:
     CDialogDeviceView(const CWnd& dialog, const CListCtrl& deviceList,
                       const CProgressCtrl& totalProgress, const CProgressCtrl& deviceProgress,
-                      const std::atomic<bool>& closeRequested, const IAnsiCodec& codec)
+                      const IAnsiCodec& codec)
         : CListCellsView(codec),
           m_dialog(dialog),
           m_deviceList(deviceList),
           m_totalProgress(totalProgress),
-          m_deviceProgress(deviceProgress),
-          m_closeRequested(closeRequested) {}
+          m_deviceProgress(deviceProgress) {}
 
     void DeleteAllItems() override { m_deviceList.DeleteAllItems(); }
     void InsertItem(int row, const std::wstring& text) override {
@@ -38,12 +35,12 @@ public:
         m_dialog.MessageBox(text.c_str(), caption.c_str(), style);
     }
     void Sleep(std::uint32_t milliseconds) override { ::Sleep(milliseconds); }
-    bool CloseRequested() override { return m_closeRequested.load(); }
+    // The dialog's close reaches the workflows as the session's stop.
+    bool CloseRequested() override { return false; }
 
 private:
     const CWnd& m_dialog;
     const CListCtrl& m_deviceList;
     const CProgressCtrl& m_totalProgress;
     const CProgressCtrl& m_deviceProgress;
-    const std::atomic<bool>& m_closeRequested;
 };

@@ -1,15 +1,10 @@
 #include "PelvaroDlg.h"
 
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "AboutDlg.h"
-#include "ConverterSession.h"
-#include "DescriptorRewrite.h"
 #include "DeviceListCells.h"
-#include "DeviceScan.h"
 #include "Dpi.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -54,6 +49,18 @@ int ClickedRow(const CListCtrl& list, const NMITEMACTIVATE& click) {
         list.SendMessage(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
 }
 
+// The Ja/Nein question before writing back what `entry` replaced on the converter now showing
+// `serial`.
+std::wstring RestoreQuestionFor(const IAnsiCodec& codec, const std::wstring& serial,
+                                const JournalEntry& entry) {
+    const EepromRecord& restored = entry.read;
+    return RestoreQuestionText(
+        serial,
+        {codec.Decode(restored.manufacturer), codec.Decode(restored.manufacturerId),
+         codec.Decode(restored.description), codec.Decode(restored.serialNumber)},
+        entry.time);
+}
+
 HICON LoadProgramIcon(int size) {
     return static_cast<HICON>(::LoadImageW(GetResourceInstance(), MAKEINTRESOURCEW(IDI_PELVARO),
                                            IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
@@ -72,7 +79,8 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_converters(converters),
       m_journal(journal),
       m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
-      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_closeRequested, m_codec) {}
+      m_session({converters, m_identifiers, m_codec, journal}),
+      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {}
 
 CPelvaroDlg::~CPelvaroDlg() = default;
 
@@ -221,7 +229,7 @@ void CPelvaroDlg::OnSysCommand(WPARAM /*command*/) {
 }
 
 void CPelvaroDlg::ShowJournalWindow() {
-    if (m_journalWindow != nullptr || m_closeRequested.load() || IsEnding()) return;
+    if (m_journalWindow != nullptr || m_session.CloseRequested() || IsEnding()) return;
     CJournalDlg journalWindow(this, m_journal, m_codec, *this);
     m_journalWindow = &journalWindow;
     journalWindow.DoModal();
@@ -235,37 +243,17 @@ void CPelvaroDlg::EndProgramDialog() {
 
 void CPelvaroDlg::RestoreJournalEntry(HWND owner, const JournalRecord& record) {
     if (!CanOfferRestore()) return;
-    const JournalEntry& entry = record.entry;
-    const std::wstring serial = m_codec.Decode(entry.write.serialNumber);
-    // The row of the converter with the entry's chip where the last scan read one, so of two
-    // converters showing the same serial number the one the entry wrote is meant; otherwise the
-    // row showing the serial number, and the restore's own checks decide. A converter whose
-    // contents a cut write left unreadable shows no serial number: its chip alone finds it.
-    // Chip IDs that tell converters apart count, no others.
-    std::optional<int> row;
-    const std::optional<std::uint32_t> chip = UsableChipIdOf(entry);
-    if (chip) {
-        for (const ScannedConverter& scanned : m_lastScan.converters) {
-            if ((SerialNumberOf(scanned, m_codec) == serial || scanned.contentsUnreadable) &&
-                UsableChipId(scanned.chipId, scanned.chipIdShared) == chip)
-                row = scanned.row;
-        }
-    }
-    const EepromRecord& restored = entry.read;
-    std::wstring question = RestoreQuestionText(
-        serial,
-        {m_codec.Decode(restored.manufacturer), m_codec.Decode(restored.manufacturerId),
-         m_codec.Decode(restored.description), m_codec.Decode(restored.serialNumber)},
-        entry.time);
+    const EntryRestore restore = m_session.RestoreOfEntry(record.entry);
+    std::wstring question = RestoreQuestionFor(m_codec, restore.request.serial, record.entry);
     // The entry went to a chip no listed converter can be told by: the user's yes is what ties it.
-    if (chip && !row) question += RestoreChipNotListedNote(*chip);
+    if (restore.chipNotListed) question += RestoreChipNotListedNote(*restore.chipNotListed);
     if (::MessageBoxW(owner, question.c_str(), kTextRestoreCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
         return;
     }
     // The question's loop served other messages: a worker or a close may have come.
     if (!CanOfferRestore()) return;
-    m_restoreRequest = RestoreRequest{serial, entry.id, false, row};
+    m_session.PrepareRestore(restore.request);
     StartWorker(&RestoreThreadProc);
 }
 
@@ -294,14 +282,14 @@ void CPelvaroDlg::OnSetClicked() {
 bool CPelvaroDlg::CanOfferRestore() const {
     // A running worker may be appending to the journal and changing the list; a closing dialog
     // starts nothing new.
-    return !IsWorkerRunning() && !m_closeRequested.load() && !IsEnding();
+    return m_session.Idle() && !IsEnding();
 }
 
 void CPelvaroDlg::OnDeviceListRightClick(int row) {
     if (!CanOfferRestore() || row < 0 || row >= m_deviceList.GetItemCount()) return;
     const std::wstring serial = m_deviceList.GetItemText(row, kColumnSerial);
     if (serial.empty()) return;
-    const std::optional<RestoreOffer> offer = m_restoreOffers.For(row, serial);
+    const std::optional<RestoreOffer> offer = m_session.OfferFor(row, serial);
     if (!offer) return;
 
     const win::UniqueWinResource<MenuTraits> menu(::CreatePopupMenu());
@@ -325,12 +313,7 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
         return;
     }
     const JournalRecord* undone = &*offer->choice.undone;
-    const EepromRecord& restored = undone->entry.read;
-    const std::wstring question = RestoreQuestionText(
-        serial,
-        {m_codec.Decode(restored.manufacturer), m_codec.Decode(restored.manufacturerId),
-         m_codec.Decode(restored.description), m_codec.Decode(restored.serialNumber)},
-        undone->entry.time);
+    const std::wstring question = RestoreQuestionFor(m_codec, serial, undone->entry);
     if (MessageBox(question.c_str(), kTextRestoreCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
@@ -338,7 +321,7 @@ void CPelvaroDlg::OnDeviceListRightClick(int row) {
     // before StartWorker, so the request is not read while it is written.
     if (!CanOfferRestore()) return;
     // The entry asked about is the one written back, even if the journal grew meanwhile.
-    m_restoreRequest = RestoreRequest{serial, undone->entry.id, false, row};
+    m_session.PrepareRestore(RestoreRequest{serial, undone->entry.id, false, row});
     StartWorker(&RestoreThreadProc);
 }
 
@@ -357,9 +340,9 @@ void CPelvaroDlg::OnWorkerEnd() {
     // The worker is counted out here, on the interface thread, when its end message is handled:
     // a click can then never start the next worker before this one's end has switched the
     // controls back, so begin and end messages cannot cross.
-    m_runningWorkers.store(0);
+    m_session.Release();
     SetBusyArrangement(false);
-    if (m_closeRequested.load()) {
+    if (m_session.CloseRequested()) {
         EndProgramDialog();
         return;
     }
@@ -369,22 +352,21 @@ void CPelvaroDlg::OnWorkerEnd() {
 }
 
 void CPelvaroDlg::RequestClose() {
-    if (!IsWorkerRunning()) {
+    const bool firstRequest = !m_session.CloseRequested();
+    if (m_session.RequestClose()) {
         EndProgramDialog();
         return;
     }
     // The worker stops before its next converter and posts its end message, which ends the
     // dialog. Until then the loop keeps running, so the worker's messages are still served.
-    if (!m_closeRequested.exchange(true)) ::SetWindowTextW(m_hWnd, kClosingCaption);
+    if (firstRequest) ::SetWindowTextW(m_hWnd, kClosingCaption);
 }
 
 bool CPelvaroDlg::StartWorker(WorkerProc procedure) {
     // A dialog that is closing starts nothing that could outlive it.
-    if (m_closeRequested.load() || IsEnding()) return false;
-    int idle = 0;
-    if (!m_runningWorkers.compare_exchange_strong(idle, 1)) return false;
+    if (IsEnding() || !m_session.TryClaim()) return false;
     if (!StartWorkerThread(procedure, &m_threadContext)) {
-        m_runningWorkers.store(0);
+        m_session.Release();
         return false;
     }
     return true;
@@ -402,31 +384,15 @@ void CPelvaroDlg::SetBusyArrangement(bool busy) {
 }
 
 void CPelvaroDlg::ScanDevices() {
-    std::wstring libraryProblem;
-    IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    m_lastScan =
-        RunDeviceScan({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)});
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
+    m_session.Scan(&m_view);
 }
 
 void CPelvaroDlg::WriteDescriptors() {
-    std::wstring libraryProblem;
-    IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    WriteRunResult run =
-        RunDescriptorRewrite({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
-                             m_journal, m_lastScan);
-    m_lastScan = std::move(run.closingScan);
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
+    m_session.Rewrite(&m_view);
 }
 
 void CPelvaroDlg::RestoreDescriptors() {
-    std::wstring libraryProblem;
-    IConverterLibrary* library = m_converters.Acquire(libraryProblem);
-    WriteRunResult run =
-        RunRecordRestore({m_view, library, m_codec, m_identifiers, std::move(libraryProblem)},
-                         m_journal, m_lastScan, m_restoreRequest);
-    m_lastScan = std::move(run.closingScan);
-    m_restoreOffers.Set(FindRestoreOffers(m_journal, m_lastScan, m_codec));
+    m_session.RestorePrepared(&m_view);
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(const PortName& port, std::uint32_t& type) {

@@ -1,17 +1,16 @@
 #pragma once
 // The main dialog: device list, two progress bars, "QV suchen" and "QV setzen", and a row's
 // right-click menu that writes back what Pelvaro's last write to that converter replaced, and in
-// its system menu the journal window (every write, saved as CSV, undone from there too). All
-// device work runs on one worker thread at a time; the dialog switches between idle and busy on
-// the workers' begin and end messages.
+// its system menu the journal window (every write, saved as CSV, undone from there too). It is a
+// front-end of the application session, which keeps the last scan and the offers and allows one
+// workflow at a time: all device work runs on one worker thread at a time, and the dialog
+// switches between idle and busy on the workers' begin and end messages.
 #include <windows.h>
 
-#include <atomic>
-
+#include "ApplicationSession.h"
 #include "Button.h"
 #include "ConverterLibrarySource.h"
 #include "DeviceIdentifierFactory.h"
-#include "DeviceScan.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
 #include "Journal.h"
@@ -19,8 +18,6 @@
 #include "ListCtrl.h"
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
-#include "RecordRestore.h"
-#include "RestoreOffers.h"
 #include "ThreadContext.h"
 #include "UniqueWinResource.h"
 #include "Win32AnsiCodec.h"
@@ -45,7 +42,7 @@ public:
     HRESULT IdentifyDeviceType(const PortName& port, std::uint32_t& type);
 
     // True while a worker has been started and has not finished (the close waits for it).
-    bool IsWorkerRunning() const { return m_runningWorkers.load() != 0; }
+    bool IsWorkerRunning() const { return m_session.Busy(); }
 
     // The journal window's restore: the same question, worker and checks as the right-click's.
     bool CanRestore() const override { return CanOfferRestore(); }
@@ -100,16 +97,9 @@ private:
     // The message a second pelvaro.exe posts to bring this dialog to the front.
     UINT m_bringToFrontMessage;
     CWin32AnsiCodec m_codec;
-    std::atomic<int> m_runningWorkers{0};
-    std::atomic<bool> m_closeRequested{false};
-    // Set on the interface thread while no worker runs, before the restore's worker starts;
-    // read by that worker only.
-    RestoreRequest m_restoreRequest;
-    // What the last scan found (a write's closing scan among them): what the next write works
-    // from, as the list shows it. Written and read by the workers only, one at a time.
-    ScanResult m_lastScan;
-    // Filled by each worker after its scan; read by the right-click.
-    CRestoreOffers m_restoreOffers;
+    // The last scan (a write's closing scan among them), the offers, the one-worker rule and the
+    // close while busy.
+    CApplicationSession m_session;
     CDialogDeviceView m_view;
     // The journal window while it is open, told of each worker's begin and end.
     CJournalDlg* m_journalWindow = nullptr;
