@@ -2,6 +2,7 @@
 // journal is unknown then, so reading fails with the reason as writing does.
 #include <gtest/gtest.h>
 
+#include "JournalProblemTexts.h"
 #include "Win32JournalStore.h"
 
 namespace {
@@ -9,16 +10,16 @@ namespace {
 TEST(Win32JournalStore, WithoutItsFolderReadingFailsWithTheReasonLikeWriting) {
     const std::wstring reason =
         L"Der lokale Anwendungsdaten-Ordner des Benutzers ist nicht zu finden";
-    CWin32JournalStore store(L"", reason);
+    CWin32JournalStore store(L"");
     std::string text = "alt";
-    std::wstring problem;
+    JournalProblem problem;
     EXPECT_FALSE(store.ReadAll(text, problem));
-    EXPECT_EQ(problem, reason);
+    EXPECT_EQ(JournalProblemText(problem), reason);
     EXPECT_TRUE(text.empty());
 
-    problem.clear();
+    problem = {};
     EXPECT_FALSE(store.AppendLine("{}\n", problem));
-    EXPECT_EQ(problem, reason);
+    EXPECT_EQ(JournalProblemText(problem), reason);
 }
 
 }  // namespace
