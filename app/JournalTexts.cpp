@@ -26,19 +26,59 @@ std::wstring JournalActionText(JournalAction action) {
     return action == JournalAction::Restore ? L"Zur\u00FCckschreiben" : L"Umschreiben";
 }
 
-std::wstring JournalOutcomeText(const JournalRecord& record) {
-    if (!record.outcome) return L"unvollendet";
-    switch (record.outcome->outcome) {
+namespace {
+
+struct JournalOutcomeRow {
+    JournalOutcome outcome;
+    JournalOutcomeWords words;
+};
+
+// clang-format off
+constexpr JournalOutcomeRow kJournalOutcomeWords[] = {
+    {JournalOutcome::Checked, {L"gepr\u00FCft", L"geschrieben und gepr\u00FCft", false}},
+    {JournalOutcome::ReadBackDiffers,
+     {L"abweichend: ", L"zur\u00FCckgelesen abweichend: ", true}},
+    {JournalOutcome::ReadBackFailed,
+     {L"Zur\u00FCcklesen fehlgeschlagen", L"geschrieben, Zur\u00FCcklesen fehlgeschlagen", false}},
+    {JournalOutcome::ProgramFailed,
+     {L"Programmieren fehlgeschlagen", L"Schreiben fehlgeschlagen", false}},
+};
+constexpr JournalOutcomeWords kUnfinishedWords = {
+    L"unvollendet", L"unvollendet (Programm w\u00E4hrend des Schreibens beendet)", false};
+// clang-format on
+
+// The enumeration's last outcome, by a switch without a default: an outcome added to it stops
+// the build here (-Werror=switch) until the table above has its row.
+consteval JournalOutcome LastJournalOutcome() {
+    switch (JournalOutcome{}) {
         case JournalOutcome::Checked:
-            return L"gepr\u00FCft";
         case JournalOutcome::ReadBackDiffers:
-            return L"abweichend: " + JournalDifferingFieldsText(record);
         case JournalOutcome::ReadBackFailed:
-            return L"Zur\u00FCcklesen fehlgeschlagen";
         case JournalOutcome::ProgramFailed:
-            return L"Programmieren fehlgeschlagen";
+            break;
     }
-    return L"";
+    return JournalOutcome::ProgramFailed;
+}
+
+consteval bool JournalOutcomeWordsComplete() {
+    constexpr std::size_t count = sizeof(kJournalOutcomeWords) / sizeof(kJournalOutcomeWords[0]);
+    if (count != static_cast<std::size_t>(LastJournalOutcome()) + 1) return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (static_cast<std::size_t>(kJournalOutcomeWords[i].outcome) != i) return false;
+    return true;
+}
+static_assert(JournalOutcomeWordsComplete(), "one row per outcome, in the enumeration's order");
+
+}  // namespace
+
+const JournalOutcomeWords& JournalOutcomeWordsOf(const JournalRecord& record) {
+    if (!record.outcome) return kUnfinishedWords;
+    return kJournalOutcomeWords[static_cast<std::size_t>(record.outcome->outcome)].words;
+}
+
+std::wstring JournalOutcomeText(const JournalRecord& record) {
+    const JournalOutcomeWords& words = JournalOutcomeWordsOf(record);
+    return words.namesFields ? words.column + JournalDifferingFieldsText(record) : words.column;
 }
 
 std::wstring JournalDifferingFieldsText(const JournalRecord& record) {
