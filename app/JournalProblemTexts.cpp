@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "RowTables.h"
 #include "SystemErrorWords.h"
 
 namespace {
@@ -41,20 +42,15 @@ constexpr JournalProblemRow kJournalProblems[] = {
 };
 // clang-format on
 
-consteval bool JournalProblemsComplete() {
-    constexpr std::size_t count = sizeof(kJournalProblems) / sizeof(kJournalProblems[0]);
-    if (count != static_cast<std::size_t>(JournalFailure::Count)) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const JournalProblemRow& row = kJournalProblems[i];
-        if (static_cast<std::size_t>(row.failure) != i) return false;
-        if ((row.errnoWhat == nullptr) != (row.errnoStep == nullptr)) return false;
-        // Every failure is worded, whatever error number it comes with.
-        if (row.text == nullptr && (row.errnoWhat == nullptr || row.windowsLead == nullptr))
-            return false;
-    }
-    return true;
-}
-static_assert(JournalProblemsComplete(),
+static_assert(OneRowPerValue(
+                  kJournalProblems, static_cast<std::size_t>(JournalFailure::Count),
+                  [](const JournalProblemRow& row) { return row.failure; },
+                  // Every failure is worded, whatever error number it comes with.
+                  [](const JournalProblemRow& row) {
+                      return (row.errnoWhat == nullptr) == (row.errnoStep == nullptr) &&
+                             (row.text != nullptr ||
+                              (row.errnoWhat != nullptr && row.windowsLead != nullptr));
+                  }),
               "one row per failure, in the enumeration's order; each worded with any error");
 
 std::wstring Quoted(const std::wstring& path) {

@@ -5,6 +5,7 @@
 #include "DeviceKinds.h"
 #include "EepromFields.h"
 #include "JournalStore.h"
+#include "RowTables.h"
 #include "Utf8.h"
 
 namespace {
@@ -60,14 +61,10 @@ consteval JournalOutcome LastJournalOutcome() {
     return JournalOutcome::ProgramFailed;
 }
 
-consteval bool JournalOutcomeWordsComplete() {
-    constexpr std::size_t count = sizeof(kJournalOutcomeWords) / sizeof(kJournalOutcomeWords[0]);
-    if (count != static_cast<std::size_t>(LastJournalOutcome()) + 1) return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (static_cast<std::size_t>(kJournalOutcomeWords[i].outcome) != i) return false;
-    return true;
-}
-static_assert(JournalOutcomeWordsComplete(), "one row per outcome, in the enumeration's order");
+static_assert(OneRowPerValue(kJournalOutcomeWords,
+                             static_cast<std::size_t>(LastJournalOutcome()) + 1,
+                             [](const JournalOutcomeRow& row) { return row.outcome; }),
+              "one row per outcome, in the enumeration's order");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "ControlEscape.h"
 #include "Report.h"
 #include "ReportJson.h"
+#include "RowTables.h"
 #include "Utf8.h"
 
 namespace {
@@ -56,24 +57,19 @@ constexpr StationOutcomeWords kStationOutcomeWords[] = {
 };
 // clang-format on
 
-consteval bool NamesStep(const wchar_t* text) {
+constexpr bool NamesStep(const wchar_t* text) {
     for (; text != nullptr && *text != L'\0'; ++text)
         if (text[0] == L'{' && text[1] == L'}') return true;
     return false;
 }
 
-consteval bool StationOutcomeWordsComplete() {
-    constexpr std::size_t count = sizeof(kStationOutcomeWords) / sizeof(kStationOutcomeWords[0]);
-    if (count != static_cast<std::size_t>(StationOutcome::Count)) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const StationOutcomeWords& words = kStationOutcomeWords[i];
-        if (static_cast<std::size_t>(words.outcome) != i) return false;
-        // A line names its step exactly where the outcome stops at one.
-        if (NamesStep(words.line) != RowOf(words.outcome).stopsAtStep) return false;
-    }
-    return true;
-}
-static_assert(StationOutcomeWordsComplete(),
+static_assert(OneRowPerValue(
+                  kStationOutcomeWords, static_cast<std::size_t>(StationOutcome::Count),
+                  [](const StationOutcomeWords& words) { return words.outcome; },
+                  // A line names its step exactly where the outcome stops at one.
+                  [](const StationOutcomeWords& words) {
+                      return NamesStep(words.line) == RowOf(words.outcome).stopsAtStep;
+                  }),
               "one row per outcome, in the enumeration's order; a stop names its step");
 
 const StationOutcomeWords& WordsOf(StationOutcome outcome) {

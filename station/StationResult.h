@@ -10,6 +10,7 @@
 
 #include "DeviceIdentification.h"
 #include "RewriteResult.h"
+#include "RowTables.h"
 
 // The steps of one converter, in their order (the table of write outcomes names the step each
 // outcome ends at).
@@ -46,14 +47,9 @@ inline constexpr StationOutcomeRow kStationOutcomes[] = {
     {StationOutcome::CutShort, "cutShort", false, true},
 };
 
-consteval bool StationOutcomesComplete() {
-    constexpr std::size_t count = sizeof(kStationOutcomes) / sizeof(kStationOutcomes[0]);
-    if (count != static_cast<std::size_t>(StationOutcome::Count)) return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (static_cast<std::size_t>(kStationOutcomes[i].outcome) != i) return false;
-    return true;
-}
-static_assert(StationOutcomesComplete(), "one row per outcome, in the enumeration's order");
+static_assert(OneRowPerValue(kStationOutcomes, static_cast<std::size_t>(StationOutcome::Count),
+                             [](const StationOutcomeRow& row) { return row.outcome; }),
+              "one row per outcome, in the enumeration's order");
 
 constexpr const StationOutcomeRow& RowOf(StationOutcome outcome) {
     return kStationOutcomes[static_cast<std::size_t>(outcome)];
