@@ -1,8 +1,12 @@
 // The user's journal store when the local application data folder could not be found: the
-// journal is unknown then, so reading fails with the reason as writing does.
+// journal is unknown then, so reading fails with the reason as writing does. A file standing where
+// its folder belongs is named as such.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "JournalProblemTexts.h"
+#include "TempDirectory.h"
 #include "Win32JournalStore.h"
 
 namespace {
@@ -20,6 +24,19 @@ TEST(Win32JournalStore, WithoutItsFolderReadingFailsWithTheReasonLikeWriting) {
     problem = {};
     EXPECT_FALSE(store.AppendLine("{}\n", problem));
     EXPECT_EQ(JournalProblemText(problem), reason);
+}
+
+TEST(Win32JournalStore, AFileWhereItsFolderBelongsIsNamedAsAFile) {
+    TempDirectory temp;
+    std::ofstream(temp.Path() / "Pelvaro") << "im Weg";
+    const std::wstring inTheWay = (temp.Path() / "Pelvaro").wstring();
+    CWin32JournalStore store(inTheWay + L"\\Protokoll");
+    JournalProblem problem;
+
+    EXPECT_FALSE(store.AppendLine("{}\n", problem));
+    EXPECT_EQ(problem, (JournalProblem{JournalFailure::FolderIsAFile, {}, inTheWay}));
+    EXPECT_EQ(JournalProblemText(problem),
+              L"\u201E" + inTheWay + L"\u201C ist eine Datei, kein Ordner");
 }
 
 }  // namespace
