@@ -5,6 +5,7 @@
 #include "DeviceKinds.h"
 #include "EepromFields.h"
 #include "JournalStore.h"
+#include "RowTables.h"
 #include "Utf8.h"
 
 namespace {
@@ -26,19 +27,55 @@ std::wstring JournalActionText(JournalAction action) {
     return action == JournalAction::Restore ? L"Zur\u00FCckschreiben" : L"Umschreiben";
 }
 
-std::wstring JournalOutcomeText(const JournalRecord& record) {
-    if (!record.outcome) return L"unvollendet";
-    switch (record.outcome->outcome) {
+namespace {
+
+struct JournalOutcomeRow {
+    JournalOutcome outcome;
+    JournalOutcomeWords words;
+};
+
+// clang-format off
+constexpr JournalOutcomeRow kJournalOutcomeWords[] = {
+    {JournalOutcome::Checked, {L"gepr\u00FCft", L"geschrieben und gepr\u00FCft", false}},
+    {JournalOutcome::ReadBackDiffers,
+     {L"abweichend: ", L"zur\u00FCckgelesen abweichend: ", true}},
+    {JournalOutcome::ReadBackFailed,
+     {L"Zur\u00FCcklesen fehlgeschlagen", L"geschrieben, Zur\u00FCcklesen fehlgeschlagen", false}},
+    {JournalOutcome::ProgramFailed,
+     {L"Programmieren fehlgeschlagen", L"Schreiben fehlgeschlagen", false}},
+};
+constexpr JournalOutcomeWords kUnfinishedWords = {
+    L"unvollendet", L"unvollendet (Programm w\u00E4hrend des Schreibens beendet)", false};
+// clang-format on
+
+// The enumeration's last outcome, by a switch without a default: an outcome added to it stops
+// the build here (-Werror=switch) until the table above has its row.
+consteval JournalOutcome LastJournalOutcome() {
+    switch (JournalOutcome{}) {
         case JournalOutcome::Checked:
-            return L"gepr\u00FCft";
         case JournalOutcome::ReadBackDiffers:
-            return L"abweichend: " + JournalDifferingFieldsText(record);
         case JournalOutcome::ReadBackFailed:
-            return L"Zur\u00FCcklesen fehlgeschlagen";
         case JournalOutcome::ProgramFailed:
-            return L"Programmieren fehlgeschlagen";
+            break;
     }
-    return L"";
+    return JournalOutcome::ProgramFailed;
+}
+
+static_assert(OneRowPerValue(kJournalOutcomeWords,
+                             static_cast<std::size_t>(LastJournalOutcome()) + 1,
+                             [](const JournalOutcomeRow& row) { return row.outcome; }),
+              "one row per outcome, in the enumeration's order");
+
+}  // namespace
+
+const JournalOutcomeWords& JournalOutcomeWordsOf(const JournalRecord& record) {
+    if (!record.outcome) return kUnfinishedWords;
+    return kJournalOutcomeWords[static_cast<std::size_t>(record.outcome->outcome)].words;
+}
+
+std::wstring JournalOutcomeText(const JournalRecord& record) {
+    const JournalOutcomeWords& words = JournalOutcomeWordsOf(record);
+    return words.namesFields ? words.column + JournalDifferingFieldsText(record) : words.column;
 }
 
 std::wstring JournalDifferingFieldsText(const JournalRecord& record) {

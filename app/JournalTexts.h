@@ -13,6 +13,16 @@
 // "Umschreiben" (to the maker's form) or "Zurückschreiben".
 std::wstring JournalActionText(JournalAction action);
 
+// An entry's outcome in the words of each place that shows it: the journal window's and the
+// export's column, and the console table's sentence. One row per outcome (JournalTexts.cpp),
+// and one for an entry without its outcome line.
+struct JournalOutcomeWords {
+    const wchar_t* column;    // "geprüft"
+    const wchar_t* sentence;  // "geschrieben und geprüft"
+    bool namesFields;         // the differing fields follow both
+};
+const JournalOutcomeWords& JournalOutcomeWordsOf(const JournalRecord& record);
+
 // "geprüft", "abweichend: Description, Cbus0", "Zurücklesen fehlgeschlagen",
 // "Programmieren fehlgeschlagen", "unvollendet" (no outcome line).
 std::wstring JournalOutcomeText(const JournalRecord& record);

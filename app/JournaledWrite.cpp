@@ -1,5 +1,6 @@
 #include "JournaledWrite.h"
 
+#include "JournalProblemTexts.h"
 #include "RecordBytes.h"
 #include "UserTexts.h"
 
@@ -57,11 +58,12 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
         return true;
     }
 
-    std::wstring problem;
+    JournalProblem problem;
     if (!step.journal.Append(entry, problem)) {
         result.outcome = WriteOutcome::JournalNotWritable;
         KeepMessage(result, step.caption,
-                    JournalNotWritableText(step.journal.Folder(), problem, result.listedSerial),
+                    JournalNotWritableText(step.journal.Folder(), JournalProblemText(problem),
+                                           result.listedSerial),
                     kErrorBoxStyle);
         return false;
     }
@@ -86,10 +88,10 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
     outcome.readBackIsWrite = result.readBack && result.programmed &&
                               RecordBytes(*result.readBack) == RecordBytes(*result.programmed);
     if (!step.journal.AppendOutcome(outcome, problem)) {
-        KeepMessage(
-            result, step.caption,
-            JournalOutcomeNotWritableText(step.journal.Folder(), problem, result.listedSerial),
-            kErrorBoxStyle);
+        KeepMessage(result, step.caption,
+                    JournalOutcomeNotWritableText(step.journal.Folder(),
+                                                  JournalProblemText(problem), result.listedSerial),
+                    kErrorBoxStyle);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "ConverterSession.h"
 #include "DeviceBar.h"
+#include "JournalProblemTexts.h"
 #include "JournaledWrite.h"
 #include "RowReread.h"
 #include "UserTexts.h"
@@ -237,7 +238,7 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     std::vector<RowToReread> reread;
 
     std::vector<JournalRecord> records;
-    std::wstring problem;
+    JournalProblem problem;
     RestoreTarget target;
     target.entryId = request.entryId;
     const bool encoded = services.codec.Encode(request.serial, target.serialNumber);
@@ -273,7 +274,7 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
 
     if (!journalRead) {
         result.outcome = WriteOutcome::JournalNotWritable;
-        Show(view, result, JournalNotReadableText(journal.Folder(), problem));
+        Show(view, result, JournalNotReadableText(journal.Folder(), JournalProblemText(problem)));
     } else if (!encoded || !AnyEntryCouldApply(records, target)) {
         // Not even an entry of another chip could be meant: nothing is opened.
         result.outcome = WriteOutcome::NoJournaledWrite;

@@ -22,7 +22,7 @@ std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, cons
     std::vector<RestoreOffer> offers;
     if (query.serialNumbers.empty()) return offers;
     std::vector<JournalRecord> records;
-    std::wstring problem;
+    JournalProblem problem;
     if (!journal.Read(query, records, problem)) return offers;
 
     for (const ScannedConverter& converter : scan.converters) {

@@ -37,6 +37,8 @@ std::wstring ReadBackFailedText(const std::wstring& serial);
 
 // The restore of the values a converter held before Pelvaro's last write to it.
 inline constexpr const wchar_t* kTextRestoreCaption = L"Zur\u00FCckschreiben";
+// The end-of-line station's writes; it shows no boxes, its line takes a message's text.
+inline constexpr const wchar_t* kTextStationCaption = L"Station";
 std::wstring RestoreNotListedText(const std::wstring& serial);
 std::wstring RestoreChangedText(const std::wstring& serial, const std::wstring& fields);
 std::wstring RestoreNoEntryText(const std::wstring& serial);

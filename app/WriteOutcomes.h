@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "JournalEntry.h"
+#include "RowTables.h"
 
 enum class WriteOutcome : std::uint8_t {
     LeftAlone,   // see LeftAloneReason; nothing opened
@@ -105,18 +106,13 @@ inline constexpr WriteOutcomeRow kWriteOutcomes[] = {
 };
 // clang-format on
 
-consteval bool WriteOutcomesComplete() {
-    constexpr std::size_t count = sizeof(kWriteOutcomes) / sizeof(kWriteOutcomes[0]);
-    if (count != static_cast<std::size_t>(WriteOutcome::Count)) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        const WriteOutcomeRow& row = kWriteOutcomes[i];
-        if (static_cast<std::size_t>(row.outcome) != i) return false;
-        // A failure names its step in the report, and only a failure does.
-        if ((row.end == WriteEnd::Failed) != (row.failedStep != nullptr)) return false;
-    }
-    return true;
-}
-static_assert(WriteOutcomesComplete(),
+static_assert(OneRowPerValue(
+                  kWriteOutcomes, static_cast<std::size_t>(WriteOutcome::Count),
+                  [](const WriteOutcomeRow& row) { return row.outcome; },
+                  // A failure names its step in the report, and only a failure does.
+                  [](const WriteOutcomeRow& row) {
+                      return (row.end == WriteEnd::Failed) == (row.failedStep != nullptr);
+                  }),
               "one row per outcome, in the enumeration's order; failures name their step");
 
 constexpr const WriteOutcomeRow& RowOf(WriteOutcome outcome) {

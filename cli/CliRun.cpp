@@ -7,6 +7,7 @@
 #include "ConsoleView.h"
 #include "ControlEscape.h"
 #include "JournalCsv.h"
+#include "JournalProblemTexts.h"
 #include "JournalReport.h"
 #include "JournalTexts.h"
 #include "Report.h"
@@ -80,14 +81,14 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
         if (environment.codec.Encode(serial, bytes)) query.serialNumbers.push_back(bytes);
     }
     JournalContents contents;
-    std::wstring problem;
+    JournalProblem problem;
     const std::wstring folder = environment.journal.Folder();
     // A serial number with no 8-bit form was never written: it matches nothing, not everything.
     const bool nothingCanMatch = !options.serials.empty() && query.serialNumbers.empty();
     if (!nothingCanMatch && !environment.journal.Read(query, contents, problem)) {
         environment.writeError(ToUtf8(L"Das Protokoll im Ordner \"" + VisibleText(folder) +
                                       L"\" l\u00E4sst sich nicht lesen: " +
-                                      VisibleMessage(problem) + L"\n"));
+                                      VisibleMessage(JournalProblemText(problem)) + L"\n"));
         return kExitConverterFailed;
     }
     const std::vector<JournalRecord>& records = contents.records;

@@ -20,19 +20,9 @@ std::wstring Shown(const std::string& utf8) {
 }
 
 std::wstring OutcomeText(const JournalRecord& record) {
-    if (!record.outcome) return L"unvollendet (Programm w\u00E4hrend des Schreibens beendet)";
-    switch (record.outcome->outcome) {
-        case JournalOutcome::Checked:
-            return L"geschrieben und gepr\u00FCft";
-        case JournalOutcome::ReadBackDiffers:
-            return L"zur\u00FCckgelesen abweichend: " +
-                   VisibleText(JournalDifferingFieldsText(record));
-        case JournalOutcome::ReadBackFailed:
-            return L"geschrieben, Zur\u00FCcklesen fehlgeschlagen";
-        case JournalOutcome::ProgramFailed:
-            return L"Schreiben fehlgeschlagen";
-    }
-    return L"";
+    const JournalOutcomeWords& words = JournalOutcomeWordsOf(record);
+    return words.namesFields ? words.sentence + VisibleText(JournalDifferingFieldsText(record))
+                             : words.sentence;
 }
 
 std::wstring Padded(const std::wstring& text, std::size_t width) {

@@ -1,11 +1,13 @@
 #include "StationReport.h"
 
+#include <cstddef>
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "ControlEscape.h"
 #include "Report.h"
 #include "ReportJson.h"
+#include "RowTables.h"
 #include "Utf8.h"
 
 namespace {
@@ -28,48 +30,65 @@ std::map<StationOutcome, int> CountOutcomes(const StationRun& run) {
     return counts;
 }
 
-std::wstring OutcomeTallyName(StationOutcome outcome) {
-    switch (outcome) {
-        case StationOutcome::WrittenAndChecked:
-            return L"geschrieben und gepr\u00FCft";
-        case StationOutcome::AlreadyRequired:
-            return L"bereits richtig";
-        case StationOutcome::NoDeviceKnown:
-            return L"kein Ger\u00E4t erkannt";
-        case StationOutcome::Unplugged:
-            return L"w\u00E4hrend der Arbeit abgezogen";
-        case StationOutcome::Failed:
-            return L"fehlgeschlagen";
-        case StationOutcome::SerialAmbiguous:
-            return L"ohne eindeutige Seriennummer";
-        case StationOutcome::CutShort:
-            return L"abgebrochen";
-    }
-    return L"fehlgeschlagen";
+// Each outcome in the words of the console: as the summary counts it and as a converter's line
+// says it. An outcome without its row does not compile.
+struct StationOutcomeWords {
+    StationOutcome outcome;
+    const wchar_t* tally;  // "2 abgebrochen"
+    // The converter's line, the step it stopped at in place of "{}"; null: the tally's words.
+    const wchar_t* line;
+    // The line of a converter without a serial number; null: as `line`.
+    const wchar_t* lineWithoutSerial;
+    bool namesFailure;  // the failure's own words follow the line
+};
+
+// clang-format off
+constexpr StationOutcomeWords kStationOutcomeWords[] = {
+    {StationOutcome::WrittenAndChecked, L"geschrieben und gepr\u00FCft", nullptr, nullptr, false},
+    {StationOutcome::AlreadyRequired, L"bereits richtig", nullptr, nullptr, false},
+    {StationOutcome::NoDeviceKnown, L"kein Ger\u00E4t erkannt", nullptr, nullptr, false},
+    {StationOutcome::Unplugged, L"w\u00E4hrend der Arbeit abgezogen",
+     L"abgezogen beim {}; nicht fertig", nullptr, false},
+    {StationOutcome::Failed, L"fehlgeschlagen", L"FEHLER beim {}: ", nullptr, true},
+    {StationOutcome::SerialAmbiguous, L"ohne eindeutige Seriennummer",
+     L"Seriennummer mehrfach angesteckt; nicht bearbeitet",
+     L"ohne Seriennummer; nicht bearbeitet", false},
+    {StationOutcome::CutShort, L"abgebrochen", L"abgebrochen beim {}", nullptr, false},
+};
+// clang-format on
+
+constexpr bool NamesStep(const wchar_t* text) {
+    for (; text != nullptr && *text != L'\0'; ++text)
+        if (text[0] == L'{' && text[1] == L'}') return true;
+    return false;
+}
+
+static_assert(OneRowPerValue(
+                  kStationOutcomeWords, static_cast<std::size_t>(StationOutcome::Count),
+                  [](const StationOutcomeWords& words) { return words.outcome; },
+                  // A line names its step exactly where the outcome stops at one.
+                  [](const StationOutcomeWords& words) {
+                      return NamesStep(words.line) == RowOf(words.outcome).stopsAtStep;
+                  }),
+              "one row per outcome, in the enumeration's order; a stop names its step");
+
+const StationOutcomeWords& WordsOf(StationOutcome outcome) {
+    return kStationOutcomeWords[static_cast<std::size_t>(outcome)];
 }
 
 }  // namespace
 
 std::wstring StationOutcomeText(const StationConverter& line) {
-    switch (line.outcome) {
-        case StationOutcome::WrittenAndChecked:
-        case StationOutcome::AlreadyRequired:
-        case StationOutcome::NoDeviceKnown:
-        case StationOutcome::CutShort:
-            return line.outcome == StationOutcome::CutShort
-                       ? L"abgebrochen beim " + WriteStepText(line.step)
-                       : OutcomeTallyName(line.outcome);
-        case StationOutcome::Unplugged:
-            return L"abgezogen beim " + WriteStepText(line.step) + L"; nicht fertig";
-        case StationOutcome::Failed:
-            return L"FEHLER beim " + WriteStepText(line.step) + L": " +
-                   WriteOutcomeText(line.failure, line.differingFields);
-        case StationOutcome::SerialAmbiguous:
-            return line.serialBefore.empty()
-                       ? L"ohne Seriennummer; nicht bearbeitet"
-                       : L"Seriennummer mehrfach angesteckt; nicht bearbeitet";
-    }
-    return L"fehlgeschlagen";
+    const StationOutcomeWords& words = WordsOf(line.outcome);
+    const wchar_t* form = line.serialBefore.empty() && words.lineWithoutSerial != nullptr
+                              ? words.lineWithoutSerial
+                              : words.line;
+    if (form == nullptr) return words.tally;
+    std::wstring text = form;
+    if (const std::size_t at = text.find(L"{}"); at != std::wstring::npos)
+        text.replace(at, 2, WriteStepText(line.step));
+    if (words.namesFailure) text += WriteOutcomeText(line.failure, line.differingFields);
+    return text;
 }
 
 std::wstring StationLineText(const StationConverter& line, const IAnsiCodec& codec,
@@ -86,8 +105,7 @@ std::wstring StationLineText(const StationConverter& line, const IAnsiCodec& cod
 std::string StationLineJson(const StationConverter& line, const IAnsiCodec& codec,
                             const std::string& utcTime) {
     const bool failed = line.outcome == StationOutcome::Failed;
-    const bool stopped = failed || line.outcome == StationOutcome::Unplugged ||
-                         line.outcome == StationOutcome::CutShort;
+    const bool stopped = RowOf(line.outcome).stopsAtStep;
     const std::string_view required = RequiredDescription(line.deviceType);
     ordered_json json;
     json["type"] = "converter";
@@ -128,7 +146,7 @@ std::wstring StationSummaryText(const StationRun& run) {
     std::wstring tally;
     for (const auto& [outcome, count] : CountOutcomes(run)) {
         tally += tally.empty() ? L" \u2013 " : L", ";
-        tally += std::to_wstring(count) + L" " + OutcomeTallyName(outcome);
+        tally += std::to_wstring(count) + L" " + WordsOf(outcome).tally;
     }
     return text + tally + L".\n";
 }

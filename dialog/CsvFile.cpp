@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "JournalProblemTexts.h"
 #include "UniqueWinResource.h"
-#include "Win32JournalStore.h"
 
 namespace {
 

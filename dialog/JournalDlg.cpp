@@ -9,6 +9,7 @@
 #include "Dpi.h"
 #include "JournalCsv.h"
 #include "JournalEntryDlg.h"
+#include "JournalProblemTexts.h"
 #include "JournalTexts.h"
 #include "LocalTime.h"
 #include "UniqueWinResource.h"
@@ -224,8 +225,8 @@ void CJournalDlg::OnJournalRead() {
         if (m_index->SkippedLines() > 0)
             status += L" " + JournalSkippedLinesText(file, m_index->SkippedLines());
     } else {
-        status =
-            L"Das Protokoll \u201E" + file + L"\u201C l\u00E4sst sich nicht lesen: " + read.problem;
+        status = L"Das Protokoll \u201E" + file + L"\u201C l\u00E4sst sich nicht lesen: " +
+                 JournalProblemText(read.problem);
         // Said once in a box: an empty list alone would look like a journal without entries.
         if (!m_readOnce)
             MessageBox(status.c_str(), L"Pelvaro \u2013 Protokoll", MB_OK | MB_ICONWARNING);

@@ -16,7 +16,7 @@ bool CJournalLoader::Start(HWND window, UINT message) {
             } catch (const std::exception&) {
                 // Out of memory for a journal far beyond any real one: said, not a crash.
                 m_result = {};
-                m_result.problem = L"zu gro\u00DF, um es hier zu zeigen";
+                m_result.problem = {JournalFailure::TooLargeToShow, {}, {}};
             }
         },
         window, message);

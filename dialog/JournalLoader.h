@@ -16,7 +16,7 @@ public:
     struct Result {
         bool read = false;  // false: the journal exists but could not be read (`problem`)
         std::shared_ptr<const CJournalIndex> index;
-        std::wstring problem;
+        JournalProblem problem;
     };
 
     explicit CJournalLoader(const IRewriteJournal& journal) : m_journal(journal) {}

@@ -197,7 +197,7 @@ CFileJournal::CFileJournal(IJournalStore& store, std::string program, std::strin
       m_clock(std::move(clock)),
       m_processTag(std::random_device{}()) {}
 
-bool CFileJournal::Append(JournalEntry& entry, std::wstring& problem) {
+bool CFileJournal::Append(JournalEntry& entry, JournalProblem& problem) {
     entry.time = UtcTimeText(m_clock());
     entry.program = m_program;
     entry.version = m_version;
@@ -209,13 +209,13 @@ bool CFileJournal::Append(JournalEntry& entry, std::wstring& problem) {
     // What a restore would read must be what is about to be written: an entry that would not
     // read back the same is no record, and nothing may be programmed on its strength.
     if (!ReadsBackAs(line, entry)) {
-        problem = L"Der Protokolleintrag lie\u00DFe sich nicht unver\u00E4ndert wieder lesen.";
+        problem = {JournalFailure::EntryWouldNotReadBack, {}, {}};
         return false;
     }
     return m_store.AppendLine(line, problem);
 }
 
-bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) {
+bool CFileJournal::AppendOutcome(JournalOutcomeLine& outcome, JournalProblem& problem) {
     outcome.time = UtcTimeText(m_clock());
     return m_store.AppendLine(OutcomeLine(outcome), problem);
 }
@@ -241,7 +241,7 @@ bool ReadLines(const JournalQuery& query, JournalContents& contents, const Feed&
 }  // namespace
 
 bool CFileJournal::Read(const JournalQuery& query, JournalContents& contents,
-                        std::wstring& problem) const {
+                        JournalProblem& problem) const {
     return ReadLines(query, contents, [this, &problem](CJournalReader& reader) {
         CJournalLineSplitter lines([&reader](std::string_view line) { reader.Line(line); },
                                    [&reader] { reader.SkipLine(); });

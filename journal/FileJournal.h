@@ -25,12 +25,12 @@ public:
         IJournalStore& store, std::string program, std::string version,
         Clock clock = [] { return std::chrono::system_clock::now(); });
 
-    bool Append(JournalEntry& entry, std::wstring& problem) override;
-    bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) override;
+    bool Append(JournalEntry& entry, JournalProblem& problem) override;
+    bool AppendOutcome(JournalOutcomeLine& outcome, JournalProblem& problem) override;
     using IRewriteJournal::Read;
     bool Read(const JournalQuery& query, JournalContents& contents,
-              std::wstring& problem) const override;
-    bool ReadText(std::string& text, std::wstring& problem) const override {
+              JournalProblem& problem) const override;
+    bool ReadText(std::string& text, JournalProblem& problem) const override {
         return m_store.ReadAll(text, problem);
     }
     std::wstring Folder() const override { return m_store.Folder(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JournalEntry.h"
+#include "JournalProblem.h"
 
 // Which entries a read keeps: those whose record as read or as written has one of the serial
 // numbers (8-bit, as the EEPROM holds them), and the one with the id; everything when both are
@@ -31,16 +32,16 @@ class IRewriteJournal {
 public:
     virtual ~IRewriteJournal() = default;
     // Appends `entry` (id, time, program and version filled in here) and returns once it is on
-    // the disk. False, with the cause in German in `problem`, when it could not be written.
-    virtual bool Append(JournalEntry& entry, std::wstring& problem) = 0;
-    virtual bool AppendOutcome(JournalOutcomeLine& outcome, std::wstring& problem) = 0;
+    // the disk. False, with the cause in `problem`, when it could not be written.
+    virtual bool Append(JournalEntry& entry, JournalProblem& problem) = 0;
+    virtual bool AppendOutcome(JournalOutcomeLine& outcome, JournalProblem& problem) = 0;
     // The entries the query asks for with their outcomes, oldest first. Lines that cannot be read
     // (a line cut off by a power loss, a later format) are passed over. False with `problem` when
     // the journal exists but cannot be read; a journal never written is empty.
     virtual bool Read(const JournalQuery& query, JournalContents& contents,
-                      std::wstring& problem) const = 0;
+                      JournalProblem& problem) const = 0;
     bool Read(const JournalQuery& query, std::vector<JournalRecord>& records,
-              std::wstring& problem) const {
+              JournalProblem& problem) const {
         JournalContents contents;
         if (!Read(query, contents, problem)) return false;
         records = std::move(contents.records);
@@ -48,8 +49,8 @@ public:
     }
     // The journal file's whole text, for an index over it (JournalIndex.h); empty when it was
     // never written. False with `problem` as Read.
-    virtual bool ReadText(std::string& text, std::wstring& problem) const = 0;
-    bool ReadAll(std::vector<JournalRecord>& records, std::wstring& problem) const {
+    virtual bool ReadText(std::string& text, JournalProblem& problem) const = 0;
+    bool ReadAll(std::vector<JournalRecord>& records, JournalProblem& problem) const {
         return Read({}, records, problem);
     }
     // Where the journal lives, for messages: its folder.

@@ -5,18 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "JournalProblem.h"
+
 class IJournalStore {
 public:
     virtual ~IJournalStore() = default;
     // Creates the folder if need be and appends `line` (which ends in '\n'); returns once the
-    // bytes are on the disk. False with the cause (German, with the system's error) otherwise.
-    virtual bool AppendLine(std::string_view line, std::wstring& problem) = 0;
+    // bytes are on the disk. False with the cause (with the system's error) otherwise.
+    virtual bool AppendLine(std::string_view line, JournalProblem& problem) = 0;
     // The whole file; empty when it does not exist yet.
-    virtual bool ReadAll(std::string& text, std::wstring& problem) const = 0;
+    virtual bool ReadAll(std::string& text, JournalProblem& problem) const = 0;
     // The file in pieces of any size, in order, each handed to `piece` as it is read, so a large
     // journal is never held whole. Stores that can read in pieces do; the rest read it whole.
     virtual bool ReadPieces(const std::function<void(std::string_view)>& piece,
-                            std::wstring& problem) const {
+                            JournalProblem& problem) const {
         std::string text;
         if (!ReadAll(text, problem)) return false;
         piece(text);

@@ -2,6 +2,7 @@
 // What the station did with each converter, as its line reports it: the serial number before
 // and after, the port, the device kind, the outcome and, where it did not end well, the step
 // it had reached and why.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "DeviceIdentification.h"
 #include "RewriteResult.h"
+#include "RowTables.h"
 
 // The steps of one converter, in their order (the table of write outcomes names the step each
 // outcome ends at).
@@ -22,7 +24,36 @@ enum class StationOutcome {
     Failed,           // the library or the journal refused at `step`; `failure` says how
     SerialAmbiguous,  // no serial number, or one another attached converter has too: left alone
     CutShort,         // the station was ended while its device was being identified
+    Count             // not an outcome: the number of rows the table must have
 };
+
+// What each outcome means for the station, in one table: its name, whether it counts as ended
+// well and whether the line names the step it stopped at. An outcome added to the enumeration
+// without its row does not compile.
+struct StationOutcomeRow {
+    StationOutcome outcome;
+    const char* name;  // the JSON lines' "outcome" and the summary's counts
+    bool endedWell;    // a station whose every converter ended so ends with 0
+    bool stopsAtStep;  // `step` says where it stopped
+};
+
+inline constexpr StationOutcomeRow kStationOutcomes[] = {
+    {StationOutcome::WrittenAndChecked, "writtenAndChecked", true, false},
+    {StationOutcome::AlreadyRequired, "alreadyRequired", true, false},
+    {StationOutcome::NoDeviceKnown, "noDeviceKnown", true, false},
+    {StationOutcome::Unplugged, "unplugged", false, true},
+    {StationOutcome::Failed, "failed", false, true},
+    {StationOutcome::SerialAmbiguous, "serialAmbiguous", false, false},
+    {StationOutcome::CutShort, "cutShort", false, true},
+};
+
+static_assert(OneRowPerValue(kStationOutcomes, static_cast<std::size_t>(StationOutcome::Count),
+                             [](const StationOutcomeRow& row) { return row.outcome; }),
+              "one row per outcome, in the enumeration's order");
+
+constexpr const StationOutcomeRow& RowOf(StationOutcome outcome) {
+    return kStationOutcomes[static_cast<std::size_t>(outcome)];
+}
 
 struct StationConverter {
     std::string serialBefore;   // 8-bit, as the library listed it
@@ -42,7 +73,11 @@ struct StationConverter {
 };
 
 // True for the outcomes that count as ended well.
-bool EndedWell(StationOutcome outcome);
+constexpr bool EndedWell(StationOutcome outcome) {
+    return RowOf(outcome).endedWell;
+}
 
 // "writtenAndChecked", "alreadyRequired", … as the JSON lines name them.
-const char* StationOutcomeName(StationOutcome outcome);
+constexpr const char* StationOutcomeName(StationOutcome outcome) {
+    return RowOf(outcome).name;
+}

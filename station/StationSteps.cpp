@@ -2,10 +2,9 @@
 
 #include "ConverterSession.h"
 #include "DescriptorRewrite.h"
+#include "UserTexts.h"
 
 namespace {
-
-constexpr const wchar_t* kStationCaption = L"Station";
 
 void Fail(StationConverter& line, StationStep step, WriteOutcome failure) {
     line.outcome = StationOutcome::Failed;
@@ -57,7 +56,7 @@ void WriteMakerForm(const StationWriteContext& context, std::uint32_t index,
     ConverterWritePlan plan;
     plan.index = static_cast<std::int32_t>(index);
     plan.before = {asRead.record, asRead.chipId};
-    plan.caption = kStationCaption;
+    plan.caption = kTextStationCaption;
     plan.decide = [&](const ConverterReading& now, JournalEntry& entry,
                       ConverterWriteResult& result) {
         if (!DecideMakerForm(now.record, RequiredDescription(line.deviceType), line.deviceType,

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "UniqueFd.h"
 
@@ -18,11 +17,8 @@ std::wstring Widened(const std::string& bytes) {
     return wide;
 }
 
-// "<what> „<path>“ <step>: errno <n> (<the system's words>)".
-std::wstring SystemError(const wchar_t* what, const std::filesystem::path& path,
-                         const wchar_t* step, int error) {
-    return std::wstring(what) + L" \u201E" + Widened(path.string()) + L"\u201C " + step +
-           L": errno " + std::to_wstring(error) + L" (" + Widened(std::strerror(error)) + L")";
+JournalProblem SystemProblem(JournalFailure failure, const std::filesystem::path& path, int error) {
+    return {failure, SystemError::Errno(error), Widened(path.string())};
 }
 
 bool WriteAll(int descriptor, std::string_view bytes) {
@@ -50,15 +46,15 @@ std::filesystem::path ParentOf(const std::filesystem::path& path) {
 
 // Makes the folder and any missing above it. Each one made is put on the disk in its parent,
 // so a power loss cannot take the way to the journal while its lines are kept.
-bool MakeFolder(const std::filesystem::path& folder, std::wstring& problem) {
+bool MakeFolder(const std::filesystem::path& folder, JournalProblem& problem) {
     struct stat status {};
     if (::stat(folder.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) return true;
-        problem = SystemError(L"Ordner", folder, L"anlegen", ENOTDIR);
+        problem = SystemProblem(JournalFailure::FolderIsAFile, folder, ENOTDIR);
         return false;
     }
     if (errno != ENOENT) {
-        problem = SystemError(L"Ordner", folder, L"anlegen", errno);
+        problem = SystemProblem(JournalFailure::MakeFolder, folder, errno);
         return false;
     }
     const std::filesystem::path parent = folder.parent_path();
@@ -67,11 +63,11 @@ bool MakeFolder(const std::filesystem::path& folder, std::wstring& problem) {
         // Made meanwhile by another writer, who puts it on the disk.
         if (errno == EEXIST && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
             return true;
-        problem = SystemError(L"Ordner", folder, L"anlegen", errno);
+        problem = SystemProblem(JournalFailure::MakeFolder, folder, errno);
         return false;
     }
     if (const int error = SyncFolder(ParentOf(folder))) {
-        problem = SystemError(L"Ordner", ParentOf(folder), L"auf die Platte bringen", error);
+        problem = SystemProblem(JournalFailure::SyncFolder, ParentOf(folder), error);
         return false;
     }
     return true;
@@ -100,13 +96,13 @@ int OpenForAppending(const std::filesystem::path& file, posix::UniqueFd& descrip
 
 }  // namespace
 
-bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem) {
+bool CPosixJournalStore::AppendLine(std::string_view line, JournalProblem& problem) {
     if (!MakeFolder(m_folder, problem)) return false;
     const std::filesystem::path file = m_folder / kJournalFileName;
     posix::UniqueFd descriptor;
     bool made = false;
     if (const int error = OpenForAppending(file, descriptor, made)) {
-        problem = SystemError(L"Datei", file, L"\u00F6ffnen", error);
+        problem = SystemProblem(JournalFailure::OpenFile, file, error);
         return false;
     }
     // A line cut off earlier (power loss) gets its own end, so this one stands on its own line.
@@ -119,17 +115,17 @@ bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem
     }
     text.append(line);
     if (!WriteAll(descriptor.Get(), text)) {
-        problem = SystemError(L"Datei", file, L"schreiben", errno);
+        problem = SystemProblem(JournalFailure::WriteFile, file, errno);
         return false;
     }
     if (::fsync(descriptor.Get()) != 0) {
-        problem = SystemError(L"Datei", file, L"auf die Platte bringen", errno);
+        problem = SystemProblem(JournalFailure::FlushFile, file, errno);
         return false;
     }
     // The bytes of a new file are on the disk, its name only once the folder is.
     if (made) {
         if (const int error = SyncFolder(m_folder)) {
-            problem = SystemError(L"Ordner", m_folder, L"auf die Platte bringen", error);
+            problem = SystemProblem(JournalFailure::SyncFolder, m_folder, error);
             return false;
         }
     }
@@ -137,14 +133,14 @@ bool CPosixJournalStore::AppendLine(std::string_view line, std::wstring& problem
 }
 
 bool CPosixJournalStore::ReadPieces(const std::function<void(std::string_view)>& piece,
-                                    std::wstring& problem) const {
+                                    JournalProblem& problem) const {
     const std::filesystem::path file = m_folder / kJournalFileName;
     const posix::UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (!descriptor.IsOpen()) {
         // Nothing journaled yet: no file, or no folder where it would be. Any other error (a
         // loop of links, a name too long, no permission) leaves the journal unknown, not empty.
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        problem = SystemError(L"Datei", file, L"lesen", errno);
+        problem = SystemProblem(JournalFailure::OpenFileToRead, file, errno);
         return false;
     }
     // Pieces of a fixed size, so a journal of any length is never held whole.
@@ -153,7 +149,7 @@ bool CPosixJournalStore::ReadPieces(const std::function<void(std::string_view)>&
         const ssize_t count = ::read(descriptor.Get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {
-            problem = SystemError(L"Datei", file, L"lesen", errno);
+            problem = SystemProblem(JournalFailure::ReadFile, file, errno);
             return false;
         }
         if (count == 0) return true;
@@ -161,7 +157,7 @@ bool CPosixJournalStore::ReadPieces(const std::function<void(std::string_view)>&
     }
 }
 
-bool CPosixJournalStore::ReadAll(std::string& text, std::wstring& problem) const {
+bool CPosixJournalStore::ReadAll(std::string& text, JournalProblem& problem) const {
     text.clear();
     const bool read = ReadPieces([&text](std::string_view piece) { text.append(piece); }, problem);
     if (!read) text.clear();

@@ -10,10 +10,10 @@ class CPosixJournalStore final : public IJournalStore {
 public:
     explicit CPosixJournalStore(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-    bool AppendLine(std::string_view line, std::wstring& problem) override;
-    bool ReadAll(std::string& text, std::wstring& problem) const override;
+    bool AppendLine(std::string_view line, JournalProblem& problem) override;
+    bool ReadAll(std::string& text, JournalProblem& problem) const override;
     bool ReadPieces(const std::function<void(std::string_view)>& piece,
-                    std::wstring& problem) const override;
+                    JournalProblem& problem) const override;
     std::wstring Folder() const override { return m_folder.wstring(); }
 
 private:

@@ -20,7 +20,7 @@ bool IsFolder(const std::wstring& path) {
 
 // Creates Pelvaro\Protokoll below the local application data folder, step by step, so a file
 // standing in the way is named as such.
-bool EnsureFolder(const std::wstring& folder, std::wstring& problem) {
+bool EnsureFolder(const std::wstring& folder, JournalProblem& problem) {
     if (IsFolder(folder)) return true;
     std::wstring path = folder.substr(0, folder.rfind(L"\\Pelvaro\\Protokoll"));
     for (const wchar_t* subfolder : kSubfolders) {
@@ -29,9 +29,10 @@ bool EnsureFolder(const std::wstring& folder, std::wstring& problem) {
         if (::CreateDirectoryW(path.c_str(), nullptr)) continue;
         const DWORD error = ::GetLastError();
         if (error == ERROR_ALREADY_EXISTS && IsFolder(path)) continue;
-        problem = error == ERROR_ALREADY_EXISTS
-                      ? L"\u201E" + path + L"\u201C ist eine Datei, kein Ordner"
-                      : L"Ordner \u201E" + path + L"\u201C: " + SystemErrorText(error);
+        problem =
+            error == ERROR_ALREADY_EXISTS
+                ? JournalProblem{JournalFailure::FolderIsAFile, {}, path}
+                : JournalProblem{JournalFailure::MakeFolder, SystemError::Windows(error), path};
         return false;
     }
     return true;
@@ -61,24 +62,9 @@ bool EndsWithoutNewline(HANDLE file) {
 
 }  // namespace
 
-std::wstring SystemErrorText(unsigned long error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring meaning = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : L"";
-    if (buffer != nullptr) ::LocalFree(buffer);
-    while (!meaning.empty() && (meaning.back() == L'\n' || meaning.back() == L'\r' ||
-                                meaning.back() == L' ' || meaning.back() == L'.'))
-        meaning.pop_back();
-    std::wstring text = L"Systemfehler " + std::to_wstring(error);
-    if (!meaning.empty()) text += L": " + meaning;
-    return text;
-}
-
-bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem) {
+bool CWin32JournalStore::AppendLine(std::string_view line, JournalProblem& problem) {
     if (m_folder.empty()) {
-        problem = m_folderProblem;
+        problem = {JournalFailure::NoUserDataFolder, {}, {}};
         return false;
     }
     if (!EnsureFolder(m_folder, problem)) return false;
@@ -89,25 +75,24 @@ bool CWin32JournalStore::AppendLine(std::string_view line, std::wstring& problem
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+        problem = {JournalFailure::OpenFile, SystemError::Windows(::GetLastError()), path};
         return false;
     }
     // A line cut off earlier (power loss) gets its own end, so this one stands on its own line.
     std::string text = EndsWithoutNewline(file.Get()) ? "\n" : "";
     text.append(line);
     if (!WriteAll(file.Get(), text)) {
-        problem = L"Schreiben in \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+        problem = {JournalFailure::WriteFile, SystemError::Windows(::GetLastError()), path};
         return false;
     }
     if (!::FlushFileBuffers(file.Get())) {
-        problem = L"Auf die Platte bringen von \u201E" + path + L"\u201C: " +
-                  SystemErrorText(::GetLastError());
+        problem = {JournalFailure::FlushFile, SystemError::Windows(::GetLastError()), path};
         return false;
     }
     return true;
 }
 
-bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const {
+bool CWin32JournalStore::ReadAll(std::string& text, JournalProblem& problem) const {
     text.clear();
     // Room for the whole file at once: a large journal grown piece by piece would be copied
     // over and over. The size is a hint; the file may still grow while it is read.
@@ -122,10 +107,10 @@ bool CWin32JournalStore::ReadAll(std::string& text, std::wstring& problem) const
 }
 
 bool CWin32JournalStore::ReadPieces(const std::function<void(std::string_view)>& piece,
-                                    std::wstring& problem) const {
+                                    JournalProblem& problem) const {
     // Without the folder the journal is unknown, not empty: a restore must not find "no entry".
     if (m_folder.empty()) {
-        problem = m_folderProblem;
+        problem = {JournalFailure::NoUserDataFolder, {}, {}};
         return false;
     }
     const std::wstring path = m_folder + L"\\" + kJournalFileName;
@@ -135,7 +120,7 @@ bool CWin32JournalStore::ReadPieces(const std::function<void(std::string_view)>&
     if (!file) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-        problem = L"Datei \u201E" + path + L"\u201C: " + SystemErrorText(error);
+        problem = {JournalFailure::OpenFileToRead, SystemError::Windows(error), path};
         return false;
     }
     // Pieces of a fixed size, so a journal of any length is never held whole.
@@ -144,7 +129,7 @@ bool CWin32JournalStore::ReadPieces(const std::function<void(std::string_view)>&
         DWORD read = 0;
         if (!::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read,
                         nullptr)) {
-            problem = L"Lesen von \u201E" + path + L"\u201C: " + SystemErrorText(::GetLastError());
+            problem = {JournalFailure::ReadFile, SystemError::Windows(::GetLastError()), path};
             return false;
         }
         if (read == 0) return true;
@@ -157,12 +142,8 @@ std::unique_ptr<IJournalStore> MakeUserJournalStore() {
     const HRESULT result =
         ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &localAppData);
     std::wstring folder;
-    std::wstring problem;
-    if (SUCCEEDED(result) && localAppData != nullptr) {
+    if (SUCCEEDED(result) && localAppData != nullptr)
         folder = std::wstring(localAppData) + L"\\Pelvaro\\Protokoll";
-    } else {
-        problem = L"Der lokale Anwendungsdaten-Ordner des Benutzers ist nicht zu finden";
-    }
     ::CoTaskMemFree(localAppData);
-    return std::make_unique<CWin32JournalStore>(std::move(folder), std::move(problem));
+    return std::make_unique<CWin32JournalStore>(std::move(folder));
 }

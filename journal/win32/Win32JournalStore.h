@@ -9,24 +9,19 @@
 
 class CWin32JournalStore final : public IJournalStore {
 public:
-    // `folder` empty: the local application data folder could not be found; `folderProblem`
-    // then says why, and every append and every reading fails with it.
-    CWin32JournalStore(std::wstring folder, std::wstring folderProblem)
-        : m_folder(std::move(folder)), m_folderProblem(std::move(folderProblem)) {}
+    // `folder` empty: the local application data folder could not be found, and every append
+    // and every reading fails with that.
+    explicit CWin32JournalStore(std::wstring folder) : m_folder(std::move(folder)) {}
 
-    bool AppendLine(std::string_view line, std::wstring& problem) override;
-    bool ReadAll(std::string& text, std::wstring& problem) const override;
+    bool AppendLine(std::string_view line, JournalProblem& problem) override;
+    bool ReadAll(std::string& text, JournalProblem& problem) const override;
     bool ReadPieces(const std::function<void(std::string_view)>& piece,
-                    std::wstring& problem) const override;
+                    JournalProblem& problem) const override;
     std::wstring Folder() const override { return m_folder; }
 
 private:
     std::wstring m_folder;
-    std::wstring m_folderProblem;
 };
 
 // The store in %LOCALAPPDATA%\Pelvaro\Protokoll, found with SHGetKnownFolderPath.
 std::unique_ptr<IJournalStore> MakeUserJournalStore();
-
-// "Systemfehler 5: <the system's text>".
-std::wstring SystemErrorText(unsigned long error);

@@ -11,6 +11,7 @@
 
 #include "JournalCsv.h"
 #include "JournalDlg.h"
+#include "JournalProblemTexts.h"
 #include "RestoreDialogFixture.h"
 #include "Win32AnsiCodec.h"
 
@@ -345,8 +346,9 @@ TEST_F(DialogJournalTest, AJournalThatCannotBeReadIsSaidInABoxNamingTheFile) {
             if (::GetDlgItem(candidate, IDC_JOURNAL_LIST) == nullptr) box = candidate;
         return box != nullptr;
     }));
-    EXPECT_THAT(testsupport::ChildTexts(box), Contains(AllOf(HasSubstr(L"pelvaro-protokoll.jsonl"),
-                                                             HasSubstr(L"Testfehler beim Lesen"))));
+    EXPECT_THAT(testsupport::ChildTexts(box),
+                Contains(AllOf(HasSubstr(L"pelvaro-protokoll.jsonl"),
+                               HasSubstr(JournalProblemText(CMemoryJournalStore::kReadProblem)))));
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     const HWND window = WaitForWindow(kJournalCaption);
     ASSERT_NE(window, nullptr);
@@ -378,7 +380,7 @@ TEST_F(DialogJournalTest, AFailedWriteIsMarkedAndCanBeWrittenBack) {
     entry.deviceKind = "stick";
     entry.read.serialNumber = "FT4X7Q2A";
     entry.write.serialNumber = "QV4X7Q2A";
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
     JournalOutcomeLine outcome;
     outcome.entryId = entry.id;

@@ -149,7 +149,7 @@ protected:
             entry.chipId = chip;
             entry.read = RecordOf(before);
             entry.write = RecordOf(after);
-            std::wstring problem;
+            JournalProblem problem;
             ASSERT_TRUE(journal.journal.Append(entry, problem));
             JournalOutcomeLine outcome;
             outcome.entryId = entry.id;

@@ -11,6 +11,7 @@
 #include "DeviceListCells.h"
 #include "DeviceScan.h"
 #include "InMemoryConverterBench.h"
+#include "JournalProblemTexts.h"
 #include "MemoryJournal.h"
 #include "RecordRestore.h"
 #include "RecordingView.h"
@@ -151,7 +152,8 @@ TEST_F(JournaledWriteTest, UnwritableJournalProgramsNothingSaysSoOnceAndStillSca
     EXPECT_TRUE(run.journalFailed);
     ASSERT_EQ(view.messageBoxes.size(), 1u);
     EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"C:\\Test\\Pelvaro\\Protokoll"));
-    EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"Testfehler"));
+    EXPECT_THAT(view.messageBoxes[0].text,
+                HasSubstr(JournalProblemText(CMemoryJournalStore::kAppendProblem)));
     EXPECT_THAT(view.messageBoxes[0].text, HasSubstr(L"FT4X7Q2A"));
     // The second converter is not even opened; the closing scan runs.
     EXPECT_EQ(bench.OpenCount(1), 2);

@@ -606,7 +606,7 @@ TEST_F(CliRunTest, JournalListsEntriesAndMarksTheUnfinished) {
     cut.deviceKind = "handUnit";
     cut.read.serialNumber = "A7QX4T1N";
     cut.write.serialNumber = "QVQX4T1N";
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(cut, problem));
 
     library.forbidProgramming = true;

@@ -72,7 +72,7 @@ JournalContents ConsoleRead(const std::string& text, std::size_t pieceSize,
     journal.store.text = text;
     journal.store.pieceSize = pieceSize;
     JournalContents contents;
-    std::wstring problem;
+    JournalProblem problem;
     EXPECT_TRUE(journal.journal.Read(query, contents, problem));
     return contents;
 }

@@ -9,6 +9,7 @@
 #include "FileJournal.h"
 #include "FtScalarFields.h"
 #include "JournalFormat.h"
+#include "JournalProblemTexts.h"
 #include "MemoryJournal.h"
 #include "RestoreChoice.h"
 #include "TempDirectory.h"
@@ -59,14 +60,14 @@ void AddOutcome(MemoryJournal& journal, const std::string& id, JournalOutcome ou
     JournalOutcomeLine line;
     line.entryId = id;
     line.outcome = outcome;
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.AppendOutcome(line, problem));
 }
 
 TEST(Journal, EntryAndOutcomeReadBackExactly) {
     MemoryJournal journal;
     JournalEntry entry = Entry("FT4X7Q2A", "QV4X7Q2A");
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
     EXPECT_FALSE(entry.id.empty());
     EXPECT_EQ(entry.program, "pelvaro-test");
@@ -108,8 +109,8 @@ TEST(Journal, ThePortsNameReadsBackAsItWasGiven) {
         MemoryJournal journal;
         JournalEntry entry = Entry("FT000012", "QV000012");
         entry.port = port;
-        std::wstring problem;
-        ASSERT_TRUE(journal.journal.Append(entry, problem)) << problem;
+        JournalProblem problem;
+        ASSERT_TRUE(journal.journal.Append(entry, problem)) << JournalProblemText(problem);
         EXPECT_NE(journal.store.text.find(port.IsEmpty() ? std::string("\"port\":null")
                                                          : "\"port\":\"" + port.Text() + "\""),
                   std::string::npos)
@@ -124,7 +125,7 @@ TEST(Journal, EntryWithoutOutcomeIsUnfinished) {
     MemoryJournal journal;
     JournalEntry first = Entry("FT000001", "QV000001");
     JournalEntry second = Entry("FT000002", "QV000002");
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(first, problem));
     ASSERT_TRUE(journal.journal.Append(second, problem));
     AddOutcome(journal, second.id, JournalOutcome::Checked);
@@ -210,7 +211,7 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
 // between: the same entries as from the whole text.
 TEST(Journal, PiecesGiveTheSameEntriesAsTheWholeFile) {
     MemoryJournal journal;
-    std::wstring problem;
+    JournalProblem problem;
     for (int i = 0; i < 3; ++i) {
         JournalEntry entry = Entry("FT00001" + std::to_string(i), "QV00001" + std::to_string(i));
         ASSERT_TRUE(journal.journal.Append(entry, problem));
@@ -264,7 +265,7 @@ TEST(Journal, AReadCountsTheDamagedLinesItPassedOver) {
             journal.store.text = c.text;
             journal.store.pieceSize = pieceSize;
             JournalContents contents;
-            std::wstring problem;
+            JournalProblem problem;
             ASSERT_TRUE(journal.journal.Read({}, contents, problem));
             EXPECT_EQ(contents.skippedLines, c.skipped);
             ASSERT_EQ(contents.records.size(), 2u);
@@ -278,9 +279,9 @@ TEST(Journal, AFailingStoreIsReportedWithItsCause) {
     MemoryJournal journal;
     journal.store.failAppends = true;
     JournalEntry entry = Entry("FT000004", "QV000004");
-    std::wstring problem;
+    JournalProblem problem;
     EXPECT_FALSE(journal.journal.Append(entry, problem));
-    EXPECT_EQ(problem, L"Testfehler");
+    EXPECT_EQ(problem, CMemoryJournalStore::kAppendProblem);
 }
 
 TEST(Journal, UtcTimeText) {
@@ -386,7 +387,7 @@ TEST(Journal, FullLengthStringsAndTheChipIdReadBack) {
     entry.read.manufacturerId = std::string(16, 'i');
     entry.write.description = std::string(64, '\xe9');
     entry.chipId = 0xDEADBEEF;
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
     JournalOutcomeLine checked;
     checked.entryId = entry.id;
@@ -408,9 +409,9 @@ TEST(Journal, AnEntryThatWouldNotReadBackIsNotWritten) {
     MemoryJournal journal;
     JournalEntry entry = Entry("FT000010", "QV000010");
     entry.write.serialNumber = std::string(17, 's');
-    std::wstring problem;
+    JournalProblem problem;
     EXPECT_FALSE(journal.journal.Append(entry, problem));
-    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(problem.failure, JournalFailure::EntryWouldNotReadBack);
     EXPECT_TRUE(journal.store.text.empty());
 }
 
@@ -419,7 +420,7 @@ TEST(Journal, AnEntryWithItsOutcomeStaysSmall) {
     MemoryJournal journal;
     JournalEntry entry = Entry("FT000011", "QV000011");
     entry.chipId = 0x12345678;
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
     JournalOutcomeLine outcome;
     outcome.entryId = entry.id;
@@ -473,7 +474,7 @@ protected:
     }
 
     void Add(JournalEntry entry, std::optional<JournalOutcome> outcome) {
-        std::wstring problem;
+        JournalProblem problem;
         ASSERT_TRUE(journal.journal.Append(entry, problem));
         if (outcome) AddOutcome(journal, entry.id, *outcome);
         ids.push_back(entry.id);
@@ -577,7 +578,7 @@ TEST_F(RestoreChoiceTest, OnlyTheConverterAWriteWentToGetsItsRecordBack) {
 // A query keeps what it asks for and nothing else, also past lines about other converters.
 TEST_F(RestoreChoiceTest, AQueryKeepsTheEntriesOfItsSerialNumbersWithTheirOutcomes) {
     std::vector<JournalRecord> kept;
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Read({{"QV123456", "EF000002"}, ids[6]}, kept, problem));
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ(kept[0].entry.id, ids[0]);
@@ -595,8 +596,8 @@ TEST(PosixJournalStore, CreatesItsFolderAndMendsACutLine) {
     CPosixJournalStore store(temp.Path() / "Pelvaro" / "Protokoll");
     CFileJournal journal(store, "pelvaro-test", "1.0.0");
     JournalEntry first = Entry("FT000007", "QV000007");
-    std::wstring problem;
-    ASSERT_TRUE(journal.Append(first, problem)) << std::string(problem.begin(), problem.end());
+    JournalProblem problem;
+    ASSERT_TRUE(journal.Append(first, problem)) << JournalProblemText(problem);
     {
         // Power lost in the middle of a line.
         std::ofstream file(temp.Path() / "Pelvaro" / "Protokoll" / "pelvaro-protokoll.jsonl",
@@ -615,9 +616,10 @@ TEST(PosixJournalStore, AFileWhereTheFolderShouldBeFailsTheAppend) {
     TempDirectory temp;
     std::ofstream(temp.Path() / "Pelvaro") << "im Weg";
     CPosixJournalStore store(temp.Path() / "Pelvaro" / "Protokoll");
-    std::wstring problem;
+    JournalProblem problem;
     EXPECT_FALSE(store.AppendLine("{}\n", problem));
-    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(problem, (JournalProblem{JournalFailure::MakeFolder, SystemError::Errno(ENOTDIR),
+                                       (temp.Path() / "Pelvaro" / "Protokoll").wstring()}));
     std::string text;
     EXPECT_TRUE(store.ReadAll(text, problem));
     EXPECT_TRUE(text.empty());
@@ -633,7 +635,7 @@ namespace {
 TEST(Journal, TheLibrarysStatusIsKeptWithItsName) {
     MemoryJournal journal;
     JournalEntry entry = Entry("FT4X7Q2A", "QV4X7Q2A");
-    std::wstring problem;
+    JournalProblem problem;
     ASSERT_TRUE(journal.journal.Append(entry, problem));
     JournalOutcomeLine outcome;
     outcome.entryId = entry.id;

@@ -1,6 +1,6 @@
 #pragma once
 // A journal for tests: the real line format and reader over a store held in memory, which a
-// test can make refuse its appends.
+// test can make refuse its appends and its reads, each with a cause of its own.
 #include <string>
 
 #include "FileJournal.h"
@@ -8,19 +8,26 @@
 
 class CMemoryJournalStore final : public IJournalStore {
 public:
-    bool AppendLine(std::string_view line, std::wstring& problem) override {
+    // A full disk, and a connection lost while reading, as Windows gives them. Their path names
+    // neither the folder nor the file, so a test sees where a message names those itself.
+    static inline const JournalProblem kAppendProblem{JournalFailure::WriteFile,
+                                                      SystemError::Windows(112), L"T:\\Voll"};
+    static inline const JournalProblem kReadProblem{JournalFailure::ReadFile,
+                                                    SystemError::Windows(64), L"T:\\Getrennt"};
+
+    bool AppendLine(std::string_view line, JournalProblem& problem) override {
         ++appendCalls;
         if (failAppends) {
-            problem = L"Testfehler";
+            problem = kAppendProblem;
             return false;
         }
         text.append(line);
         if (onAppend) onAppend();
         return true;
     }
-    bool ReadAll(std::string& contents, std::wstring& problem) const override {
+    bool ReadAll(std::string& contents, JournalProblem& problem) const override {
         if (failReads) {
-            problem = L"Testfehler beim Lesen";
+            problem = kReadProblem;
             return false;
         }
         contents = text;
@@ -29,10 +36,10 @@ public:
     // With `pieceSize` set, the text is handed over in pieces of that many bytes, as a store that
     // reads a large file in parts does.
     bool ReadPieces(const std::function<void(std::string_view)>& piece,
-                    std::wstring& problem) const override {
+                    JournalProblem& problem) const override {
         if (pieceSize == 0) return IJournalStore::ReadPieces(piece, problem);
         if (failReads) {
-            problem = L"Testfehler beim Lesen";
+            problem = kReadProblem;
             return false;
         }
         for (std::size_t at = 0; at < text.size(); at += pieceSize)
@@ -54,7 +61,7 @@ struct MemoryJournal {
 
     std::vector<JournalRecord> Records() const {
         std::vector<JournalRecord> records;
-        std::wstring problem;
+        JournalProblem problem;
         journal.ReadAll(records, problem);
         return records;
     }

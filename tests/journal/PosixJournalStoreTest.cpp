@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "JournalProblemTexts.h"
 #include "PosixJournalStore.h"
 #include "SyncRecorder.h"
 #include "TempDirectory.h"
@@ -26,10 +27,10 @@ TEST(PosixJournalStoreSync, EachFolderAndTheFileItMakesHaveTheirNamesPutOnTheDis
     const std::filesystem::path folder = temp.Path() / "Pelvaro" / "Protokoll";
     const std::filesystem::path file = folder / kJournalFileName;
     CPosixJournalStore store(folder);
-    std::wstring problem;
+    JournalProblem problem;
 
     ForgetSyncs();
-    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(problem);
+    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(JournalProblemText(problem));
     EXPECT_GE(SyncsOf(file), 1) << "the line";
     EXPECT_GE(SyncsOf(folder), 1) << "the new file's name";
     EXPECT_GE(SyncsOf(folder.parent_path()), 1) << "the new folder Protokoll's name";
@@ -37,7 +38,7 @@ TEST(PosixJournalStoreSync, EachFolderAndTheFileItMakesHaveTheirNamesPutOnTheDis
 
     // Nothing new is named by a second line.
     ForgetSyncs();
-    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(problem);
+    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(JournalProblemText(problem));
     EXPECT_GE(SyncsOf(file), 1);
     EXPECT_EQ(SyncsOf(folder), 0);
     EXPECT_EQ(SyncsOf(folder.parent_path()), 0);
@@ -47,10 +48,10 @@ TEST(PosixJournalStoreSync, EachFolderAndTheFileItMakesHaveTheirNamesPutOnTheDis
 TEST(PosixJournalStoreSync, AFileMadeInAFolderThatWasThereSyncsThatFolderOnly) {
     TempDirectory temp;
     CPosixJournalStore store(temp.Path());
-    std::wstring problem;
+    JournalProblem problem;
 
     ForgetSyncs();
-    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(problem);
+    ASSERT_TRUE(store.AppendLine("{}\n", problem)) << Narrow(JournalProblemText(problem));
     EXPECT_GE(SyncsOf(temp.Path() / kJournalFileName), 1);
     EXPECT_GE(SyncsOf(temp.Path()), 1);
     EXPECT_EQ(SyncsOf(temp.Path().parent_path()), 0);
@@ -60,8 +61,8 @@ TEST(PosixJournalStoreRead, NoFileYetIsAnEmptyJournal) {
     TempDirectory temp;
     CPosixJournalStore store(temp.Path() / "Pelvaro" / "Protokoll");
     std::string text = "alt";
-    std::wstring problem;
-    EXPECT_TRUE(store.ReadAll(text, problem)) << Narrow(problem);
+    JournalProblem problem;
+    EXPECT_TRUE(store.ReadAll(text, problem)) << Narrow(JournalProblemText(problem));
     EXPECT_TRUE(text.empty());
 }
 
@@ -89,11 +90,11 @@ TEST_P(PosixJournalStoreUnreachable, IsAnErrorNamingTheFileAndTheSystemsWords) {
     }
     CPosixJournalStore store(folder);
     std::string text = "alt";
-    std::wstring problem;
+    JournalProblem problem;
 
     EXPECT_FALSE(store.ReadAll(text, problem));
     EXPECT_TRUE(text.empty());
-    const std::string said = Narrow(problem);
+    const std::string said = Narrow(JournalProblemText(problem));
     EXPECT_NE(said.find((folder / kJournalFileName).string()), std::string::npos) << said;
     EXPECT_NE(said.find(std::strerror(GetParam().error)), std::string::npos) << said;
     EXPECT_NE(said.find("errno " + std::to_string(GetParam().error)), std::string::npos) << said;

@@ -102,7 +102,7 @@ int main() {
 
     Row("protokoll --serial (one converter)", InChild([&] {
             std::vector<JournalRecord> records;
-            std::wstring problem;
+            JournalProblem problem;
             return journal.Read({{lastSerial}, {}}, records, problem) && records.size() == 1;
         }));
     Row("wiederherstellen --probe (reading and choice)", InChild([&] {
@@ -141,7 +141,7 @@ int main() {
         }));
     Row("the journal window's index (text read, lines indexed)", InChild([&] {
             std::string text;
-            std::wstring problem;
+            JournalProblem problem;
             if (!journal.ReadText(text, problem)) return false;
             const CJournalIndex index(std::move(text));
             // The first screen's rows parsed, as the window draws them.
@@ -151,7 +151,7 @@ int main() {
         }));
     Row("protokoll (every entry, for comparison)", InChild([&] {
             std::vector<JournalRecord> records;
-            std::wstring problem;
+            JournalProblem problem;
             return journal.ReadAll(records, problem) && records.size() == kEntries;
         }));
     if (std::getenv("PELVARO_KEEP_JOURNAL") == nullptr) std::filesystem::remove_all(folder);

@@ -108,7 +108,7 @@ int wmain(int argc, wchar_t** argv) {
     std::filesystem::create_directories(folder);
     const Sizes sizes = WriteJournal(folder / kJournalFileName);
 
-    CWin32JournalStore store(folder.wstring(), L"");
+    CWin32JournalStore store(folder.wstring());
     const CFileJournal journal(store, "pelvaro.exe", "1.0.0");
     const CWin32AnsiCodec codec;
     NoRestore restorer;
@@ -117,7 +117,7 @@ int wmain(int argc, wchar_t** argv) {
     window.DoModal();
 
     std::vector<JournalRecord> records;
-    std::wstring problem;
+    JournalProblem problem;
     journal.ReadAll(records, problem);
     const auto csvStart = Clock::now();
     std::size_t csvBytes = 0;
