@@ -56,7 +56,6 @@ constexpr NamedBits kNamedBits[] = {
 
 // The three strings in the order of their pointers.
 enum StringSlot { kManufacturerSlot, kDescriptionSlot, kSerialSlot, kSlotCount };
-constexpr const wchar_t* kSlotNames[kSlotCount] = {L"Hersteller", L"Beschreibung", L"Seriennummer"};
 constexpr std::size_t kSlotLimits[kSlotCount] = {EepromStringLimits::kManufacturer,
                                                  EepromStringLimits::kDescription,
                                                  EepromStringLimits::kSerialNumber};
@@ -82,37 +81,31 @@ Extent ExtentOf(const Ft232rImage& image, StringSlot slot) {
 
 // The descriptor must lie before the checksum, carry its own length and type, and hold whole
 // 16-bit characters: the bytes come from a chip and are not trusted.
+bool StringFault(StringSlot slot, Ft232rImageFault fault, Ft232rImageProblem& problem) {
+    problem = Ft232rImageProblem{};
+    problem.fault = fault;
+    problem.string = static_cast<Ft232rString>(slot);
+    return false;
+}
+
 bool ReadString(const Ft232rImage& image, StringSlot slot, std::string& text,
-                std::wstring& problem) {
+                Ft232rImageProblem& problem) {
     text.clear();
     const Extent extent = ExtentOf(image, slot);
     if (extent.size == 0) return true;
-    const std::wstring name = kSlotNames[slot];
     if (extent.size < 2 || extent.size % 2 != 0 || extent.offset < kFirstString ||
-        extent.offset + extent.size > kChecksum) {
-        problem = L"Der Eintrag \u201E" + name + L"\u201C zeigt aus dem EEPROM hinaus.";
-        return false;
-    }
-    if (image[extent.offset] != extent.size || image[extent.offset + 1] != kStringDescriptorType) {
-        problem = L"Der Eintrag \u201E" + name + L"\u201C ist kein USB-Textdeskriptor.";
-        return false;
-    }
+        extent.offset + extent.size > kChecksum)
+        return StringFault(slot, Ft232rImageFault::StringOutsideImage, problem);
+    if (image[extent.offset] != extent.size || image[extent.offset + 1] != kStringDescriptorType)
+        return StringFault(slot, Ft232rImageFault::NotAStringDescriptor, problem);
     for (std::size_t at = extent.offset + 2; at < extent.offset + extent.size; at += 2) {
         const std::uint16_t character = Word(image, at);
-        if (character == 0 || character > 0xFF) {
-            problem = L"Der Eintrag \u201E" + name +
-                      L"\u201C enth\u00E4lt ein Zeichen, das Pelvaro nicht unver\u00E4ndert "
-                      L"zur\u00FCckschreiben k\u00F6nnte.";
-            return false;
-        }
+        if (character == 0 || character > 0xFF)
+            return StringFault(slot, Ft232rImageFault::CharacterNotWritable, problem);
         text.push_back(static_cast<char>(character));
     }
-    if (text.size() > kSlotLimits[slot]) {
-        problem = L"Der Eintrag \u201E" + name +
-                  L"\u201C ist l\u00E4nger, als Pelvaro ihn "
-                  L"f\u00FChren kann.";
-        return false;
-    }
+    if (text.size() > kSlotLimits[slot])
+        return StringFault(slot, Ft232rImageFault::StringTooLong, problem);
     return true;
 }
 
@@ -171,15 +164,6 @@ std::string ManufacturerIdOf(const std::string& serialNumber) {
     return serialNumber.substr(0, std::min<std::size_t>(2, serialNumber.size()));
 }
 
-std::wstring FieldList(const std::vector<std::string>& names) {
-    std::wstring text;
-    for (const std::string& name : names) {
-        if (!text.empty()) text += L", ";
-        text += std::wstring(name.begin(), name.end());
-    }
-    return text;
-}
-
 }  // namespace
 
 std::uint16_t Ft232rChecksum(const Ft232rImage& image) {
@@ -195,11 +179,13 @@ bool Ft232rChecksumHolds(const Ft232rImage& image) {
     return Word(image, kChecksum) == Ft232rChecksum(image);
 }
 
-std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wstring& problem) {
+std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image,
+                                              Ft232rImageProblem& problem) {
     if (!Ft232rChecksumHolds(image)) {
-        problem = L"Die Pr\u00FCfsumme des EEPROMs stimmt nicht (gelesen " +
-                  std::to_wstring(Word(image, kChecksum)) + L", berechnet " +
-                  std::to_wstring(Ft232rChecksum(image)) + L").";
+        problem = Ft232rImageProblem{};
+        problem.fault = Ft232rImageFault::ChecksumWrong;
+        problem.checksumRead = Word(image, kChecksum);
+        problem.checksumComputed = Ft232rChecksum(image);
         return std::nullopt;
     }
     EepromRecord record;
@@ -215,7 +201,7 @@ std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wst
 namespace {
 
 std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& target,
-                                 bool takeStringArea, std::wstring& problem) {
+                                 bool takeStringArea, Ft232rImageProblem& problem) {
     Ft232rImage image = read;
     WriteFields(image, target.fields);
 
@@ -243,10 +229,9 @@ std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& ta
         const std::size_t size = 2 + 2 * text.size();
         const std::size_t pointer = kStringPointers + 2 * static_cast<std::size_t>(slot);
         if (size > 0xFF || at + size > kChecksum) {
-            problem =
-                L"Hersteller, Beschreibung und Seriennummer zusammen sind zu lang f\u00FCr "
-                L"das EEPROM eines FT232R (" +
-                std::to_wstring(kChecksum - start) + L" Bytes Platz).";
+            problem = Ft232rImageProblem{};
+            problem.fault = Ft232rImageFault::StringsTooLong;
+            problem.space = kChecksum - start;
             return std::nullopt;
         }
         image[pointer] = static_cast<std::uint8_t>(at | kPointerFlag);
@@ -262,10 +247,9 @@ std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& ta
         if (!heldString[offset] && read[offset] != 0x00 && read[offset] != 0xFF)
             occupied.push_back(offset);
     if (!occupied.empty()) {
-        problem =
-            L"Die neuen Texte br\u00E4uchten Platz im EEPROM, in dem schon Daten stehen "
-            L"(Bytes " +
-            ByteOffsetsText(occupied) + L").";
+        problem = Ft232rImageProblem{};
+        problem.fault = Ft232rImageFault::SpaceHoldsData;
+        problem.offsets = std::move(occupied);
         return std::nullopt;
     }
     for (std::size_t offset = at; offset < kChecksum; ++offset)
@@ -273,15 +257,13 @@ std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& ta
     PutWord(image, kChecksum, Ft232rChecksum(image));
 
     // What the chip will report must be what was asked for, or nothing is written.
-    std::wstring unreadable;
-    const std::optional<EepromRecord> held = DecodeFt232rImage(image, unreadable);
-    if (!held) {
-        problem = unreadable;
-        return std::nullopt;
-    }
-    const std::vector<std::string> differing = DifferingFields(target, *held);
+    const std::optional<EepromRecord> held = DecodeFt232rImage(image, problem);
+    if (!held) return std::nullopt;
+    std::vector<std::string> differing = DifferingFields(target, *held);
     if (!differing.empty()) {
-        problem = L"Ein FT232R kann diese Werte nicht speichern: " + FieldList(differing) + L".";
+        problem = Ft232rImageProblem{};
+        problem.fault = Ft232rImageFault::ValuesNotStorable;
+        problem.fields = std::move(differing);
         return std::nullopt;
     }
     return image;
@@ -290,13 +272,13 @@ std::optional<Ft232rImage> Patch(const Ft232rImage& read, const EepromRecord& ta
 }  // namespace
 
 std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
-                                            std::wstring& problem) {
+                                            Ft232rImageProblem& problem) {
     return Patch(read, target, false, problem);
 }
 
 std::optional<Ft232rImage> PatchDamagedFt232rImage(const Ft232rImage& read,
                                                    const EepromRecord& target,
-                                                   std::wstring& problem) {
+                                                   Ft232rImageProblem& problem) {
     return Patch(read, target, true, problem);
 }
 
@@ -320,19 +302,4 @@ std::vector<std::size_t> BytesChangedOutsideNamedFields(const Ft232rImage& read,
     for (std::size_t offset = 0; offset < kFt232rEepromBytes; ++offset)
         if (((read[offset] ^ written[offset]) & ~mayChange[offset]) != 0) outside.push_back(offset);
     return outside;
-}
-
-std::wstring ByteOffsetsText(const std::vector<std::size_t>& offsets) {
-    constexpr std::size_t kShown = 8;
-    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-    std::wstring text;
-    for (std::size_t i = 0; i < offsets.size() && i < kShown; ++i) {
-        if (!text.empty()) text += L", ";
-        text += L"0x";
-        text.push_back(kHex[(offsets[i] >> 4) & 0x0F]);
-        text.push_back(kHex[offsets[i] & 0x0F]);
-    }
-    if (offsets.size() > kShown)
-        text += L" (und " + std::to_wstring(offsets.size() - kShown) + L" weitere)";
-    return text;
 }

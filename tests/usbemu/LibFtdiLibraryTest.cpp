@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ConverterProblemTexts.h"
 #include "EmulatedUsbBus.h"
 #include "FtdiTestSupport.h"
 #include "LibFtdiConverterLibrary.h"
@@ -40,9 +41,9 @@ protected:
 TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged) {
     const EmulatedFt232r intact = Pluggable(BenchFt232r("CUT00001"));
     const CEmulatedUsbBus::ConverterId first = bus.Plug(intact);
-    LibFtdiLibraryCreation created =
-        CLibFtdiConverterLibrary::Create([this](const std::wstring& text) { explained += text; });
-    ASSERT_TRUE(created.library) << std::string(created.problem.begin(), created.problem.end());
+    LibFtdiLibraryCreation created = CLibFtdiConverterLibrary::Create(
+        [this](const ConverterProblem& problem) { explained += ConverterProblemText(problem); });
+    ASSERT_TRUE(created.library) << static_cast<int>(created.problem->fault);
     library = std::move(created.library);
     FT_PROGRAM_DATA before{};
     FtProgramStrings beforeStrings{};
