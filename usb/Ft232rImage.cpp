@@ -3,56 +3,18 @@
 #include <algorithm>
 #include <string_view>
 
+#include "Ft232rFieldTable.h"
 #include "FtScalarFields.h"
 
 namespace {
 
-// Byte offsets of the chip's layout.
-constexpr std::size_t kFlags = 0x00;  // external oscillator, high-drive IOs, D2XX driver
-constexpr std::size_t kEndpointSize = 0x01;
-constexpr std::size_t kVendorId = 0x02;
-constexpr std::size_t kProductId = 0x04;
-constexpr std::size_t kAttributes = 0x08;  // self powered, remote wake-up
-constexpr std::size_t kMaxPower = 0x09;    // in units of 2 mA
-constexpr std::size_t kChipConfig = 0x0A;  // pull-downs in suspend, serial number enabled
-constexpr std::size_t kInversions = 0x0B;
+// Byte offsets of the chip's layout beside its fields (kFt232rFieldTable).
 constexpr std::size_t kStringPointers = 0x0E;  // offset|0x80 and byte length, three times
-constexpr std::size_t kCbus01 = 0x14;
-constexpr std::size_t kCbus23 = 0x15;
-constexpr std::size_t kCbus4 = 0x16;
 constexpr std::size_t kFirstString = 0x18;
 constexpr std::size_t kChecksum = kFt232rEepromBytes - 2;
 
-constexpr std::uint8_t kUseExtOsc = 0x02;
-constexpr std::uint8_t kHighDriveIOs = 0x04;
-constexpr std::uint8_t kD2xxDriver = 0x08;
-constexpr std::uint8_t kSelfPowered = 0x40;
-constexpr std::uint8_t kRemoteWakeup = 0x20;
-constexpr std::uint8_t kPullDownEnable = 0x04;
-constexpr std::uint8_t kSerNumEnable = 0x08;
 constexpr std::uint8_t kStringDescriptorType = 0x03;
 constexpr std::uint8_t kPointerFlag = 0x80;
-
-// The bits of each byte that hold a named field; a write may change only these.
-struct NamedBits {
-    std::size_t offset;
-    std::uint8_t mask;
-};
-constexpr NamedBits kNamedBits[] = {
-    {kFlags, kUseExtOsc | kHighDriveIOs | kD2xxDriver},
-    {kEndpointSize, 0xFF},
-    {kVendorId, 0xFF},
-    {kVendorId + 1, 0xFF},
-    {kProductId, 0xFF},
-    {kProductId + 1, 0xFF},
-    {kAttributes, kSelfPowered | kRemoteWakeup},
-    {kMaxPower, 0xFF},
-    {kChipConfig, kPullDownEnable | kSerNumEnable},
-    {kInversions, 0xFF},
-    {kCbus01, 0xFF},
-    {kCbus23, 0xFF},
-    {kCbus4, 0x0F},
-};
 
 // The three strings in the order of their pointers.
 enum StringSlot { kManufacturerSlot, kDescriptionSlot, kSerialSlot, kSlotCount };
@@ -109,55 +71,15 @@ bool ReadString(const Ft232rImage& image, StringSlot slot, std::string& text,
     return true;
 }
 
-void SetBits(std::uint8_t& byte, std::uint8_t mask, bool on) {
-    byte = static_cast<std::uint8_t>(on ? (byte | mask) : (byte & ~mask));
-}
-
 void WriteFields(Ft232rImage& image, const FT_PROGRAM_DATA& fields) {
-    SetBits(image[kFlags], kUseExtOsc, fields.UseExtOsc != 0);
-    SetBits(image[kFlags], kHighDriveIOs, fields.HighDriveIOs != 0);
-    SetBits(image[kFlags], kD2xxDriver, fields.RIsD2XX != 0);
-    image[kEndpointSize] = fields.EndpointSize;
-    PutWord(image, kVendorId, fields.VendorId);
-    PutWord(image, kProductId, fields.ProductId);
-    SetBits(image[kAttributes], kSelfPowered, fields.SelfPowered != 0);
-    SetBits(image[kAttributes], kRemoteWakeup, fields.RemoteWakeup != 0);
-    image[kMaxPower] = static_cast<std::uint8_t>(std::min<unsigned>(fields.MaxPower / 2, 0xFF));
-    SetBits(image[kChipConfig], kPullDownEnable, fields.PullDownEnableR != 0);
-    SetBits(image[kChipConfig], kSerNumEnable, fields.SerNumEnableR != 0);
-    const std::uint8_t inversions[] = {fields.InvertTXD, fields.InvertRXD, fields.InvertRTS,
-                                       fields.InvertCTS, fields.InvertDTR, fields.InvertDSR,
-                                       fields.InvertDCD, fields.InvertRI};
-    for (std::size_t bit = 0; bit < 8; ++bit)
-        SetBits(image[kInversions], static_cast<std::uint8_t>(1u << bit), inversions[bit] != 0);
-    image[kCbus01] = static_cast<std::uint8_t>((fields.Cbus0 & 0x0F) | (fields.Cbus1 << 4));
-    image[kCbus23] = static_cast<std::uint8_t>((fields.Cbus2 & 0x0F) | (fields.Cbus3 << 4));
-    image[kCbus4] = static_cast<std::uint8_t>((image[kCbus4] & 0xF0) | (fields.Cbus4 & 0x0F));
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        if (row.role == FieldRole::Named)
+            WriteFt232rField(image, row, ReadFtField(fields, row.member));
 }
 
 void ReadFields(const Ft232rImage& image, FT_PROGRAM_DATA& fields) {
-    fields.UseExtOsc = (image[kFlags] & kUseExtOsc) != 0;
-    fields.HighDriveIOs = (image[kFlags] & kHighDriveIOs) != 0;
-    fields.RIsD2XX = (image[kFlags] & kD2xxDriver) != 0;
-    fields.EndpointSize = image[kEndpointSize];
-    fields.VendorId = Word(image, kVendorId);
-    fields.ProductId = Word(image, kProductId);
-    fields.SelfPowered = (image[kAttributes] & kSelfPowered) != 0;
-    fields.RemoteWakeup = (image[kAttributes] & kRemoteWakeup) != 0;
-    fields.MaxPower = static_cast<std::uint16_t>(image[kMaxPower] * 2);
-    fields.PnP = 1;
-    fields.USBVersion = Word(image, 0x0C);
-    fields.PullDownEnableR = (image[kChipConfig] & kPullDownEnable) != 0;
-    fields.SerNumEnableR = (image[kChipConfig] & kSerNumEnable) != 0;
-    std::uint8_t* inversions[] = {&fields.InvertTXD, &fields.InvertRXD, &fields.InvertRTS,
-                                  &fields.InvertCTS, &fields.InvertDTR, &fields.InvertDSR,
-                                  &fields.InvertDCD, &fields.InvertRI};
-    for (std::size_t bit = 0; bit < 8; ++bit) *inversions[bit] = (image[kInversions] >> bit) & 1;
-    fields.Cbus0 = image[kCbus01] & 0x0F;
-    fields.Cbus1 = image[kCbus01] >> 4;
-    fields.Cbus2 = image[kCbus23] & 0x0F;
-    fields.Cbus3 = image[kCbus23] >> 4;
-    fields.Cbus4 = image[kCbus4] & 0x0F;
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        WriteFtField(fields, row.member, ReadFt232rField(image, row));
 }
 
 std::string ManufacturerIdOf(const std::string& serialNumber) {
@@ -285,7 +207,11 @@ std::optional<Ft232rImage> PatchDamagedFt232rImage(const Ft232rImage& read,
 std::vector<std::size_t> BytesChangedOutsideNamedFields(const Ft232rImage& read,
                                                         const Ft232rImage& written) {
     std::array<std::uint8_t, kFt232rEepromBytes> mayChange{};
-    for (const NamedBits& bits : kNamedBits) mayChange[bits.offset] = bits.mask;
+    for (const Ft232rFieldRow& row : Ft232rFieldRows()) {
+        if (row.role != FieldRole::Named) continue;
+        mayChange[row.offset] |= static_cast<std::uint8_t>(row.mask & 0xFF);
+        mayChange[row.offset + 1] |= static_cast<std::uint8_t>(row.mask >> 8);
+    }
     for (std::size_t offset = kStringPointers; offset < kStringPointers + 2 * kSlotCount; ++offset)
         mayChange[offset] = 0xFF;
     for (const Ft232rImage* image : {&read, &written}) {
