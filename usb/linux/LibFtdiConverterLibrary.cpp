@@ -51,6 +51,10 @@ struct OpenConverter {
     UniqueFtdi ftdi;
     std::string node;
     PortName port;  // read before the serial driver was detached
+    // The image the last read through this handle found, readable or not: what a programming
+    // call starts from and is held to, so the write does not read the chip again. Nothing where
+    // no read came through, the last read failed, or a write may have changed the chip since.
+    std::optional<Ft232rImage> lastRead;
 };
 
 std::string NodeOf(libusb_device* device) {
@@ -78,16 +82,17 @@ std::string TakeString(const char* buffer, std::size_t size) {
     return std::string(buffer, strnlen(buffer, size));
 }
 
-// libftdi programs only an image it has built for the connected chip: it builds one from what it
+// libftdi programs only an image it has built for the connected chip: it builds one from what was
 // read, and ours then takes that image's place. A damaged image fails libftdi's decoding on its
 // checksum, so it decodes ours instead. The first failing call's code, or 0.
-int TakeImage(ftdi_context* ftdi, Ft232rImage image, bool damaged) {
-    const int size = static_cast<int>(image.size());
+int TakeImage(ftdi_context* ftdi, Ft232rImage read, Ft232rImage written, bool damaged) {
+    const int size = static_cast<int>(written.size());
+    Ft232rImage& decoded = damaged ? written : read;
     int code = 0;
-    if (damaged && (code = ftdi_set_eeprom_buf(ftdi, image.data(), size)) < 0) return code;
+    if ((code = ftdi_set_eeprom_buf(ftdi, decoded.data(), size)) < 0) return code;
     if ((code = ftdi_eeprom_decode(ftdi, 0)) < 0) return code;
     if ((code = ftdi_eeprom_build(ftdi)) < 0) return code;
-    return std::min(ftdi_set_eeprom_buf(ftdi, image.data(), size), 0);
+    return std::min(ftdi_set_eeprom_buf(ftdi, written.data(), size), 0);
 }
 
 }  // namespace
@@ -291,9 +296,11 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;
+    converter->lastRead.reset();
     Ft232rImage image{};
     if (const FtStatus status = m_state->ReadImage(*converter, image); status != FT_OK)
         return status;
+    converter->lastRead = image;
     Ft232rImageProblem problem;
     const std::optional<EepromRecord> record = DecodeFt232rImage(image, problem);
     if (!record) {
@@ -321,10 +328,15 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     target.serialNumber = TakeString(data->SerialNumber, FtProgramStrings::kSerialNumberSize);
     CopyFtScalarFields(*data, target.fields);
 
-    // The image as the chip holds it now is what the write starts from and is held to.
-    Ft232rImage read{};
-    if (const FtStatus status = m_state->ReadImage(*converter, read); status != FT_OK)
-        return status;
+    // The image as the chip holds it now is what the write starts from and is held to: as the
+    // read before it on this handle found it (the guard's), or read now where none came first.
+    if (!converter->lastRead) {
+        Ft232rImage image{};
+        if (const FtStatus status = m_state->ReadImage(*converter, image); status != FT_OK)
+            return status;
+        converter->lastRead = image;
+    }
+    const Ft232rImage read = *converter->lastRead;
     Ft232rImageProblem problem;
     // A wrong checksum is what a write cut short leaves: the whole record is written over it.
     // Strings out of place in an image whose checksum holds are someone else's layout.
@@ -350,7 +362,9 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     }
 
     ftdi_context* ftdi = converter->ftdi.get();
-    const int taken = TakeImage(ftdi, *written, damaged);
+    // Whatever comes of it, the chip may no longer hold what was read.
+    converter->lastRead.reset();
+    const int taken = TakeImage(ftdi, read, *written, damaged);
     if (taken < 0) {
         m_state->Explain(ConverterFault::ImageNotTaken, converter->node, ftdi, taken);
         return ft_status::kEepromWriteFailed;

@@ -5,8 +5,9 @@
 // /dev/ttyUSBn is back once Pelvaro is done with the EEPROM.
 //
 // The EEPROM is read whole and turned into the vendor's record (Ft232rImage); a programming call
-// reads it again, writes the record into that image, refuses any change outside what the record
-// names, and hands libftdi the image to program.
+// writes the record into the image the read before it on the same handle found (reading it only
+// where none came first), refuses any change outside what the record names, and hands libftdi
+// the image to program.
 #include <functional>
 #include <memory>
 #include <optional>
