@@ -41,8 +41,6 @@ Extent ExtentOf(const Ft232rImage& image, StringSlot slot) {
     return Extent{static_cast<std::size_t>(image[pointer] & ~kPointerFlag), image[pointer + 1]};
 }
 
-// The descriptor must lie before the checksum, carry its own length and type, and hold whole
-// 16-bit characters: the bytes come from a chip and are not trusted.
 bool StringFault(StringSlot slot, Ft232rImageFault fault, Ft232rImageProblem& problem) {
     problem = Ft232rImageProblem{};
     problem.fault = fault;
@@ -50,6 +48,8 @@ bool StringFault(StringSlot slot, Ft232rImageFault fault, Ft232rImageProblem& pr
     return false;
 }
 
+// The descriptor must lie before the checksum, carry its own length and type, and hold whole
+// 16-bit characters: the bytes come from a chip and are not trusted.
 bool ReadString(const Ft232rImage& image, StringSlot slot, std::string& text,
                 Ft232rImageProblem& problem) {
     text.clear();
