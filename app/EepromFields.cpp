@@ -1,38 +1,6 @@
 #include "EepromFields.h"
 
-#include <cstdint>
-
-namespace {
-
-struct ScalarField {
-    const wchar_t* name;
-    std::uint32_t (*read)(const FT_PROGRAM_DATA&);
-};
-
-#define PELVARO_SCALAR(field)                                                                    \
-    {                                                                                            \
-        L## #field, [](const FT_PROGRAM_DATA& r) { return static_cast<std::uint32_t>(r.field); } \
-    }
-
-constexpr ScalarField kScalarFields[] = {
-    PELVARO_SCALAR(VendorId),      PELVARO_SCALAR(ProductId),
-    PELVARO_SCALAR(MaxPower),      PELVARO_SCALAR(PnP),
-    PELVARO_SCALAR(SelfPowered),   PELVARO_SCALAR(RemoteWakeup),
-    PELVARO_SCALAR(UseExtOsc),     PELVARO_SCALAR(HighDriveIOs),
-    PELVARO_SCALAR(EndpointSize),  PELVARO_SCALAR(PullDownEnableR),
-    PELVARO_SCALAR(SerNumEnableR), PELVARO_SCALAR(InvertTXD),
-    PELVARO_SCALAR(InvertRXD),     PELVARO_SCALAR(InvertRTS),
-    PELVARO_SCALAR(InvertCTS),     PELVARO_SCALAR(InvertDTR),
-    PELVARO_SCALAR(InvertDSR),     PELVARO_SCALAR(InvertDCD),
-    PELVARO_SCALAR(InvertRI),      PELVARO_SCALAR(Cbus0),
-    PELVARO_SCALAR(Cbus1),         PELVARO_SCALAR(Cbus2),
-    PELVARO_SCALAR(Cbus3),         PELVARO_SCALAR(Cbus4),
-    PELVARO_SCALAR(RIsD2XX),
-};
-
-#undef PELVARO_SCALAR
-
-}  // namespace
+#include "FtScalarFields.h"
 
 EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record) {
     EepromSnapshot snapshot;
@@ -51,8 +19,9 @@ std::vector<EepromField> FieldsOf(const EepromSnapshot& snapshot) {
         {L"Description", snapshot.description, true},
         {L"SerialNumber", snapshot.serialNumber, true},
     };
-    for (const ScalarField& field : kScalarFields)
-        fields.push_back({field.name, std::to_wstring(field.read(snapshot.fields)), false});
+    for (const FtScalarField* field : Ft232rFields())
+        fields.push_back({std::wstring(field->name.begin(), field->name.end()),
+                          std::to_wstring(ReadFtField(snapshot.fields, *field)), false});
     return fields;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// Whether the two vendor libraries could be loaded, and the German text the program shows when
-// they could not.
+// Whether the two vendor libraries could be loaded, and why not: the workflows' layer words it
+// for the user.
 #include <string>
 
 #include "PeArchitecture.h"
+
+// The vendor's two libraries as the loader looks for them and the messages name them.
+inline constexpr const wchar_t* kD2xxLibraryFile = L"FTD2XX.dll";
+inline constexpr const wchar_t* kChipIdLibraryFile = L"FTChipID.dll";
 
 enum class ConverterLibraryProblem {
     None,
@@ -31,6 +35,3 @@ struct ConverterLibraryLoadStatus {
 
     bool Ok() const { return problem == ConverterLibraryProblem::None; }
 };
-
-// Empty when nothing is wrong; otherwise one or two sentences for a message box.
-std::wstring ConverterLibraryLoadMessage(const ConverterLibraryLoadStatus& status);

@@ -14,14 +14,23 @@ std::string TextBefore(const char* buffer, std::size_t size) {
     return std::string(buffer, length);
 }
 
-// `size` is the buffer's contract size; the buffer has one more byte, zero, behind it.
-bool StoreText(const std::string& text, char* buffer, std::size_t size) {
-    if (text.size() > size || text.find('\0') != std::string::npos) return false;
+// Only a text that fits (Fits): the buffer has its contract size and one more byte, zero.
+void StoreText(const std::string& text, char* buffer) {
     std::memcpy(buffer, text.data(), text.size());
-    return true;
+}
+
+bool Fits(const std::string& text, std::size_t size) {
+    return text.size() <= size && text.find('\0') == std::string::npos;
 }
 
 }  // namespace
+
+bool FitsEepromStrings(const EepromRecord& record) {
+    return Fits(record.manufacturer, EepromStringLimits::kManufacturer) &&
+           Fits(record.manufacturerId, EepromStringLimits::kManufacturerId) &&
+           Fits(record.description, EepromStringLimits::kDescription) &&
+           Fits(record.serialNumber, EepromStringLimits::kSerialNumber);
+}
 
 EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramStrings& strings) {
     EepromRecord captured;
@@ -37,15 +46,11 @@ EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramS
 bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
                        FtProgramStrings& strings) {
     PrepareProgramData(record, strings);
-    FtProgramStrings filled{};
-    const bool fits =
-        StoreText(source.manufacturer, filled.Manufacturer, FtProgramStrings::kManufacturerSize) &&
-        StoreText(source.manufacturerId, filled.ManufacturerId,
-                  FtProgramStrings::kManufacturerIdSize) &&
-        StoreText(source.description, filled.Description, FtProgramStrings::kDescriptionSize) &&
-        StoreText(source.serialNumber, filled.SerialNumber, FtProgramStrings::kSerialNumberSize);
-    if (!fits) return false;
-    strings = filled;
+    if (!FitsEepromStrings(source)) return false;
+    StoreText(source.manufacturer, strings.Manufacturer);
+    StoreText(source.manufacturerId, strings.ManufacturerId);
+    StoreText(source.description, strings.Description);
+    StoreText(source.serialNumber, strings.SerialNumber);
     CopyFtScalarFields(source.fields, record);
     return true;
 }

@@ -24,6 +24,10 @@ struct EepromStringLimits {
     static constexpr std::size_t kSerialNumber = FtProgramStrings::kSerialNumberSize;
 };
 
+// Whether every string fits its buffer's contract size (EepromStringLimits) and holds no zero
+// byte: a record that can be programmed as it stands.
+bool FitsEepromStrings(const EepromRecord& record);
+
 // The record as the library filled `strings` and `record`.
 EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramStrings& strings);
 

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "EepromRecord.h"
+#include "Ft232rImageProblem.h"
 
 inline constexpr std::size_t kFt232rEepromBytes = 128;
 using Ft232rImage = std::array<std::uint8_t, kFt232rEepromBytes>;
@@ -22,11 +22,12 @@ using Ft232rImage = std::array<std::uint8_t, kFt232rEepromBytes>;
 std::uint16_t Ft232rChecksum(const Ft232rImage& image);
 bool Ft232rChecksumHolds(const Ft232rImage& image);
 
-// The record an image holds; nothing, with the reason (German, for the technician), when the
-// checksum is wrong or a string descriptor does not lie within the image as the chip reads it.
-// The manufacturer ID is the serial number's first two characters, as the vendor's library reports
-// it for this chip; PnP is always 1; the other chips' fields are zero.
-std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wstring& problem);
+// The record an image holds; nothing, with the reason, when the checksum is wrong or a string
+// descriptor does not lie within the image as the chip reads it. The manufacturer ID is the serial
+// number's first two characters, as the vendor's library reports it for this chip; PnP is always 1;
+// the other chips' fields are zero.
+std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image,
+                                              Ft232rImageProblem& problem);
 
 // `read` with `target` written into it: the fields, the three strings laid out one after another
 // where the strings began (bytes they held and no longer need are cleared to zero, as the chip
@@ -36,7 +37,7 @@ std::optional<EepromRecord> DecodeFt232rImage(const Ft232rImage& image, std::wst
 // manufacturer ID the chip cannot store): a write must never leave the chip holding other values
 // than the ones asked for, nor take what a user area holds.
 std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const EepromRecord& target,
-                                            std::wstring& problem);
+                                            Ft232rImageProblem& problem);
 
 // The same for an image whose checksum is wrong, as a write cut short leaves it (its first words
 // new, the rest old): the bytes the target's strings take may hold remains of either record's
@@ -44,13 +45,10 @@ std::optional<Ft232rImage> PatchFt232rImage(const Ft232rImage& read, const Eepro
 // to replace gives back the image before, byte for byte.
 std::optional<Ft232rImage> PatchDamagedFt232rImage(const Ft232rImage& read,
                                                    const EepromRecord& target,
-                                                   std::wstring& problem);
+                                                   Ft232rImageProblem& problem);
 
 // The byte offsets where `written` differs from `read` outside what a write of `target` over the
 // record `read` holds may touch (fields that change, the string descriptors before and after,
 // their pointers, the checksum). Empty for a write that changes only what it names.
 std::vector<std::size_t> BytesChangedOutsideNamedFields(const Ft232rImage& read,
                                                         const Ft232rImage& written);
-
-// "0x20, 0x21 (und 3 weitere)": byte offsets for a message.
-std::wstring ByteOffsetsText(const std::vector<std::size_t>& offsets);

@@ -1,5 +1,7 @@
 #include "FtScalarFields.h"
 
+#include "Ft232rFieldTable.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -155,18 +157,26 @@ const FtScalarField* FindFtScalarField(std::string_view name) {
     return found == kFields.end() ? nullptr : &*found;
 }
 
+std::uint32_t ReadFtField(const FT_PROGRAM_DATA& record, FtFieldMember member) {
+    return std::visit([&record](auto field) { return static_cast<std::uint32_t>(record.*field); },
+                      member);
+}
+
 std::uint32_t ReadFtField(const FT_PROGRAM_DATA& record, const FtScalarField& field) {
-    return std::visit([&record](auto member) { return static_cast<std::uint32_t>(record.*member); },
-                      field.member);
+    return ReadFtField(record, field.member);
+}
+
+void WriteFtField(FT_PROGRAM_DATA& record, FtFieldMember member, std::uint32_t value) {
+    std::visit(
+        [&record, value](auto field) {
+            using Value = std::remove_reference_t<decltype(record.*field)>;
+            record.*field = static_cast<Value>(value);
+        },
+        member);
 }
 
 void WriteFtField(FT_PROGRAM_DATA& record, const FtScalarField& field, std::uint32_t value) {
-    std::visit(
-        [&record, value](auto member) {
-            using Value = std::remove_reference_t<decltype(record.*member)>;
-            record.*member = static_cast<Value>(value);
-        },
-        field.member);
+    WriteFtField(record, field.member, value);
 }
 
 std::uint32_t FtFieldMaximum(const FtScalarField& field) {
@@ -185,14 +195,9 @@ void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to) {
 
 std::span<const FtScalarField* const> Ft232rFields() {
     static const std::vector<const FtScalarField*> fields = [] {
-        constexpr std::string_view kNames[] = {
-            "VendorId",      "ProductId", "MaxPower",     "PnP",          "SelfPowered",
-            "RemoteWakeup",  "UseExtOsc", "HighDriveIOs", "EndpointSize", "PullDownEnableR",
-            "SerNumEnableR", "InvertTXD", "InvertRXD",    "InvertRTS",    "InvertCTS",
-            "InvertDTR",     "InvertDSR", "InvertDCD",    "InvertRI",     "Cbus0",
-            "Cbus1",         "Cbus2",     "Cbus3",        "Cbus4",        "RIsD2XX"};
         std::vector<const FtScalarField*> found;
-        for (const std::string_view name : kNames) found.push_back(FindFtScalarField(name));
+        for (const Ft232rFieldRow& row : kFt232rFieldTable)
+            if (row.role != FieldRole::ReadOnly) found.push_back(FindFtScalarField(row.name));
         return found;
     }();
     return fields;

@@ -21,15 +21,18 @@ struct FtScalarField {
 std::span<const FtScalarField> FtScalarFields();
 const FtScalarField* FindFtScalarField(std::string_view name);
 
+std::uint32_t ReadFtField(const FT_PROGRAM_DATA& record, FtFieldMember member);
 std::uint32_t ReadFtField(const FT_PROGRAM_DATA& record, const FtScalarField& field);
 // The value must not exceed FtFieldMaximum(field).
+void WriteFtField(FT_PROGRAM_DATA& record, FtFieldMember member, std::uint32_t value);
 void WriteFtField(FT_PROGRAM_DATA& record, const FtScalarField& field, std::uint32_t value);
 std::uint32_t FtFieldMaximum(const FtScalarField& field);
 
 // Copies every scalar field; header and string pointers of `to` stay as they are.
 void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to);
 
-// The fields an FT232R's EEPROM holds (the common ones and the FT232R block), in record order:
-// what a read-back can check and what the reports show. The other chips' blocks are not stored
+// The fields an FT232R's EEPROM holds (the common ones and the FT232R block; the Named and Fixed
+// rows of kFt232rFieldTable), in record order: what a read-back can check and what the reports
+// show. The other chips' blocks are not stored
 // by an FT232R, so a library may hand back anything there.
 std::span<const FtScalarField* const> Ft232rFields();

@@ -57,20 +57,6 @@ std::optional<PeArchitecture> PeArchitectureOfFile(const std::filesystem::path& 
     return PeArchitectureOfImage(head);
 }
 
-std::wstring PeArchitectureName(PeArchitecture architecture) {
-    switch (architecture) {
-        case PeArchitecture::X86:
-            return L"32 Bit (x86)";
-        case PeArchitecture::X64:
-            return L"64 Bit (x64)";
-        case PeArchitecture::Arm64:
-            return L"64 Bit f\u00FCr ARM (ARM64)";
-        case PeArchitecture::Other:
-            break;
-    }
-    return L"einen anderen Prozessor";
-}
-
 std::optional<ForeignLibrary> FindForeignLibrary(
     const std::wstring& fileName, const std::vector<std::filesystem::path>& folders) {
     for (const auto& folder : folders) {

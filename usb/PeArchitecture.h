@@ -24,9 +24,6 @@ std::optional<PeArchitecture> PeArchitectureOfImage(std::span<const std::uint8_t
 // The same for a file; nullopt when it cannot be read or is no PE image.
 std::optional<PeArchitecture> PeArchitectureOfFile(const std::filesystem::path& file);
 
-// How the architecture is named to the user, e.g. "32 Bit (x86)".
-std::wstring PeArchitectureName(PeArchitecture architecture);
-
 // The architecture this program is built for.
 constexpr PeArchitecture kProgramArchitecture = PeArchitecture::X64;
 

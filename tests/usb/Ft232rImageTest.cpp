@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "ConverterProblemTexts.h"
 #include "FtScalarFields.h"
 
 namespace {
+
+// The problem in the words the technician reads, for a failure's note.
+std::string Narrow(const Ft232rImageProblem& problem) {
+    const std::wstring text = Ft232rImageProblemText(problem);
+    return std::string(text.begin(), text.end());
+}
 
 void PutDescriptor(Ft232rImage& image, std::size_t pointer, std::size_t at,
                    const std::string& text) {
@@ -46,9 +53,9 @@ Ft232rImage FactoryImage() {
 }
 
 EepromRecord Decoded(const Ft232rImage& image) {
-    std::wstring problem;
+    Ft232rImageProblem problem;
     const std::optional<EepromRecord> record = DecodeFt232rImage(image, problem);
-    EXPECT_TRUE(record) << std::string(problem.begin(), problem.end());
+    EXPECT_TRUE(record) << Narrow(problem);
     return record.value_or(EepromRecord{});
 }
 
@@ -95,9 +102,9 @@ TEST(Ft232rImage, TheFactoryLayoutReadsAsTheVendorsRecord) {
 TEST(Ft232rImage, TheMakersFormChangesOnlyWhatItNames) {
     const Ft232rImage read = FactoryImage();
     const EepromRecord target = MakerLike(Decoded(read));
-    std::wstring problem;
+    Ft232rImageProblem problem;
     const std::optional<Ft232rImage> written = PatchFt232rImage(read, target, problem);
-    ASSERT_TRUE(written) << std::string(problem.begin(), problem.end());
+    ASSERT_TRUE(written) << Narrow(problem);
 
     EXPECT_TRUE(DifferingFields(target, Decoded(*written)).empty());
     EXPECT_TRUE(Ft232rChecksumHolds(*written));
@@ -114,12 +121,12 @@ TEST(Ft232rImage, TheMakersFormChangesOnlyWhatItNames) {
 TEST(Ft232rImage, WritingBackTheRecordBeforeGivesTheImageBefore) {
     const Ft232rImage factory = FactoryImage();
     const EepromRecord before = Decoded(factory);
-    std::wstring problem;
+    Ft232rImageProblem problem;
     const std::optional<Ft232rImage> rewritten =
         PatchFt232rImage(factory, MakerLike(before), problem);
     ASSERT_TRUE(rewritten);
     const std::optional<Ft232rImage> restored = PatchFt232rImage(*rewritten, before, problem);
-    ASSERT_TRUE(restored) << std::string(problem.begin(), problem.end());
+    ASSERT_TRUE(restored) << Narrow(problem);
     EXPECT_EQ(*restored, factory);
 }
 
@@ -133,7 +140,7 @@ TEST(Ft232rImage, TheRecordBeforeWrittenOverACutWriteGivesTheImageBefore) {
     shorter.manufacturer = "QV";
     shorter.description = "Stick";
     for (const EepromRecord& target : {MakerLike(before), shorter}) {
-        std::wstring problem;
+        Ft232rImageProblem problem;
         const std::optional<Ft232rImage> rewritten = PatchFt232rImage(factory, target, problem);
         ASSERT_TRUE(rewritten);
         int cuts = 0;
@@ -144,7 +151,7 @@ TEST(Ft232rImage, TheRecordBeforeWrittenOverACutWriteGivesTheImageBefore) {
             ++cuts;
             const std::optional<Ft232rImage> restored =
                 PatchDamagedFt232rImage(cut, before, problem);
-            ASSERT_TRUE(restored) << words << ": " << std::string(problem.begin(), problem.end());
+            ASSERT_TRUE(restored) << words << ": " << Narrow(problem);
             EXPECT_EQ(*restored, factory) << "cut after " << words << " words";
             EXPECT_TRUE(BytesChangedOutsideNamedFields(cut, *restored).empty()) << words;
         }
@@ -156,14 +163,14 @@ TEST(Ft232rImage, LongerStringsDoNotTakeAUserAreaRightBehindThem) {
     Ft232rImage read = FactoryImage();
     read[0x58] = 0x42;
     Seal(read);
-    std::wstring problem;
+    Ft232rImageProblem problem;
     EXPECT_FALSE(PatchFt232rImage(read, MakerLike(Decoded(read)), problem));
-    EXPECT_NE(problem.find(L"0x58"), std::wstring::npos);
+    EXPECT_NE(Ft232rImageProblemText(problem).find(L"0x58"), std::wstring::npos);
 }
 
 TEST(Ft232rImage, WritingBackWhatWasReadChangesNoByte) {
     const Ft232rImage read = FactoryImage();
-    std::wstring problem;
+    Ft232rImageProblem problem;
     const std::optional<Ft232rImage> written = PatchFt232rImage(read, Decoded(read), problem);
     ASSERT_TRUE(written);
     EXPECT_EQ(*written, read);
@@ -190,10 +197,10 @@ TEST(Ft232rImage, ATargetTheChipCannotHoldIsRefusedWithItsReason) {
     for (const RefusedTarget& refused : cases) {
         EepromRecord target = Decoded(read);
         refused.change(target);
-        std::wstring problem;
+        Ft232rImageProblem problem;
         EXPECT_FALSE(PatchFt232rImage(read, target, problem)) << refused.name;
-        EXPECT_NE(problem.find(refused.named), std::wstring::npos)
-            << refused.name << ": " << std::string(problem.begin(), problem.end());
+        EXPECT_NE(Ft232rImageProblemText(problem).find(refused.named), std::wstring::npos)
+            << refused.name << ": " << Narrow(problem);
     }
 }
 
@@ -218,9 +225,9 @@ TEST(Ft232rImage, ADamagedImageIsNotReadAsARecord) {
         Ft232rImage image = FactoryImage();
         damaged.damage(image);
         if (damaged.reseal) Seal(image);
-        std::wstring problem;
+        Ft232rImageProblem problem;
         EXPECT_FALSE(DecodeFt232rImage(image, problem)) << damaged.name;
-        EXPECT_FALSE(problem.empty()) << damaged.name;
+        EXPECT_FALSE(Ft232rImageProblemText(problem).empty()) << damaged.name;
     }
 }
 
@@ -249,14 +256,14 @@ TEST(Ft232rImage, AnyImageEitherRefusesOrWritesBackUnchanged) {
         const int flips = 1 + static_cast<int>(random() % 6);
         for (int i = 0; i < flips; ++i) image[random() % 126] = static_cast<std::uint8_t>(random());
         Seal(image);
-        std::wstring problem;
+        Ft232rImageProblem problem;
         const std::optional<EepromRecord> record = DecodeFt232rImage(image, problem);
         if (!record) continue;
         ++decoded;
         const std::optional<Ft232rImage> written = PatchFt232rImage(image, *record, problem);
         // Strings scattered with data between them cannot be laid out again without taking it.
         if (!written) {
-            EXPECT_NE(problem.find(L"schon Daten"), std::wstring::npos);
+            EXPECT_NE(Ft232rImageProblemText(problem).find(L"schon Daten"), std::wstring::npos);
             continue;
         }
         ++writtenBack;

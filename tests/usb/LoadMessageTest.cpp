@@ -1,4 +1,4 @@
-#include "ConverterLibraryLoadStatus.h"
+#include "LibraryLoadTexts.h"
 
 #include <gtest/gtest.h>
 

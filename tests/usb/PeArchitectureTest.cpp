@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "ConverterLibraryLoadStatus.h"
+#include "LibraryLoadTexts.h"
 #include "TempDirectory.h"
 
 namespace {

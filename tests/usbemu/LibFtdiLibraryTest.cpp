@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "ConverterProblemTexts.h"
 #include "EmulatedUsbBus.h"
+#include "Ft232rChip.h"
 #include "FtdiTestSupport.h"
 #include "LibFtdiConverterLibrary.h"
 
@@ -32,6 +34,24 @@ protected:
         return library->Close(handle) == FT_OK && called;
     }
 
+    // The EEPROM reads the converter saw: each whole read begins at word 0 (a chip ID's words lie
+    // elsewhere).
+    std::size_t WholeReads(CEmulatedUsbBus::ConverterId id) const {
+        std::size_t reads = 0;
+        for (const ReceivedRequest& request : bus.Requests(id))
+            if (request.setup.request == ftdi_request::kReadEeprom && request.setup.index == 0)
+                ++reads;
+        return reads;
+    }
+    void CreateLibrary() {
+        LibFtdiLibraryCreation created =
+            CLibFtdiConverterLibrary::Create([this](const ConverterProblem& problem) {
+                explained += ConverterProblemText(problem);
+            });
+        ASSERT_TRUE(created.library) << static_cast<int>(created.problem->fault);
+        library = std::move(created.library);
+    }
+
     CEmulatedUsbBus bus;
     std::wstring explained;
     std::unique_ptr<CLibFtdiConverterLibrary> library;
@@ -40,9 +60,9 @@ protected:
 TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged) {
     const EmulatedFt232r intact = Pluggable(BenchFt232r("CUT00001"));
     const CEmulatedUsbBus::ConverterId first = bus.Plug(intact);
-    LibFtdiLibraryCreation created =
-        CLibFtdiConverterLibrary::Create([this](const std::wstring& text) { explained += text; });
-    ASSERT_TRUE(created.library) << std::string(created.problem.begin(), created.problem.end());
+    LibFtdiLibraryCreation created = CLibFtdiConverterLibrary::Create(
+        [this](const ConverterProblem& problem) { explained += ConverterProblemText(problem); });
+    ASSERT_TRUE(created.library) << static_cast<int>(created.problem->fault);
     library = std::move(created.library);
     FT_PROGRAM_DATA before{};
     FtProgramStrings beforeStrings{};
@@ -72,6 +92,43 @@ TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged
     }));
     EXPECT_EQ(status, FT_OK) << std::string(explained.begin(), explained.end());
     EXPECT_EQ(bus.Eeprom(damaged).image, intact.image);
+}
+
+// A write starts from the image the guard's read found on the same handle: one read before the
+// programming call, none inside it; a programming call with no read before it reads once itself.
+// Either way what is written is the record asked for, and a refused record writes nothing.
+TEST_F(UsbemuLibFtdiLibrary, AWriteReadsTheChipOnceBeforeProgrammingIt) {
+    const CEmulatedUsbBus::ConverterId id = bus.Plug(Pluggable(BenchFt232r("ONCE0001")));
+    CreateLibrary();
+    FT_PROGRAM_DATA record{};
+    FtProgramStrings strings{};
+    FtStatus status = FT_OK;
+    ASSERT_TRUE(ReadRecord(record, strings, status));
+    ASSERT_EQ(status, FT_OK);
+    const std::size_t readsBefore = WholeReads(id);
+
+    ASSERT_TRUE(WithOpenConverter([&](FtHandle handle) {
+        EXPECT_EQ(library->ReadEeprom(handle, &record), FT_OK);
+        EXPECT_EQ(WholeReads(id), readsBefore + 1);
+        std::strcpy(strings.Description, "KP-Einrichter");
+        EXPECT_EQ(library->ProgramEeprom(handle, &record), FT_OK)
+            << std::string(explained.begin(), explained.end());
+        EXPECT_EQ(WholeReads(id), readsBefore + 1);
+        // What a write may have changed is read again before the next one.
+        std::strcpy(strings.Description, "Norvalt Tastkonsole");
+        EXPECT_EQ(library->ProgramEeprom(handle, &record), FT_OK);
+        EXPECT_EQ(WholeReads(id), readsBefore + 2);
+        // Held to the image it starts from: a target the chip cannot hold is refused.
+        record.MaxPower = 91;
+        EXPECT_NE(library->ProgramEeprom(handle, &record), FT_OK);
+        return true;
+    }));
+    EXPECT_NE(explained.find(L"MaxPower"), std::wstring::npos);
+    FT_PROGRAM_DATA after{};
+    FtProgramStrings afterStrings{};
+    ASSERT_TRUE(ReadRecord(after, afterStrings, status));
+    ASSERT_EQ(status, FT_OK);
+    EXPECT_STREQ(afterStrings.Description, "Norvalt Tastkonsole");
 }
 
 }  // namespace

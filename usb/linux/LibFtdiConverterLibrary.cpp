@@ -51,11 +51,11 @@ struct OpenConverter {
     UniqueFtdi ftdi;
     std::string node;
     PortName port;  // read before the serial driver was detached
+    // The image the last read through this handle found, readable or not: what a programming
+    // call starts from and is held to, so the write does not read the chip again. Nothing where
+    // no read came through, the last read failed, or a write may have changed the chip since.
+    std::optional<Ft232rImage> lastRead;
 };
-
-std::wstring Widen(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
 
 std::string NodeOf(libusb_device* device) {
     char node[64];
@@ -82,6 +82,19 @@ std::string TakeString(const char* buffer, std::size_t size) {
     return std::string(buffer, strnlen(buffer, size));
 }
 
+// libftdi programs only an image it has built for the connected chip: it builds one from what was
+// read, and ours then takes that image's place. A damaged image fails libftdi's decoding on its
+// checksum, so it decodes ours instead. The first failing call's code, or 0.
+int TakeImage(ftdi_context* ftdi, Ft232rImage read, Ft232rImage written, bool damaged) {
+    const int size = static_cast<int>(written.size());
+    Ft232rImage& decoded = damaged ? written : read;
+    int code = 0;
+    if ((code = ftdi_set_eeprom_buf(ftdi, decoded.data(), size)) < 0) return code;
+    if ((code = ftdi_eeprom_decode(ftdi, 0)) < 0) return code;
+    if ((code = ftdi_eeprom_build(ftdi)) < 0) return code;
+    return std::min(ftdi_set_eeprom_buf(ftdi, written.data(), size), 0);
+}
+
 }  // namespace
 
 struct CLibFtdiConverterLibrary::State {
@@ -92,8 +105,32 @@ struct CLibFtdiConverterLibrary::State {
     std::vector<ListedConverter> listed;
     std::set<OpenConverter*> open;
 
-    void Explain(const std::wstring& text) const {
-        if (explain) explain(text);
+    void Explain(const ConverterProblem& problem) const {
+        if (explain) explain(problem);
+    }
+
+    void Explain(ConverterFault fault, const std::string& node) const {
+        ConverterProblem problem;
+        problem.fault = fault;
+        problem.node = node;
+        Explain(problem);
+    }
+
+    void Explain(ConverterFault fault, const std::string& node, ftdi_context* ftdi,
+                 int code) const {
+        ConverterProblem problem;
+        problem.fault = fault;
+        problem.node = node;
+        problem.library = LibFtdiError{code, ftdi_get_error_string(ftdi)};
+        Explain(problem);
+    }
+
+    void Explain(ConverterFault fault, const std::string& node, Ft232rImageProblem image) const {
+        ConverterProblem problem;
+        problem.fault = fault;
+        problem.node = node;
+        problem.image = std::move(image);
+        Explain(problem);
     }
 
     OpenConverter* Find(FtHandle handle) {
@@ -103,10 +140,8 @@ struct CLibFtdiConverterLibrary::State {
 
     // The EEPROM's first 128 bytes, as libftdi reads them.
     FtStatus ReadImage(OpenConverter& converter, Ft232rImage& image) {
-        if (ftdi_read_eeprom(converter.ftdi.get()) < 0) {
-            Explain(L"Das EEPROM des Wandlers an " + Widen(converter.node) +
-                    L" lie\u00DF sich nicht lesen: " +
-                    Widen(ftdi_get_error_string(converter.ftdi.get())) + L".");
+        if (const int code = ftdi_read_eeprom(converter.ftdi.get()); code < 0) {
+            Explain(ConverterFault::EepromReadFailed, converter.node, converter.ftdi.get(), code);
             return ft_status::kEepromReadFailed;
         }
         if (ftdi_get_eeprom_buf(converter.ftdi.get(), image.data(),
@@ -129,18 +164,14 @@ CLibFtdiConverterLibrary::~CLibFtdiConverterLibrary() {
 LibFtdiLibraryCreation CLibFtdiConverterLibrary::Create(ConverterExplanation explain,
                                                         std::string sysfsRoot) {
     UniqueFtdi lister(ftdi_new());
-    if (!lister) {
-        return {nullptr,
-                L"Die USB-Bibliothek (libusb) lie\u00DF sich nicht starten; ohne sie erreicht "
-                L"Pelvaro keinen Wandler."};
-    }
+    if (!lister) return {nullptr, ConverterProblem{ConverterFault::UsbNotStarted}};
     auto state = std::make_unique<State>();
     state->explain = std::move(explain);
     state->sysfsRoot = std::move(sysfsRoot);
     state->lister = std::move(lister);
     return {
         std::unique_ptr<CLibFtdiConverterLibrary>(new CLibFtdiConverterLibrary(std::move(state))),
-        {}};
+        std::nullopt};
 }
 
 FtStatus CLibFtdiConverterLibrary::GetDeviceCount(std::uint32_t* count) {
@@ -149,8 +180,7 @@ FtStatus CLibFtdiConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     ftdi_device_list* found = nullptr;
     const int number = ftdi_usb_find_all(m_state->lister.get(), &found, kVendorId, kProductId);
     if (number < 0) {
-        m_state->Explain(L"Die USB-Ger\u00E4te lie\u00DFen sich nicht auflisten: " +
-                         Widen(ftdi_get_error_string(m_state->lister.get())) + L".");
+        m_state->Explain(ConverterFault::ListingFailed, {}, m_state->lister.get(), number);
         return ft_status::kIoError;
     }
     std::vector<ListedConverter> listed;
@@ -195,12 +225,9 @@ FtStatus CLibFtdiConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
         return ft_status::kDeviceNotFound;
     const ListedConverter& listed = m_state->listed[static_cast<std::size_t>(index)];
     if (::access(listed.node.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
-        m_state->Explain(
-            L"Pelvaro darf den Wandler " + Widen(listed.node) +
-            L" nicht \u00F6ffnen. Die udev-Regel von Pelvaro gibt ihn der Gruppe plugdev und "
-            L"dem angemeldeten Benutzer frei: Paket installieren, Benutzer in die Gruppe plugdev "
-            L"aufnehmen, neu anmelden und den Wandler neu einstecken. Es wurde nichts "
-            L"geschrieben.");
+        ConverterProblem denied{ConverterFault::AccessDenied, listed.node};
+        denied.systemError = EACCES;
+        m_state->Explain(denied);
         return ft_status::kDeviceNotOpened;
     }
     auto converter = std::make_unique<OpenConverter>();
@@ -211,16 +238,13 @@ FtStatus CLibFtdiConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
     if (!converter->ftdi) return ft_status::kInsufficientResources;
     // libftdi 1.5 has no setter for it; the member is part of its public context.
     converter->ftdi->module_detach_mode = AUTO_DETACH_REATACH_SIO_MODULE;
-    if (ftdi_usb_open_dev(converter->ftdi.get(), listed.device.get()) < 0) {
-        m_state->Explain(L"Der Wandler " + Widen(listed.node) +
-                         L" lie\u00DF sich nicht \u00F6ffnen: " +
-                         Widen(ftdi_get_error_string(converter->ftdi.get())) + L".");
+    if (const int code = ftdi_usb_open_dev(converter->ftdi.get(), listed.device.get()); code < 0) {
+        m_state->Explain(ConverterFault::OpenFailed, listed.node, converter->ftdi.get(), code);
         return ft_status::kDeviceNotOpened;
     }
     if (converter->ftdi->type != TYPE_R) {
         ftdi_usb_close(converter->ftdi.get());
-        m_state->Explain(L"Der Wandler " + Widen(listed.node) +
-                         L" ist kein FT232R; Pelvaro beschreibt nur dessen EEPROM.");
+        m_state->Explain(ConverterFault::NotFt232r, listed.node);
         return ft_status::kNotSupported;
     }
     *handle = converter.get();
@@ -272,22 +296,15 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;
+    converter->lastRead.reset();
     Ft232rImage image{};
     if (const FtStatus status = m_state->ReadImage(*converter, image); status != FT_OK)
         return status;
-    std::wstring problem;
+    converter->lastRead = image;
+    Ft232rImageProblem problem;
     const std::optional<EepromRecord> record = DecodeFt232rImage(image, problem);
     if (!record) {
-        m_state->Explain(
-            L"Das EEPROM des Wandlers " + Widen(converter->node) + L" ist nicht lesbar: " +
-            problem +
-            (Ft232rChecksumHolds(image)
-                 ? std::wstring()
-                 : std::wstring(L" Sein Inhalt ist besch\u00E4digt, wie ein abgebrochenes "
-                                L"Schreiben ihn hinterl\u00E4sst. Hat Pelvaro ihn zuletzt "
-                                L"beschrieben, schreibt \"pelvaro-cli wiederherstellen --serial "
-                                L"<Seriennummer davor>\" (oder mit \"--eintrag KENNUNG\") die "
-                                L"Werte davor aus dem Protokoll zur\u00FCck.")));
+        m_state->Explain(ConverterFault::EepromUnreadable, converter->node, std::move(problem));
         return ft_status::kEepromReadFailed;
     }
     CopyFtScalarFields(record->fields, *data);
@@ -311,51 +328,49 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     target.serialNumber = TakeString(data->SerialNumber, FtProgramStrings::kSerialNumberSize);
     CopyFtScalarFields(*data, target.fields);
 
-    // The image as the chip holds it now is what the write starts from and is held to.
-    Ft232rImage read{};
-    if (const FtStatus status = m_state->ReadImage(*converter, read); status != FT_OK)
-        return status;
-    std::wstring problem;
+    // The image as the chip holds it now is what the write starts from and is held to: as the
+    // read before it on this handle found it (the guard's), or read now where none came first.
+    if (!converter->lastRead) {
+        Ft232rImage image{};
+        if (const FtStatus status = m_state->ReadImage(*converter, image); status != FT_OK)
+            return status;
+        converter->lastRead = image;
+    }
+    const Ft232rImage read = *converter->lastRead;
+    Ft232rImageProblem problem;
     // A wrong checksum is what a write cut short leaves: the whole record is written over it.
     // Strings out of place in an image whose checksum holds are someone else's layout.
     const bool damaged = !Ft232rChecksumHolds(read);
     if (!damaged && !DecodeFt232rImage(read, problem)) {
-        m_state->Explain(L"Das EEPROM des Wandlers " + Widen(converter->node) +
-                         L" ist nicht lesbar, es wurde nichts geschrieben: " + problem);
+        m_state->Explain(ConverterFault::UnreadableNothingWritten, converter->node,
+                         std::move(problem));
         return ft_status::kEepromReadFailed;
     }
     const std::optional<Ft232rImage> written = damaged
                                                    ? PatchDamagedFt232rImage(read, target, problem)
                                                    : PatchFt232rImage(read, target, problem);
     if (!written) {
-        m_state->Explain(L"Nichts geschrieben auf " + Widen(converter->node) + L": " + problem);
+        m_state->Explain(ConverterFault::TargetNotHeld, converter->node, std::move(problem));
         return ft_status::kInvalidArgs;
     }
-    const std::vector<std::size_t> outside = BytesChangedOutsideNamedFields(read, *written);
+    std::vector<std::size_t> outside = BytesChangedOutsideNamedFields(read, *written);
     if (!outside.empty()) {
-        m_state->Explain(L"Nichts geschrieben auf " + Widen(converter->node) +
-                         L": das neue EEPROM-Abbild \u00E4nderte Bytes au\u00DFerhalb der "
-                         L"gesetzten Felder (" +
-                         ByteOffsetsText(outside) + L").");
+        ConverterProblem changes{ConverterFault::ChangesOutsideFields, converter->node};
+        changes.offsets = std::move(outside);
+        m_state->Explain(changes);
         return ft_status::kOtherError;
     }
 
-    // libftdi programs only an image it has built for the connected chip: it builds one from
-    // what it read, and ours then takes that image's place. A damaged image fails libftdi's
-    // decoding on its checksum, so it decodes ours instead.
     ftdi_context* ftdi = converter->ftdi.get();
-    if ((damaged &&
-         ftdi_set_eeprom_buf(ftdi, written->data(), static_cast<int>(written->size())) < 0) ||
-        ftdi_eeprom_decode(ftdi, 0) < 0 || ftdi_eeprom_build(ftdi) < 0 ||
-        ftdi_set_eeprom_buf(ftdi, written->data(), static_cast<int>(written->size())) < 0) {
-        m_state->Explain(L"Nichts geschrieben auf " + Widen(converter->node) +
-                         L": libftdi nahm das EEPROM-Abbild nicht an (" +
-                         Widen(ftdi_get_error_string(ftdi)) + L").");
+    // Whatever comes of it, the chip may no longer hold what was read.
+    converter->lastRead.reset();
+    const int taken = TakeImage(ftdi, read, *written, damaged);
+    if (taken < 0) {
+        m_state->Explain(ConverterFault::ImageNotTaken, converter->node, ftdi, taken);
         return ft_status::kEepromWriteFailed;
     }
-    if (ftdi_write_eeprom(ftdi) < 0) {
-        m_state->Explain(L"Das Schreiben des EEPROMs von " + Widen(converter->node) +
-                         L" schlug fehl: " + Widen(ftdi_get_error_string(ftdi)) + L".");
+    if (const int code = ftdi_write_eeprom(ftdi); code < 0) {
+        m_state->Explain(ConverterFault::WriteFailed, converter->node, ftdi, code);
         return ft_status::kEepromWriteFailed;
     }
     return FT_OK;

@@ -5,23 +5,26 @@
 // /dev/ttyUSBn is back once Pelvaro is done with the EEPROM.
 //
 // The EEPROM is read whole and turned into the vendor's record (Ft232rImage); a programming call
-// reads it again, writes the record into that image, refuses any change outside what the record
-// names, and hands libftdi the image to program.
+// writes the record into the image the read before it on the same handle found (reading it only
+// where none came first), refuses any change outside what the record names, and hands libftdi
+// the image to program.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ConverterLibrary.h"
+#include "ConverterProblem.h"
 
-// Where a failure's German explanation goes (the device node to grant access to, the bytes a
-// write would have changed): the status alone cannot tell the technician what to do.
-using ConverterExplanation = std::function<void(const std::wstring&)>;
+// Where a failure's cause goes (the device node to grant access to, the bytes a write would have
+// changed): the status alone cannot tell the technician what to do.
+using ConverterExplanation = std::function<void(const ConverterProblem&)>;
 
 class CLibFtdiConverterLibrary;
 
 struct LibFtdiLibraryCreation {
     std::unique_ptr<CLibFtdiConverterLibrary> library;
-    std::wstring problem;  // German, when libusb could not be started
+    std::optional<ConverterProblem> problem;  // when libusb could not be started
 };
 
 class CLibFtdiConverterLibrary final : public IConverterLibrary {

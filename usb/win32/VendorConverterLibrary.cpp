@@ -93,16 +93,16 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
         return true;
     };
 
-    library->m_d2xx = LoadFromSafeFolders(L"FTD2XX.dll");
+    library->m_d2xx = LoadFromSafeFolders(kD2xxLibraryFile);
     if (!library->m_d2xx) {
-        return failToLoad(L"FTD2XX.dll", ConverterLibraryProblem::D2xxNotLoaded,
+        return failToLoad(kD2xxLibraryFile, ConverterLibraryProblem::D2xxNotLoaded,
                           ConverterLibraryProblem::D2xxWrongArchitecture);
     }
     if (misplaced(library->m_d2xx, kD2xxExports, ConverterLibraryProblem::D2xxFunctionMisplaced))
         return result;
-    library->m_chipId = LoadFromSafeFolders(L"FTChipID.dll");
+    library->m_chipId = LoadFromSafeFolders(kChipIdLibraryFile);
     if (!library->m_chipId) {
-        return failToLoad(L"FTChipID.dll", ConverterLibraryProblem::ChipIdNotLoaded,
+        return failToLoad(kChipIdLibraryFile, ConverterLibraryProblem::ChipIdNotLoaded,
                           ConverterLibraryProblem::ChipIdWrongArchitecture);
     }
     if (misplaced(library->m_chipId, kChipIdExports,

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "ConverterProblemTexts.h"
+
 namespace {
 
 class CLibFtdiLibrarySource final : public IConverterLibrarySource {
@@ -15,7 +17,7 @@ public:
             LibFtdiLibraryCreation created = CLibFtdiConverterLibrary::Create(
                 m_explain, sysfs != nullptr && *sysfs != '\0' ? sysfs : "/sys");
             if (!created.library) {
-                problem = created.problem;
+                if (created.problem) problem = ConverterProblemText(*created.problem);
                 return nullptr;
             }
             m_library = std::move(created.library);

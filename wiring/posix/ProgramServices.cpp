@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ConverterProblemTexts.h"
 #include "FileJournal.h"
 #include "LibFtdiLibrarySource.h"
 #include "PosixJournalStore.h"
@@ -20,8 +21,8 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-ConverterExplanation& ExplanationSink() {
-    static ConverterExplanation sink;
+ExplanationTextSink& ExplanationSink() {
+    static ExplanationTextSink sink;
     return sink;
 }
 
@@ -29,8 +30,8 @@ ConverterExplanation& ExplanationSink() {
 class CProgramServices {
 public:
     CProgramServices()
-        : m_services(MakeLibFtdiLibrarySource([](const std::wstring& text) {
-                         if (ExplanationSink()) ExplanationSink()(text);
+        : m_services(MakeLibFtdiLibrarySource([](const ConverterProblem& problem) {
+                         if (ExplanationSink()) ExplanationSink()(ConverterProblemText(problem));
                      }),
                      CreatePlatformPortDriver(), std::filesystem::path(Variable("PELVARO_TRACE")),
                      QuotedText(Variable("PELVARO_TRACE"))),
@@ -53,7 +54,7 @@ CProgramServices& Services() {
 
 }  // namespace
 
-void SetProgramExplanationSink(ConverterExplanation sink) {
+void SetProgramExplanationSink(ExplanationTextSink sink) {
     ExplanationSink() = std::move(sink);
 }
 

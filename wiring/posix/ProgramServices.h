@@ -4,15 +4,18 @@
 // variable PELVARO_TRACE names a file that can be written, converters and ports are traced to it
 // (for support); otherwise, or when the file cannot be opened, the program runs untraced.
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "ConverterLibrarySource.h"
 #include "Journal.h"
-#include "LibFtdiConverterLibrary.h"
 #include "PortDriver.h"
 
-// Where the converter library's explanations go; set it before the first use of the services.
-void SetProgramExplanationSink(ConverterExplanation sink);
+// Where the converter library's explanations go, in German words; set it before the first use
+// of the services.
+using ExplanationTextSink = std::function<void(const std::wstring&)>;
+void SetProgramExplanationSink(ExplanationTextSink sink);
 
 IConverterLibrarySource& ProgramLibraries();
 IPortDriver& ProgramPorts();

@@ -1,6 +1,6 @@
 #include "VendorLibrarySource.h"
 
-#include "ConverterLibraryLoadStatus.h"
+#include "LibraryLoadTexts.h"
 #include "VendorConverterLibrary.h"
 
 namespace {

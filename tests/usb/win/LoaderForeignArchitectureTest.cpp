@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ExeFolder.h"
+#include "LibraryLoadTexts.h"
 #include "VendorConverterLibrary.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // say so rather than hand out a library with a hole.
 #include <gtest/gtest.h>
 
+#include "LibraryLoadTexts.h"
 #include "VendorConverterLibrary.h"
 
 namespace {

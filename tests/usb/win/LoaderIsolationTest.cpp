@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExeFolder.h"
+#include "LibraryLoadTexts.h"
 #include "VendorConverterLibrary.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExeFolder.h"
+#include "LibraryLoadTexts.h"
 #include "VendorConverterLibrary.h"
 
 namespace {
