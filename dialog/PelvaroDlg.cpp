@@ -60,8 +60,6 @@ HICON LoadProgramIcon(int size) {
 
 }  // namespace
 
-CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries(), ProgramPorts(), ProgramJournal()) {}
-
 CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports,
                          IRewriteJournal& journal)
     : CDialog(IDD_PELVARO_DIALOG),

@@ -4,14 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <memory>
-#include <string>
+#include <utility>
 
-#include "FileJournal.h"
 #include "LibFtdiLibrarySource.h"
-#include "PosixJournalStore.h"
 #include "TraceText.h"
-#include "TracedServices.h"
 
 namespace {
 
@@ -20,41 +16,16 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-ConverterExplanation& ExplanationSink() {
-    static ConverterExplanation sink;
-    return sink;
-}
-
-// Everything is made once, on first use, and kept until the process ends.
-class CProgramServices {
-public:
-    CProgramServices()
-        : m_services(MakeLibFtdiLibrarySource([](const std::wstring& text) {
-                         if (ExplanationSink()) ExplanationSink()(text);
-                     }),
-                     CreatePlatformPortDriver(), std::filesystem::path(Variable("PELVARO_TRACE")),
-                     QuotedText(Variable("PELVARO_TRACE"))),
-          m_journalStore(UserJournalFolder()),
-          m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {}
-
-    CTracedServices& Traced() { return m_services; }
-    IRewriteJournal& Journal() { return m_journal; }
-
-private:
-    CTracedServices m_services;
-    CPosixJournalStore m_journalStore;
-    CFileJournal m_journal;
-};
-
-CProgramServices& Services() {
-    static CProgramServices services;
-    return services;
-}
-
 }  // namespace
 
-void SetProgramExplanationSink(ConverterExplanation sink) {
-    ExplanationSink() = std::move(sink);
+CProgramServices::CProgramServices(const std::string& tracePath, ConverterExplanation explanations)
+    : m_traced(MakeLibFtdiLibrarySource(std::move(explanations)), CreatePlatformPortDriver(),
+               std::filesystem::path(tracePath), QuotedText(tracePath)),
+      m_journalStore(UserJournalFolder()),
+      m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {}
+
+std::string TraceFileFromEnvironment() {
+    return Variable("PELVARO_TRACE");
 }
 
 std::filesystem::path UserJournalFolder() {
@@ -69,24 +40,4 @@ std::filesystem::path UserJournalFolder() {
     }
     if (home.empty()) home = "/";
     return std::filesystem::path(home) / ".local/state/pelvaro";
-}
-
-IConverterLibrarySource& ProgramLibraries() {
-    return Services().Traced().Libraries();
-}
-
-IPortDriver& ProgramPorts() {
-    return Services().Traced().Ports();
-}
-
-IRewriteJournal& ProgramJournal() {
-    return Services().Journal();
-}
-
-bool ProgramTraceActive() {
-    return Services().Traced().Traced();
-}
-
-void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result) {
-    Services().Traced().Note(call, arguments, result);
 }
