@@ -99,9 +99,9 @@ public:
     PortHandle m_hPort = nullptr;
     CRecursiveLock m_Lock;
     std::uint32_t m_nBaudRate = kDefaultBaudRate;
-    std::uint8_t m_nByteSize = 8;
-    std::uint8_t m_nParity = 0;
-    std::uint8_t m_nStopBits = 0;
+    std::uint8_t m_nByteSize = wire::kDataBits;
+    Parity m_nParity = wire::kNoParity;
+    StopBits m_nStopBits = wire::kOneStopBit;
     // Read without the lock from any thread; a set flag makes port operations fail.
     std::atomic<std::int32_t> m_bAbort{0};
 
@@ -109,8 +109,8 @@ private:
     struct LineChoice {
         std::uint32_t baudRate;
         std::uint8_t byteSize;
-        std::uint8_t parity;
-        std::uint8_t stopBits;
+        Parity parity;
+        StopBits stopBits;
     };
     using Opener = HRESULT (CSerialPort::*)(const wchar_t*);
     using Handshake = std::function<HRESULT()>;
@@ -135,7 +135,7 @@ private:
     // Time-outs and line settings as the opening found them, to be put back when it fails.
     struct FoundSettings {
         bool haveTimeouts = false;
-        CommTimeouts timeouts;
+        PortTimeouts timeouts;
         bool haveLine = false;
         LineSettings line;
     };

@@ -7,17 +7,49 @@
 
 namespace {
 
-std::string TimeoutsText(const CommTimeouts& t) {
-    return "interval=" + std::to_string(t.ReadIntervalTimeout) +
-           " readMultiplier=" + std::to_string(t.ReadTotalTimeoutMultiplier) +
-           " readConstant=" + std::to_string(t.ReadTotalTimeoutConstant) +
-           " writeMultiplier=" + std::to_string(t.WriteTotalTimeoutMultiplier) +
-           " writeConstant=" + std::to_string(t.WriteTotalTimeoutConstant);
+// The trace keeps the words and numbers support has always read: those of the Win32 records.
+std::string TimeoutsText(const PortTimeouts& t) {
+    return "interval=" + std::to_string(t.interByteMs) +
+           " readMultiplier=" + std::to_string(t.readPerByteMs) +
+           " readConstant=" + std::to_string(t.readConstantMs) +
+           " writeMultiplier=" + std::to_string(t.writePerByteMs) +
+           " writeConstant=" + std::to_string(t.writeConstantMs);
+}
+
+// 0 none, 1 odd, 2 even, 3 mark, 4 space.
+int ParityNumber(Parity parity) {
+    switch (parity) {
+        case Parity::None:
+            return 0;
+        case Parity::Odd:
+            return 1;
+        case Parity::Even:
+            return 2;
+        case Parity::Mark:
+            return 3;
+        case Parity::Space:
+            return 4;
+    }
+    return 0;
+}
+
+// 0 one, 1 one and a half, 2 two.
+int StopBitsNumber(StopBits stopBits) {
+    switch (stopBits) {
+        case StopBits::One:
+            return 0;
+        case StopBits::OnePointFive:
+            return 1;
+        case StopBits::Two:
+            return 2;
+    }
+    return 0;
 }
 
 std::string LineText(const LineSettings& s) {
-    return "baud=" + std::to_string(s.BaudRate) + " byteSize=" + std::to_string(s.ByteSize) +
-           " parity=" + std::to_string(s.Parity) + " stopBits=" + std::to_string(s.StopBits);
+    return "baud=" + std::to_string(s.baudRate) + " byteSize=" + std::to_string(s.byteSize) +
+           " parity=" + std::to_string(ParityNumber(s.parity)) +
+           " stopBits=" + std::to_string(StopBitsNumber(s.stopBits));
 }
 
 std::string PortText(PortHandle port) {
@@ -30,7 +62,9 @@ std::string CTracingPortDriver::StatusText(const PortStatus& status) const {
     if (status.Ok()) return "ok";
     // The number is what support looks up; the words are the system's, in the user's language.
     std::string text = "failed: " + std::to_string(status.SystemError());
-    const std::wstring words = m_inner.ErrorText(status.SystemError());
+    const std::wstring systemWords = m_inner.ErrorText(status.SystemError());
+    const std::wstring words =
+        m_failureWords != nullptr ? m_failureWords(status.Fault(), systemWords) : systemWords;
     if (!words.empty()) text += " (" + EscapedText(words) + ")";
     return text;
 }
@@ -42,14 +76,14 @@ PortStatus CTracingPortDriver::Open(const std::wstring& deviceName, PortHandle& 
     return status;
 }
 
-PortStatus CTracingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CTracingPortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     const PortStatus status = m_inner.GetTimeouts(port, timeouts);
     m_trace.Write("port.GetTimeouts", PortText(port),
                   status.Ok() ? "ok " + TimeoutsText(timeouts) : StatusText(status));
     return status;
 }
 
-PortStatus CTracingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CTracingPortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     const PortStatus status = m_inner.SetTimeouts(port, timeouts);
     m_trace.Write("port.SetTimeouts", PortText(port) + " " + TimeoutsText(timeouts),
                   StatusText(status));

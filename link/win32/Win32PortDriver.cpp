@@ -15,6 +15,60 @@ PortStatus StatusOf(BOOL succeeded) {
     return succeeded ? PortStatus::Success() : PortStatus::Failure(GetLastError());
 }
 
+BYTE ParityCode(Parity parity) {
+    switch (parity) {
+        case Parity::None:
+            return NOPARITY;
+        case Parity::Odd:
+            return ODDPARITY;
+        case Parity::Even:
+            return EVENPARITY;
+        case Parity::Mark:
+            return MARKPARITY;
+        case Parity::Space:
+            return SPACEPARITY;
+    }
+    return NOPARITY;
+}
+
+Parity ParityOf(BYTE code) {
+    switch (code) {
+        case ODDPARITY:
+            return Parity::Odd;
+        case EVENPARITY:
+            return Parity::Even;
+        case MARKPARITY:
+            return Parity::Mark;
+        case SPACEPARITY:
+            return Parity::Space;
+        default:
+            return Parity::None;
+    }
+}
+
+BYTE StopBitsCode(StopBits stopBits) {
+    switch (stopBits) {
+        case StopBits::One:
+            return ONESTOPBIT;
+        case StopBits::OnePointFive:
+            return ONE5STOPBITS;
+        case StopBits::Two:
+            return TWOSTOPBITS;
+    }
+    return ONESTOPBIT;
+}
+
+StopBits StopBitsOf(BYTE code) {
+    switch (code) {
+        case ONE5STOPBITS:
+            return StopBits::OnePointFive;
+        case TWOSTOPBITS:
+            return StopBits::Two;
+        default:
+            return StopBits::One;
+    }
+}
+
 }  // namespace
 
 PortStatus CWin32PortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
@@ -26,24 +80,27 @@ PortStatus CWin32PortDriver::Open(const std::wstring& deviceName, PortHandle& po
     return PortStatus::Success();
 }
 
-PortStatus CWin32PortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+// COMMTIMEOUTS means the same: MAXDWORD between bytes with both read totals 0 returns at once.
+static_assert(PortTimeouts::kReturnAtOnce == MAXDWORD);
+
+PortStatus CWin32PortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     COMMTIMEOUTS native{};
     if (!GetCommTimeouts(port, &native)) return StatusOf(FALSE);
-    timeouts.ReadIntervalTimeout = native.ReadIntervalTimeout;
-    timeouts.ReadTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
-    timeouts.ReadTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
-    timeouts.WriteTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
-    timeouts.WriteTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+    timeouts.interByteMs = native.ReadIntervalTimeout;
+    timeouts.readConstantMs = native.ReadTotalTimeoutConstant;
+    timeouts.readPerByteMs = native.ReadTotalTimeoutMultiplier;
+    timeouts.writeConstantMs = native.WriteTotalTimeoutConstant;
+    timeouts.writePerByteMs = native.WriteTotalTimeoutMultiplier;
     return PortStatus::Success();
 }
 
-PortStatus CWin32PortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CWin32PortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     COMMTIMEOUTS native{};
-    native.ReadIntervalTimeout = timeouts.ReadIntervalTimeout;
-    native.ReadTotalTimeoutMultiplier = timeouts.ReadTotalTimeoutMultiplier;
-    native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
-    native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
-    native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
+    native.ReadIntervalTimeout = timeouts.interByteMs;
+    native.ReadTotalTimeoutMultiplier = timeouts.readPerByteMs;
+    native.ReadTotalTimeoutConstant = timeouts.readConstantMs;
+    native.WriteTotalTimeoutMultiplier = timeouts.writePerByteMs;
+    native.WriteTotalTimeoutConstant = timeouts.writeConstantMs;
     return StatusOf(SetCommTimeouts(port, &native));
 }
 
@@ -54,10 +111,10 @@ PortStatus CWin32PortDriver::GetLineSettings(PortHandle port, LineSettings& sett
     const PortStatus status = StatusOf(GetCommState(port, &dcb));
     settings = LineSettings{};
     std::memcpy(settings.platform.data(), &dcb, sizeof(dcb));
-    settings.BaudRate = dcb.BaudRate;
-    settings.ByteSize = dcb.ByteSize;
-    settings.Parity = dcb.Parity;
-    settings.StopBits = dcb.StopBits;
+    settings.baudRate = dcb.BaudRate;
+    settings.byteSize = dcb.ByteSize;
+    settings.parity = ParityOf(dcb.Parity);
+    settings.stopBits = StopBitsOf(dcb.StopBits);
     return status;
 }
 
@@ -65,10 +122,10 @@ PortStatus CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings
     DCB dcb;
     std::memcpy(&dcb, settings.platform.data(), sizeof(dcb));
     dcb.DCBlength = sizeof(DCB);
-    dcb.BaudRate = settings.BaudRate;
-    dcb.ByteSize = settings.ByteSize;
-    dcb.Parity = settings.Parity;
-    dcb.StopBits = settings.StopBits;
+    dcb.BaudRate = settings.baudRate;
+    dcb.ByteSize = settings.byteSize;
+    dcb.Parity = ParityCode(settings.parity);
+    dcb.StopBits = StopBitsCode(settings.stopBits);
     return StatusOf(SetCommState(port, &dcb));
 }
 

@@ -125,10 +125,10 @@ TEST_F(PosixPortDriverTest, CloseLeavesTheTerminalAsItWasFound) {
     EXPECT_EQ(pty.Settings().c_lflag & ICANON, 0u) << "made raw while open";
     LineSettings line;
     ASSERT_TRUE(driver.GetLineSettings(port, line));
-    line.BaudRate = 115200;
-    line.ByteSize = 8;
-    line.Parity = 0;
-    line.StopBits = 0;
+    line.baudRate = 115200;
+    line.byteSize = 8;
+    line.parity = Parity::None;
+    line.stopBits = StopBits::One;
     ASSERT_TRUE(driver.SetLineSettings(port, line));
     std::uint32_t written = 0;
     const std::uint8_t bytes[] = {0x01, 0x00};
@@ -150,16 +150,16 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     ASSERT_NE(two, nullptr);
     EXPECT_NE(one, two);
 
-    CommTimeouts fresh{1, 1, 1, 1, 1};
+    PortTimeouts fresh{1, 1, 1, 1, 1};
     ASSERT_TRUE(driver.GetTimeouts(one, fresh));
-    EXPECT_EQ(fresh, CommTimeouts{}) << "a port starts without time-outs";
-    ASSERT_TRUE(driver.SetTimeouts(one, {0xFFFFFFFFu, 0, 0, 0, 500}));
+    EXPECT_EQ(fresh, PortTimeouts{}) << "a port starts without time-outs";
+    ASSERT_TRUE(driver.SetTimeouts(one, {PortTimeouts::kReturnAtOnce, 0, 0, 500, 0}));
     ASSERT_TRUE(driver.SetTimeouts(two, {1, 2, 3, 4, 5}));
-    CommTimeouts read;
+    PortTimeouts read;
     ASSERT_TRUE(driver.GetTimeouts(one, read));
-    EXPECT_EQ(read, (CommTimeouts{0xFFFFFFFFu, 0, 0, 0, 500}));
+    EXPECT_EQ(read, (PortTimeouts{PortTimeouts::kReturnAtOnce, 0, 0, 500, 0}));
     ASSERT_TRUE(driver.GetTimeouts(two, read));
-    EXPECT_EQ(read, (CommTimeouts{1, 2, 3, 4, 5}));
+    EXPECT_EQ(read, (PortTimeouts{1, 2, 3, 4, 5}));
 
     // A second driver (another link) has ports of its own, not a shared table.
     CPosixPortDriver other(folder.string());
@@ -167,7 +167,7 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     const PortHandle again = Opened(other, L"\\\\.\\COM1");
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(other.GetTimeouts(again, read));
-    EXPECT_EQ(read, CommTimeouts{}) << "nothing carried over from the closed port";
+    EXPECT_EQ(read, PortTimeouts{}) << "nothing carried over from the closed port";
     other.Close(again);
     driver.Close(two);
 }
@@ -242,7 +242,7 @@ TEST_F(PosixPortDriverTest, UnknownSpeedIsRefusedWithEinval) {
     ASSERT_NE(port, nullptr);
     LineSettings line;
     ASSERT_TRUE(driver.GetLineSettings(port, line));
-    line.BaudRate = 12345;
+    line.baudRate = 12345;
     EXPECT_EQ(driver.SetLineSettings(port, line), PortStatus::Failure(EINVAL));
     driver.Close(port);
 }
