@@ -23,23 +23,26 @@ std::uint32_t HandUnitFrameSize(const std::uint8_t* received, std::uint32_t coun
     return received[hand_unit::kLengthOffset] + hand_unit::kOverhead;
 }
 
+LineChoice HandUnitLine(const CSerialPort& /*link*/) {
+    return {hand_unit::kBaudRate, wire::kDataBits, wire::kNoParity, wire::kOneStopBit};
+}
+
+// Any answer to the probe will do; the line is set once more after it.
+HRESULT HandUnitProbe(CSerialPort& link, const LineChoice& line) {
+    CMsgTK request;
+    request.GetTKFrame()->type = hand_unit::kProbeType;
+    request.GetTKFrame()->length = 0;
+    CMsgTK* rawAnswer = nullptr;
+    if (link.TransactTKFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
+    std::unique_ptr<CMsgTK> answer(rawAnswer);
+    if (link.ApplyLine(line) != S_OK) return E_FAIL;
+    link.DrainInput();
+    return S_OK;
+}
+
 }  // namespace
 
-HRESULT CSerialPort::OpenTKPort(const wchar_t* deviceName) {
-    const LineChoice line{hand_unit::kBaudRate, wire::kDataBits, wire::kNoParity,
-                          wire::kOneStopBit};
-    CMsgTK request;
-    return OpenWithHandshake(deviceName, line, [this, &request, &line]() -> HRESULT {
-        request.GetTKFrame()->type = hand_unit::kProbeType;
-        request.GetTKFrame()->length = 0;
-        CMsgTK* rawAnswer = nullptr;
-        if (TransactTKFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-        std::unique_ptr<CMsgTK> answer(rawAnswer);
-        if (ApplyLine(line) != S_OK) return E_FAIL;
-        DrainInput();
-        return S_OK;
-    });
-}
+const DeviceHandshake kHandUnitHandshake{HandUnitLine, HandUnitProbe};
 
 HRESULT CSerialPort::SendTKFrame(CMsgTK* frame) {
     if (Aborted() || frame == nullptr || m_hPort == nullptr) return E_FAIL;

@@ -1,8 +1,8 @@
-// The opening procedure every per-port opener follows, and the farewell that ends every opening.
+// The opening procedure every kind's handshake runs in, and the farewell that ends every opening.
 #include "SerialPort.h"
 
-HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
-                                       const Handshake& handshake) {
+HRESULT CSerialPort::OpenPort(const DeviceHandshake& handshake, const wchar_t* deviceName) {
+    const LineChoice line = handshake.line(*this);
     Disconnect();
     m_openingSoFar = {};
     if (deviceName == nullptr || deviceName[0] == L'\0') {
@@ -24,7 +24,7 @@ HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoi
     m_hPort = port;
     if (result == S_OK) {
         DrainInput();
-        result = handshake();
+        result = handshake.probe(*this, line);
     }
     if (result != S_OK) {
         // Told before putting back, whose own failures are not its cause.
