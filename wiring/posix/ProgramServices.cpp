@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "LibFtdiLibrarySource.h"
+#include "PosixJournalStore.h"
 #include "TraceText.h"
 
 namespace {
@@ -19,10 +21,11 @@ std::string Variable(const char* name) {
 }  // namespace
 
 CProgramServices::CProgramServices(const std::string& tracePath, ConverterExplanation explanations)
-    : m_traced(MakeLibFtdiLibrarySource(std::move(explanations)), CreatePlatformPortDriver(),
-               std::filesystem::path(tracePath), QuotedText(tracePath)),
-      m_journalStore(UserJournalFolder()),
-      m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {}
+    : CAssembledServices(MakeLibFtdiLibrarySource(std::move(explanations)),
+                         CreatePlatformPortDriver(), std::filesystem::path(tracePath),
+                         QuotedText(tracePath),
+                         std::make_unique<CPosixJournalStore>(UserJournalFolder()), "pelvaro-cli",
+                         PELVARO_VERSION_TEXT) {}
 
 std::string TraceFileFromEnvironment() {
     return Variable("PELVARO_TRACE");

@@ -26,10 +26,9 @@ std::string ProgramFileName() {
 }  // namespace
 
 CProgramServices::CProgramServices(const std::wstring& tracePath)
-    : m_traced(MakeVendorLibrarySource(), CreatePlatformPortDriver(),
-               std::filesystem::path(tracePath), QuotedText(tracePath)),
-      m_journalStore(MakeUserJournalStore()),
-      m_journal(*m_journalStore, ProgramFileName(), PELVARO_VERSION_TEXT) {}
+    : CAssembledServices(MakeVendorLibrarySource(), CreatePlatformPortDriver(),
+                         std::filesystem::path(tracePath), QuotedText(tracePath),
+                         MakeUserJournalStore(), ProgramFileName(), PELVARO_VERSION_TEXT) {}
 
 std::wstring TraceFileFromEnvironment() {
     constexpr const wchar_t* kTraceVariable = L"PELVARO_TRACE";
