@@ -1,7 +1,5 @@
 // The configuration tool: CMsgKPE frames at 9600 baud, one probe, accepted when a frame from
 // the answer address comes back.
-#include <memory>
-
 #include "Exchange.h"
 #include "SerialPort.h"
 
@@ -28,19 +26,13 @@ LineChoice ConfigToolLine(const CSerialPort& /*link*/) {
     return {config_tool::kBaudRate, wire::kDataBits, wire::kNoParity, wire::kOneStopBit};
 }
 
-// Any answer to the probe will do; the line is set once more after it.
 HRESULT ConfigToolProbe(CSerialPort& link, const LineChoice& line) {
     CMsgKPE request;
     KPEFrame& frame = *request.GetKPEFrame();
     frame.address[0] = config_tool::kProbeAddress;
     frame.addressLength = 1;
     frame.dataLength = 0;
-    CMsgKPE* rawAnswer = nullptr;
-    if (link.TransactKPEFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-    std::unique_ptr<CMsgKPE> answer(rawAnswer);
-    if (link.ApplyLine(line) != S_OK) return E_FAIL;
-    link.DrainInput();
-    return S_OK;
+    return ProbeTakingAnyAnswer(link, request, &CSerialPort::TransactKPEFrame, line);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The hand-held central unit: CMsgTK frames at 115200 baud, one probe, accepted when a type-2
 // frame comes back.
-#include <memory>
-
 #include "Exchange.h"
 #include "SerialPort.h"
 
@@ -27,17 +25,11 @@ LineChoice HandUnitLine(const CSerialPort& /*link*/) {
     return {hand_unit::kBaudRate, wire::kDataBits, wire::kNoParity, wire::kOneStopBit};
 }
 
-// Any answer to the probe will do; the line is set once more after it.
 HRESULT HandUnitProbe(CSerialPort& link, const LineChoice& line) {
     CMsgTK request;
     request.GetTKFrame()->type = hand_unit::kProbeType;
     request.GetTKFrame()->length = 0;
-    CMsgTK* rawAnswer = nullptr;
-    if (link.TransactTKFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-    std::unique_ptr<CMsgTK> answer(rawAnswer);
-    if (link.ApplyLine(line) != S_OK) return E_FAIL;
-    link.DrainInput();
-    return S_OK;
+    return ProbeTakingAnyAnswer(link, request, &CSerialPort::TransactTKFrame, line);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TracingPortDriver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "TraceText.h"
@@ -16,40 +17,22 @@ std::string TimeoutsText(const PortTimeouts& t) {
            " writeConstant=" + std::to_string(t.writeConstantMs);
 }
 
-// 0 none, 1 odd, 2 even, 3 mark, 4 space.
-int ParityNumber(Parity parity) {
-    switch (parity) {
-        case Parity::None:
-            return 0;
-        case Parity::Odd:
-            return 1;
-        case Parity::Even:
-            return 2;
-        case Parity::Mark:
-            return 3;
-        case Parity::Space:
-            return 4;
-    }
-    return 0;
-}
+// A value's number in the Win32 record is its place in these lists.
+constexpr Parity kParityNumbers[] = {Parity::None, Parity::Odd, Parity::Even, Parity::Mark,
+                                     Parity::Space};
+constexpr StopBits kStopBitsNumbers[] = {StopBits::One, StopBits::OnePointFive, StopBits::Two};
 
-// 0 one, 1 one and a half, 2 two.
-int StopBitsNumber(StopBits stopBits) {
-    switch (stopBits) {
-        case StopBits::One:
-            return 0;
-        case StopBits::OnePointFive:
-            return 1;
-        case StopBits::Two:
-            return 2;
-    }
-    return 0;
+template <typename Value, std::size_t N>
+std::string NumberText(const Value (&numbered)[N], Value value) {
+    std::size_t number = 0;
+    while (number < N && numbered[number] != value) ++number;
+    return std::to_string(number < N ? number : 0);
 }
 
 std::string LineText(const LineSettings& s) {
     return "baud=" + std::to_string(s.baudRate) + " byteSize=" + std::to_string(s.byteSize) +
-           " parity=" + std::to_string(ParityNumber(s.parity)) +
-           " stopBits=" + std::to_string(StopBitsNumber(s.stopBits));
+           " parity=" + NumberText(kParityNumbers, s.parity) +
+           " stopBits=" + NumberText(kStopBitsNumbers, s.stopBits);
 }
 
 std::string PortText(PortHandle port) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwctype>
 
@@ -15,58 +16,34 @@ PortStatus StatusOf(BOOL succeeded) {
     return succeeded ? PortStatus::Success() : PortStatus::Failure(GetLastError());
 }
 
-BYTE ParityCode(Parity parity) {
-    switch (parity) {
-        case Parity::None:
-            return NOPARITY;
-        case Parity::Odd:
-            return ODDPARITY;
-        case Parity::Even:
-            return EVENPARITY;
-        case Parity::Mark:
-            return MARKPARITY;
-        case Parity::Space:
-            return SPACEPARITY;
-    }
-    return NOPARITY;
+// The DCB's code of each parity and stop-bits value.
+template <typename Value>
+struct CodeRow {
+    Value value;
+    BYTE code;
+};
+constexpr CodeRow<Parity> kParityCodes[] = {{Parity::None, NOPARITY},
+                                            {Parity::Odd, ODDPARITY},
+                                            {Parity::Even, EVENPARITY},
+                                            {Parity::Mark, MARKPARITY},
+                                            {Parity::Space, SPACEPARITY}};
+constexpr CodeRow<StopBits> kStopBitsCodes[] = {{StopBits::One, ONESTOPBIT},
+                                                {StopBits::OnePointFive, ONE5STOPBITS},
+                                                {StopBits::Two, TWOSTOPBITS}};
+
+// A value or code no row has is taken for the first row's: no parity, one stop bit.
+template <typename Value, std::size_t N>
+BYTE CodeOf(const CodeRow<Value> (&rows)[N], Value value) {
+    for (const CodeRow<Value>& row : rows)
+        if (row.value == value) return row.code;
+    return rows[0].code;
 }
 
-Parity ParityOf(BYTE code) {
-    switch (code) {
-        case ODDPARITY:
-            return Parity::Odd;
-        case EVENPARITY:
-            return Parity::Even;
-        case MARKPARITY:
-            return Parity::Mark;
-        case SPACEPARITY:
-            return Parity::Space;
-        default:
-            return Parity::None;
-    }
-}
-
-BYTE StopBitsCode(StopBits stopBits) {
-    switch (stopBits) {
-        case StopBits::One:
-            return ONESTOPBIT;
-        case StopBits::OnePointFive:
-            return ONE5STOPBITS;
-        case StopBits::Two:
-            return TWOSTOPBITS;
-    }
-    return ONESTOPBIT;
-}
-
-StopBits StopBitsOf(BYTE code) {
-    switch (code) {
-        case ONE5STOPBITS:
-            return StopBits::OnePointFive;
-        case TWOSTOPBITS:
-            return StopBits::Two;
-        default:
-            return StopBits::One;
-    }
+template <typename Value, std::size_t N>
+Value ValueOf(const CodeRow<Value> (&rows)[N], BYTE code) {
+    for (const CodeRow<Value>& row : rows)
+        if (row.code == code) return row.value;
+    return rows[0].value;
 }
 
 }  // namespace
@@ -113,8 +90,8 @@ PortStatus CWin32PortDriver::GetLineSettings(PortHandle port, LineSettings& sett
     std::memcpy(settings.platform.data(), &dcb, sizeof(dcb));
     settings.baudRate = dcb.BaudRate;
     settings.byteSize = dcb.ByteSize;
-    settings.parity = ParityOf(dcb.Parity);
-    settings.stopBits = StopBitsOf(dcb.StopBits);
+    settings.parity = ValueOf(kParityCodes, dcb.Parity);
+    settings.stopBits = ValueOf(kStopBitsCodes, dcb.StopBits);
     return status;
 }
 
@@ -124,8 +101,8 @@ PortStatus CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = settings.baudRate;
     dcb.ByteSize = settings.byteSize;
-    dcb.Parity = ParityCode(settings.parity);
-    dcb.StopBits = StopBitsCode(settings.stopBits);
+    dcb.Parity = CodeOf(kParityCodes, settings.parity);
+    dcb.StopBits = CodeOf(kStopBitsCodes, settings.stopBits);
     return StatusOf(SetCommState(port, &dcb));
 }
 

@@ -248,3 +248,41 @@ TEST_F(PosixPortDriverTest, UnknownSpeedIsRefusedWithEinval) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stop bits as the terminal's flag, and read back as the same value; one and a half, which a
+// terminal does not have, go out as two. (A pseudo-terminal drops the parity bit, so parity
+// cannot be seen here.)
+TEST_F(PosixPortDriverTest, StopBitsBecomeTheTerminalsFlag) {
+    struct StopBitsCase {
+        StopBits stopBits;
+        tcflag_t flag;
+        StopBits readBack;
+    };
+    const StopBitsCase cases[] = {
+        {StopBits::Two, CSTOPB, StopBits::Two},
+        {StopBits::One, 0, StopBits::One},
+        {StopBits::OnePointFive, CSTOPB, StopBits::Two},
+    };
+    Pty pty(folder, 1);
+    CPosixPortDriver driver(folder.string());
+    const PortHandle port = Opened(driver, L"\\\\.\\COM1");
+    ASSERT_NE(port, nullptr);
+    for (const StopBitsCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stopBits));
+        LineSettings line;
+        ASSERT_TRUE(driver.GetLineSettings(port, line));
+        line.baudRate = 9600;
+        line.byteSize = 8;
+        line.stopBits = c.stopBits;
+        ASSERT_TRUE(driver.SetLineSettings(port, line));
+        EXPECT_EQ(pty.Settings().c_cflag & CSTOPB, c.flag);
+        LineSettings read;
+        ASSERT_TRUE(driver.GetLineSettings(port, read));
+        EXPECT_EQ(read.stopBits, c.readBack);
+    }
+    driver.Close(port);
+}
+
+}  // namespace
