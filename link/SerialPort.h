@@ -33,7 +33,6 @@ public:
     static constexpr std::uint32_t kWriteTimeoutMs = 500;
     static constexpr std::uint32_t kDefaultBaudRate = wire::stick::kBaudRate;
     static constexpr std::uint32_t kFastStickBaudRate = wire::stick::kFastBaudRate;
-    static constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
     // Uses the platform's own port driver.
     CSerialPort();
