@@ -2,24 +2,6 @@
 
 #include "SerialPort.h"
 
-namespace {
-
-using Connect = HRESULT (CSerialPort::*)(const PortName&);
-
-Connect ConnectFor(KindHandshake handshake) {
-    switch (handshake) {
-        case KindHandshake::Stick:
-            return &CSerialPort::ConnectStickOn;
-        case KindHandshake::HandUnit:
-            return &CSerialPort::ConnectTKOn;
-        case KindHandshake::ConfigTool:
-            return &CSerialPort::ConnectKPEOn;
-    }
-    return &CSerialPort::ConnectStickOn;
-}
-
-}  // namespace
-
 std::string_view RequiredDescription(std::uint32_t type) {
     const DeviceKind* kind = FindDeviceKind(type);
     return kind != nullptr ? kind->requiredDescription : std::string_view();
@@ -30,9 +12,8 @@ namespace {
 // Asks the device for `kind` as often as its row says; true (and `type` set) when it answered.
 bool AskForKind(CSerialPort& link, const PortName& port, const DeviceKind& kind,
                 std::uint32_t& type, const IIdentifierFactory::AttemptNotice& attemptEnded) {
-    const Connect connect = ConnectFor(kind.handshake);
     for (int attempt = 0; attempt < kind.attempts; ++attempt) {
-        const bool answered = !FAILED((link.*connect)(port));
+        const bool answered = !FAILED(link.ConnectOn(*kind.handshake, port));
         // Taken before the farewell, which is no part of the attempt's answer.
         const IdentificationAttempt ended{port, kind.typeCode, link.LastOpening()};
         if (answered) link.Disconnect();
@@ -50,11 +31,19 @@ bool AskForKind(CSerialPort& link, const PortName& port, const DeviceKind& kind,
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded,
                              std::uint32_t known) {
+    return IdentifyDeviceAmong(kDeviceKinds, link, port, type, attemptEnded, known);
+}
+
+HRESULT IdentifyDeviceAmong(std::span<const DeviceKind> kinds, CSerialPort& link,
+                            const PortName& port, std::uint32_t& type,
+                            const IIdentifierFactory::AttemptNotice& attemptEnded,
+                            std::uint32_t known) {
     if (port.IsEmpty()) return E_FAIL;
 
-    if (const DeviceKind* first = FindDeviceKind(known))
-        if (AskForKind(link, port, *first, type, attemptEnded)) return S_OK;
-    for (const DeviceKind& kind : kDeviceKinds)
+    for (const DeviceKind& kind : kinds)
+        if (kind.typeCode == known && known != kDeviceTypeNone)
+            if (AskForKind(link, port, kind, type, attemptEnded)) return S_OK;
+    for (const DeviceKind& kind : kinds)
         if (AskForKind(link, port, kind, type, attemptEnded)) return S_OK;
     // A failed attempt has already closed the port with its farewell.
     return E_FAIL;

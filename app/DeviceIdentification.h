@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "DeviceKinds.h"
@@ -73,6 +74,13 @@ std::string_view RequiredDescription(std::uint32_t type);
 HRESULT IdentifyDeviceOnPort(CSerialPort& link, const PortName& port, std::uint32_t& type,
                              const IIdentifierFactory::AttemptNotice& attemptEnded = {},
                              std::uint32_t known = kDeviceTypeNone);
+
+// The same over another table of kinds in its order (a kind the shipped table does not have,
+// say): each row's handshake asked as often as its row says.
+HRESULT IdentifyDeviceAmong(std::span<const DeviceKind> kinds, CSerialPort& link,
+                            const PortName& port, std::uint32_t& type,
+                            const IIdentifierFactory::AttemptNotice& attemptEnded = {},
+                            std::uint32_t known = kDeviceTypeNone);
 
 // The kind's name in reports and the journal, from the table of kinds ("stick", "handUnit",
 // "configTool"); "none" for every other code.

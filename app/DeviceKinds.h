@@ -7,28 +7,27 @@
 #include <cstdint>
 #include <string_view>
 
-// The serial link's handshake that recognises a kind (CSerialPort's ConnectStick, ConnectTK,
-// ConnectKPE).
-enum class KindHandshake : std::uint8_t { Stick, HandUnit, ConfigTool };
+#include "DeviceHandshake.h"
 
 struct DeviceKind {
-    std::uint32_t typeCode;           // the list's "Typ"; never 0, which stands for none
-    const char* reportName;           // console report and journal; never "none"
-    KindHandshake handshake;          // what recognises it
-    int attempts;                     // how often it is tried in a row before the next kind
-    const char* requiredDescription;  // 8-bit text, at most 63 bytes
+    std::uint32_t typeCode;            // the list's "Typ"; never 0, which stands for none
+    const char* reportName;            // console report and journal; never "none"
+    const DeviceHandshake* handshake;  // what recognises it: line, probe and answer rule
+    int attempts;                      // how often it is tried in a row before the next kind
+    const char* requiredDescription;   // 8-bit text, at most 63 bytes
 };
 
 // The rows in the order identification tries them; the first kind that answers wins, so a
 // device answering two handshakes is taken for the earlier kind.
+// A new kind is one more row here and one protocol file in link/ that defines its handshake.
 // Row form, one row a line (the checkers' parser refuses any other line that is no comment):
-//   {code, "reportName", KindHandshake::Name, attempts, "required description"},  // comment
+//   {code, "reportName", &kNameHandshake, attempts, "required description"},  // comment
 // with the description in printable ASCII, no quote, no backslash.
 // clang-format off
 inline constexpr DeviceKind kDeviceKinds[] = {
-    {1, "stick",      KindHandshake::Stick,      2, "Norvalt USB-Stick"},    // may miss its first opening
-    {3, "handUnit",   KindHandshake::HandUnit,   1, "Norvalt Tastkonsole"},
-    {4, "configTool", KindHandshake::ConfigTool, 1, "KP-Einrichter"},
+    {1, "stick",      &kStickHandshake,      2, "Norvalt USB-Stick"},    // may miss its first opening
+    {3, "handUnit",   &kHandUnitHandshake,   1, "Norvalt Tastkonsole"},
+    {4, "configTool", &kConfigToolHandshake, 1, "KP-Einrichter"},
 };
 // clang-format on
 

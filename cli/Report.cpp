@@ -7,6 +7,7 @@
 #include "DeviceIdentification.h"
 #include "DeviceListCells.h"
 #include "DeviceScan.h"
+#include "PortProblemTexts.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ std::wstring AttemptEndText(const OpeningOutcome& outcome) {
     }
     if (outcome.systemError) {
         text += L" (Systemfehler " + std::to_wstring(*outcome.systemError);
-        if (!outcome.systemErrorText.empty()) text += L": " + outcome.systemErrorText;
+        if (const std::wstring words = SystemErrorWords(outcome); !words.empty())
+            text += L": " + words;
         text += L")";
     }
     return text;

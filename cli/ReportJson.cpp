@@ -6,6 +6,7 @@
 #include "EepromFields.h"
 #include "FtStatusCodes.h"
 #include "JournalEntry.h"
+#include "PortProblemTexts.h"
 #include "Utf8.h"
 
 namespace {
@@ -37,13 +38,13 @@ ordered_json AttemptsJson(const std::vector<IdentificationAttempt>& attempts) {
     ordered_json json = ordered_json::array();
     for (const IdentificationAttempt& attempt : attempts) {
         const OpeningOutcome& outcome = attempt.outcome;
-        json.push_back(
-            {{"kind", DeviceKindName(attempt.typeCode)},
-             {"outcome", AttemptEndName(outcome.end)},
-             {"systemError",
-              outcome.systemError ? ordered_json(*outcome.systemError) : ordered_json(nullptr)},
-             {"systemErrorText", outcome.systemError ? ordered_json(ToUtf8(outcome.systemErrorText))
-                                                     : ordered_json(nullptr)}});
+        json.push_back({{"kind", DeviceKindName(attempt.typeCode)},
+                        {"outcome", AttemptEndName(outcome.end)},
+                        {"systemError", outcome.systemError ? ordered_json(*outcome.systemError)
+                                                            : ordered_json(nullptr)},
+                        {"systemErrorText", outcome.systemError
+                                                ? ordered_json(ToUtf8(SystemErrorWords(outcome)))
+                                                : ordered_json(nullptr)}});
     }
     return json;
 }

@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "LibrarySearch.h"
 #include "PelvaroDlg.h"
 #include "ProgramLock.h"
@@ -35,35 +37,37 @@ bool ReachRunningDialog() {
     return false;
 }
 
-// Takes the one-Pelvaro-at-a-time lock before anything is loaded or opened. False: this start
-// ends here (the running dialog was brought to the front, or the user gave up waiting).
-bool TakeProgramLock(CProgramLock& lock) {
+// How the start's turn at the converters went.
+enum class LockTake {
+    Taken,
+    TakenFromAnEndedProgram,  // its last holder ended without giving it back
+    Failed,                   // the lock could not be had at all
+    Ended,                    // the running dialog was brought to the front, or the user gave up
+};
+
+// Takes the one-Pelvaro-at-a-time lock before anything is loaded or opened, asking the user to
+// wait while another Pelvaro works.
+LockTake TakeProgramLock(CProgramLock& lock) {
     for (;;) {
         switch (lock.Acquire(0)) {
             case LockResult::Acquired:
-                return true;
+                return LockTake::Taken;
             case LockResult::AcquiredAbandoned:
-                ProgramTraceNote("instance.Lock", "", "abandoned by a program that was ended");
-                return true;
+                return LockTake::TakenFromAnEndedProgram;
             case LockResult::Failed:
-                // Without the lock two programs could write one converter at once: the user is
-                // told why, and nothing is loaded or opened.
-                ProgramTraceNote("instance.Lock", "", "failed");
-                ::MessageBoxW(nullptr, lock.FailureText().c_str(), kConsoleWorkingCaption,
-                              MB_OK | MB_ICONERROR | MB_TOPMOST);
-                return false;
+                return LockTake::Failed;
             case LockResult::HeldByDialog:
-                if (ReachRunningDialog()) return false;
+                if (ReachRunningDialog()) return LockTake::Ended;
                 // Ending without a word would leave the user wondering why nothing opened.
                 if (::MessageBoxW(nullptr, kDialogElsewhereText, kConsoleWorkingCaption,
                                   MB_RETRYCANCEL | MB_ICONINFORMATION | MB_TOPMOST) != IDRETRY)
-                    return false;
+                    return LockTake::Ended;
                 break;
             case LockResult::HeldByConsole:
             case LockResult::Interrupted:
                 if (::MessageBoxW(nullptr, kConsoleWorkingText, kConsoleWorkingCaption,
                                   MB_RETRYCANCEL | MB_ICONINFORMATION | MB_TOPMOST) != IDRETRY)
-                    return false;
+                    return LockTake::Ended;
                 break;
         }
     }
@@ -84,11 +88,25 @@ BOOL CPelvaroApp::InitInstance() {
     EnableControlContainer();
     SetRegistryKey(L"Vom lokalen Anwendungs-Assistenten generierte Anwendungen");
 
+    // Read once, here: the rest of the program is handed the file, never the environment.
+    const std::wstring tracePath = TraceFileFromEnvironment();
     CProgramLock lock;
-    if (!TakeProgramLock(lock)) return FALSE;
+    const LockTake taken = TakeProgramLock(lock);
+    if (taken == LockTake::Ended) return FALSE;
+    CProgramServices services(tracePath);
+    if (taken == LockTake::Failed) {
+        // Without the lock two programs could write one converter at once: the user is told
+        // why, and nothing is loaded or opened.
+        services.TraceNote("instance.Lock", "", "failed");
+        ::MessageBoxW(nullptr, lock.FailureText().c_str(), kConsoleWorkingCaption,
+                      MB_OK | MB_ICONERROR | MB_TOPMOST);
+        return FALSE;
+    }
+    if (taken == LockTake::TakenFromAnEndedProgram)
+        services.TraceNote("instance.Lock", "", "abandoned by a program that was ended");
     lock.MarkAsDialog();
 
-    CPelvaroDlg dialog;
+    CPelvaroDlg dialog(services.Libraries(), services.Ports(), services.Journal());
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

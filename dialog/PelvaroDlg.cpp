@@ -7,7 +7,6 @@
 #include "DeviceListCells.h"
 #include "Dpi.h"
 #include "ProgramLock.h"
-#include "ProgramServices.h"
 #include "ResourceString.h"
 #include "UserTexts.h"
 #include "WinApp.h"
@@ -67,8 +66,6 @@ HICON LoadProgramIcon(int size) {
 }
 
 }  // namespace
-
-CPelvaroDlg::CPelvaroDlg() : CPelvaroDlg(ProgramLibraries(), ProgramPorts(), ProgramJournal()) {}
 
 CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports,
                          IRewriteJournal& journal)

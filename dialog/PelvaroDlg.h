@@ -25,9 +25,6 @@
 
 class CPelvaroDlg : public CDialog, public IJournalRestorer {
 public:
-    // The program's dialog: the vendor's converter libraries, loaded on first use, and the
-    // system's COM ports.
-    CPelvaroDlg();
     // A dialog working with the given converter libraries, COM-port driver and journal (each
     // kept by reference).
     CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal);

@@ -1,7 +1,5 @@
 // The configuration tool: CMsgKPE frames at 9600 baud, one probe, accepted when a frame from
 // the answer address comes back.
-#include <memory>
-
 #include "Exchange.h"
 #include "SerialPort.h"
 
@@ -24,25 +22,22 @@ std::uint32_t ConfigToolFrameSize(const std::uint8_t* received, std::uint32_t co
     return received[config_tool::kCountOffset] + config_tool::kOverhead;
 }
 
+LineChoice ConfigToolLine(const CSerialPort& /*link*/) {
+    return {config_tool::kBaudRate, wire::kDataBits, wire::kNoParity, wire::kOneStopBit};
+}
+
+HRESULT ConfigToolProbe(CSerialPort& link, const LineChoice& line) {
+    CMsgKPE request;
+    KPEFrame& frame = *request.GetKPEFrame();
+    frame.address[0] = config_tool::kProbeAddress;
+    frame.addressLength = 1;
+    frame.dataLength = 0;
+    return ProbeTakingAnyAnswer(link, request, &CSerialPort::TransactKPEFrame, line);
+}
+
 }  // namespace
 
-HRESULT CSerialPort::OpenKPEPort(const wchar_t* deviceName) {
-    const LineChoice line{config_tool::kBaudRate, wire::kDataBits, wire::kNoParity,
-                          wire::kOneStopBit};
-    CMsgKPE request;
-    return OpenWithHandshake(deviceName, line, [this, &request, &line]() -> HRESULT {
-        KPEFrame& frame = *request.GetKPEFrame();
-        frame.address[0] = config_tool::kProbeAddress;
-        frame.addressLength = 1;
-        frame.dataLength = 0;
-        CMsgKPE* rawAnswer = nullptr;
-        if (TransactKPEFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-        std::unique_ptr<CMsgKPE> answer(rawAnswer);
-        if (ApplyLine(line) != S_OK) return E_FAIL;
-        DrainInput();
-        return S_OK;
-    });
-}
+const DeviceHandshake kConfigToolHandshake{ConfigToolLine, ConfigToolProbe};
 
 HRESULT CSerialPort::SendKPEFrame(CMsgKPE* frame) {
     if (Aborted() || frame == nullptr || m_hPort == nullptr) return E_FAIL;

@@ -36,3 +36,17 @@ HRESULT CSerialPort::Transact(Record* request, Record** reply, const ExchangeRul
     }
     return E_FAIL;
 }
+
+// The probe of a kind that takes any answer of its exchange: the request is exchanged, then the
+// line is set once more and drained.
+template <typename Record>
+HRESULT ProbeTakingAnyAnswer(CSerialPort& link, Record& request,
+                             HRESULT (CSerialPort::*transact)(Record*, Record**),
+                             const LineChoice& line) {
+    Record* rawAnswer = nullptr;
+    if ((link.*transact)(&request, &rawAnswer) != S_OK) return E_FAIL;
+    const std::unique_ptr<Record> answer(rawAnswer);
+    if (link.ApplyLine(line) != S_OK) return E_FAIL;
+    link.DrainInput();
+    return S_OK;
+}

@@ -1,7 +1,5 @@
 // The hand-held central unit: CMsgTK frames at 115200 baud, one probe, accepted when a type-2
 // frame comes back.
-#include <memory>
-
 #include "Exchange.h"
 #include "SerialPort.h"
 
@@ -23,23 +21,20 @@ std::uint32_t HandUnitFrameSize(const std::uint8_t* received, std::uint32_t coun
     return received[hand_unit::kLengthOffset] + hand_unit::kOverhead;
 }
 
+LineChoice HandUnitLine(const CSerialPort& /*link*/) {
+    return {hand_unit::kBaudRate, wire::kDataBits, wire::kNoParity, wire::kOneStopBit};
+}
+
+HRESULT HandUnitProbe(CSerialPort& link, const LineChoice& line) {
+    CMsgTK request;
+    request.GetTKFrame()->type = hand_unit::kProbeType;
+    request.GetTKFrame()->length = 0;
+    return ProbeTakingAnyAnswer(link, request, &CSerialPort::TransactTKFrame, line);
+}
+
 }  // namespace
 
-HRESULT CSerialPort::OpenTKPort(const wchar_t* deviceName) {
-    const LineChoice line{hand_unit::kBaudRate, wire::kDataBits, wire::kNoParity,
-                          wire::kOneStopBit};
-    CMsgTK request;
-    return OpenWithHandshake(deviceName, line, [this, &request, &line]() -> HRESULT {
-        request.GetTKFrame()->type = hand_unit::kProbeType;
-        request.GetTKFrame()->length = 0;
-        CMsgTK* rawAnswer = nullptr;
-        if (TransactTKFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-        std::unique_ptr<CMsgTK> answer(rawAnswer);
-        if (ApplyLine(line) != S_OK) return E_FAIL;
-        DrainInput();
-        return S_OK;
-    });
-}
+const DeviceHandshake kHandUnitHandshake{HandUnitLine, HandUnitProbe};
 
 HRESULT CSerialPort::SendTKFrame(CMsgTK* frame) {
     if (Aborted() || frame == nullptr || m_hPort == nullptr) return E_FAIL;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "PortDriver.h"
+
 enum class OpeningEnd : std::uint8_t {
     Answered,             // the device passed the handshake
     PortNotOpened,        // the driver could not open the port (with the system's error)
@@ -21,9 +23,11 @@ struct OpeningOutcome {
     explicit OpeningOutcome(OpeningEnd ending) : end(ending) {}
 
     OpeningEnd end = OpeningEnd::NoAnswer;
-    // The operating system's error number and the driver's words for it, where one caused it.
+    // The operating system's error number and its own words for it, where one caused it, and
+    // what that failure means (the words people read are chosen from both where they read them).
     std::optional<std::uint32_t> systemError;
     std::wstring systemErrorText;
+    PortFault fault = PortFault::Other;
 
     bool operator==(const OpeningOutcome&) const = default;
 };

@@ -1,8 +1,8 @@
-// The opening procedure every per-port opener follows, and the farewell that ends every opening.
+// The opening procedure every kind's handshake runs in, and the farewell that ends every opening.
 #include "SerialPort.h"
 
-HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
-                                       const Handshake& handshake) {
+HRESULT CSerialPort::OpenPort(const DeviceHandshake& handshake, const wchar_t* deviceName) {
+    const LineChoice line = handshake.line(*this);
     Disconnect();
     m_openingSoFar = {};
     if (deviceName == nullptr || deviceName[0] == L'\0') {
@@ -24,7 +24,7 @@ HRESULT CSerialPort::OpenWithHandshake(const wchar_t* deviceName, const LineChoi
     m_hPort = port;
     if (result == S_OK) {
         DrainInput();
-        result = handshake();
+        result = handshake.probe(*this, line);
     }
     if (result != S_OK) {
         // Told before putting back, whose own failures are not its cause.
@@ -60,6 +60,7 @@ OpeningOutcome CSerialPort::OutcomeOf(OpeningEnd end, const PortStatus& status) 
     if (!status.Ok()) {
         outcome.systemError = status.SystemError();
         outcome.systemErrorText = m_pDriver->ErrorText(status.SystemError());
+        outcome.fault = status.Fault();
     }
     return outcome;
 }
@@ -72,23 +73,22 @@ HRESULT CSerialPort::ConfigurePort(PortHandle port, const LineChoice& line, Foun
     const PortStatus gotTimeouts = m_pDriver->GetTimeouts(port, found.timeouts);
     found.haveTimeouts = gotTimeouts.Ok();
     if (!found.haveTimeouts) return refused(gotTimeouts);
-    CommTimeouts timeouts = found.timeouts;
     // Reads return at once with what has arrived; a write gives up after 500 ms.
-    timeouts.ReadIntervalTimeout = kMaxDword;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+    const PortTimeouts timeouts{.interByteMs = PortTimeouts::kReturnAtOnce,
+                                .readConstantMs = 0,
+                                .readPerByteMs = 0,
+                                .writeConstantMs = kWriteTimeoutMs,
+                                .writePerByteMs = 0};
     if (const PortStatus set = m_pDriver->SetTimeouts(port, timeouts); !set) return refused(set);
 
     const PortStatus gotLine = m_pDriver->GetLineSettings(port, found.line);
     found.haveLine = gotLine.Ok();
     if (!found.haveLine) return refused(gotLine);
     LineSettings chosen = found.line;
-    chosen.BaudRate = line.baudRate;
-    chosen.ByteSize = line.byteSize;
-    chosen.Parity = line.parity;
-    chosen.StopBits = line.stopBits;
+    chosen.baudRate = line.baudRate;
+    chosen.byteSize = line.byteSize;
+    chosen.parity = line.parity;
+    chosen.stopBits = line.stopBits;
     if (const PortStatus set = m_pDriver->SetLineSettings(port, chosen); !set) return refused(set);
     return S_OK;
 }
@@ -103,10 +103,10 @@ HRESULT CSerialPort::ApplyLine(const LineChoice& line) {
     LineSettings settings;
     PortStatus status = m_pDriver->GetLineSettings(m_hPort, settings);
     if (status.Ok()) {
-        settings.BaudRate = line.baudRate;
-        settings.ByteSize = line.byteSize;
-        settings.Parity = line.parity;
-        settings.StopBits = line.stopBits;
+        settings.baudRate = line.baudRate;
+        settings.byteSize = line.byteSize;
+        settings.parity = line.parity;
+        settings.stopBits = line.stopBits;
         status = m_pDriver->SetLineSettings(m_hPort, settings);
     }
     if (status.Ok()) return S_OK;

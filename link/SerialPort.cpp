@@ -1,4 +1,4 @@
-// Construction and the port search that the three Connect operations share.
+// Construction, the port search that every kind's Connect shares, and the per-kind calls.
 #include "SerialPort.h"
 
 #include <algorithm>
@@ -11,32 +11,48 @@ CSerialPort::CSerialPort()
 CSerialPort::CSerialPort(IPortDriver& driver) : m_pDriver(&driver) {}
 
 HRESULT CSerialPort::ConnectStick(std::int32_t portNumber) {
-    return SearchPorts(portNumber, &CSerialPort::OpenStickPort);
+    return Connect(kStickHandshake, portNumber);
 }
 
 HRESULT CSerialPort::ConnectTK(std::int32_t portNumber) {
-    return SearchPorts(portNumber, &CSerialPort::OpenTKPort);
+    return Connect(kHandUnitHandshake, portNumber);
 }
 
 HRESULT CSerialPort::ConnectKPE(std::int32_t portNumber) {
-    return SearchPorts(portNumber, &CSerialPort::OpenKPEPort);
+    return Connect(kConfigToolHandshake, portNumber);
 }
 
 HRESULT CSerialPort::ConnectStickOn(const PortName& port) {
-    return ConnectOn(port, &CSerialPort::OpenStickPort);
+    return ConnectOn(kStickHandshake, port);
 }
 
 HRESULT CSerialPort::ConnectTKOn(const PortName& port) {
-    return ConnectOn(port, &CSerialPort::OpenTKPort);
+    return ConnectOn(kHandUnitHandshake, port);
 }
 
 HRESULT CSerialPort::ConnectKPEOn(const PortName& port) {
-    return ConnectOn(port, &CSerialPort::OpenKPEPort);
+    return ConnectOn(kConfigToolHandshake, port);
 }
 
-HRESULT CSerialPort::ConnectOn(const PortName& port, Opener opener) {
+HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
+    return OpenPort(kStickHandshake, deviceName);
+}
+
+HRESULT CSerialPort::OpenTKPort(const wchar_t* deviceName) {
+    return OpenPort(kHandUnitHandshake, deviceName);
+}
+
+HRESULT CSerialPort::OpenKPEPort(const wchar_t* deviceName) {
+    return OpenPort(kConfigToolHandshake, deviceName);
+}
+
+HRESULT CSerialPort::Connect(const DeviceHandshake& handshake, std::int32_t portNumber) {
+    return SearchPorts(portNumber, handshake);
+}
+
+HRESULT CSerialPort::ConnectOn(const DeviceHandshake& handshake, const PortName& port) {
     if (const std::optional<std::int32_t> number = port.ComNumber())
-        return SearchPorts(*number, opener);
+        return SearchPorts(*number, handshake);
     if (port.IsEmpty()) {
         m_lastOpening = OpeningOutcome{OpeningEnd::PortNotOpened};
         return E_FAIL;
@@ -47,12 +63,12 @@ HRESULT CSerialPort::ConnectOn(const PortName& port, Opener opener) {
         return E_FAIL;
     }
     m_bBusy = 1;
-    if ((this->*opener)(port.DeviceName().c_str()) == S_OK) return S_OK;
+    if (OpenPort(handshake, port.DeviceName().c_str()) == S_OK) return S_OK;
     m_pDriver->Sleep(kPauseAfterFailedSearchMs);
     return E_FAIL;
 }
 
-HRESULT CSerialPort::SearchPorts(std::int32_t portNumber, Opener opener) {
+HRESULT CSerialPort::SearchPorts(std::int32_t portNumber, const DeviceHandshake& handshake) {
     if (portNumber != -1) {
         m_nFirstPort = static_cast<std::uint32_t>(portNumber);
         m_nLastPort = static_cast<std::uint32_t>(portNumber);
@@ -74,7 +90,7 @@ HRESULT CSerialPort::SearchPorts(std::int32_t portNumber, Opener opener) {
                           port);
             if (IsPortExcluded(port)) {
                 m_lastOpening = OpeningOutcome{OpeningEnd::Excluded};
-            } else if ((this->*opener)(deviceName) == S_OK) {
+            } else if (OpenPort(handshake, deviceName) == S_OK) {
                 m_nCurrentPort = static_cast<std::int32_t>(port);
                 return S_OK;
             }

@@ -3,12 +3,12 @@
 // the device behind it by its handshake, and says goodbye with a farewell frame when it closes.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DeviceHandshake.h"
 #include "MsgBasic.h"
 #include "OpeningOutcome.h"
 #include "PortDriver.h"
@@ -33,7 +33,6 @@ public:
     static constexpr std::uint32_t kWriteTimeoutMs = 500;
     static constexpr std::uint32_t kDefaultBaudRate = wire::stick::kBaudRate;
     static constexpr std::uint32_t kFastStickBaudRate = wire::stick::kFastBaudRate;
-    static constexpr std::uint32_t kMaxDword = 0xFFFFFFFFu;
 
     // Uses the platform's own port driver.
     CSerialPort();
@@ -55,6 +54,14 @@ public:
     HRESULT ConnectStickOn(const PortName& port);
     HRESULT ConnectTKOn(const PortName& port);
     HRESULT ConnectKPEOn(const PortName& port);
+    // The same with any kind's handshake (a row of the device kinds names it); the per-kind
+    // calls above and below are these with their kind's record.
+    HRESULT Connect(const DeviceHandshake& handshake, std::int32_t portNumber);
+    HRESULT ConnectOn(const DeviceHandshake& handshake, const PortName& port);
+    HRESULT OpenPort(const DeviceHandshake& handshake, const wchar_t* deviceName);
+    // Sets the four chosen line values on the open port, keeping the rest: for a handshake that
+    // changes the line after its answer.
+    HRESULT ApplyLine(const LineChoice& line);
     // Sends the farewell frame on an open port, closes it and resets the record.
     void Disconnect();
     HRESULT SendDeviceFrame(CMsgDevice* frame, std::int32_t force);
@@ -99,21 +106,13 @@ public:
     PortHandle m_hPort = nullptr;
     CRecursiveLock m_Lock;
     std::uint32_t m_nBaudRate = kDefaultBaudRate;
-    std::uint8_t m_nByteSize = 8;
-    std::uint8_t m_nParity = 0;
-    std::uint8_t m_nStopBits = 0;
+    std::uint8_t m_nByteSize = wire::kDataBits;
+    Parity m_nParity = wire::kNoParity;
+    StopBits m_nStopBits = wire::kOneStopBit;
     // Read without the lock from any thread; a set flag makes port operations fail.
     std::atomic<std::int32_t> m_bAbort{0};
 
 private:
-    struct LineChoice {
-        std::uint32_t baudRate;
-        std::uint8_t byteSize;
-        std::uint8_t parity;
-        std::uint8_t stopBits;
-    };
-    using Opener = HRESULT (CSerialPort::*)(const wchar_t*);
-    using Handshake = std::function<HRESULT()>;
     // The bytes a frame takes on the line, as far as the bytes received so far tell.
     using FrameSizeRule = std::uint32_t (*)(const std::uint8_t* received, std::uint32_t count);
     // What makes one kind's exchange: its sender and receiver, and which frames are answers.
@@ -135,23 +134,16 @@ private:
     // Time-outs and line settings as the opening found them, to be put back when it fails.
     struct FoundSettings {
         bool haveTimeouts = false;
-        CommTimeouts timeouts;
+        PortTimeouts timeouts;
         bool haveLine = false;
         LineSettings line;
     };
 
-    HRESULT SearchPorts(std::int32_t portNumber, Opener opener);
-    HRESULT ConnectOn(const PortName& port, Opener opener);
-    // The opening procedure every opener follows; the handshake runs with the port open, the
-    // lock held and the line drained.
-    HRESULT OpenWithHandshake(const wchar_t* deviceName, const LineChoice& line,
-                              const Handshake& handshake);
+    HRESULT SearchPorts(std::int32_t portNumber, const DeviceHandshake& handshake);
     // Reads and sets time-outs and line settings; E_FAIL when the driver refuses any of it,
     // with what was read so far in found.
     HRESULT ConfigurePort(PortHandle port, const LineChoice& line, FoundSettings& found);
     void PutBack(PortHandle port, const FoundSettings& found);
-    // Sets the four chosen line values on the open port, keeping the rest.
-    HRESULT ApplyLine(const LineChoice& line);
     HRESULT WriteAll(const std::uint8_t* bytes, std::uint32_t size, bool force);
     // SendDeviceFrame without forcing, in the shape the exchange takes.
     HRESULT SendDeviceRequest(CMsgDevice* frame);

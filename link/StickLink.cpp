@@ -26,49 +26,53 @@ bool ListensFastAfterwards(std::int32_t mode) {
     return mode >= stick::kFirstFastMode && mode <= stick::kLastFastMode;
 }
 
-}  // namespace
+// The link's own byte size, parity and stop bits at 115200 baud, whatever an earlier opening
+// left in m_nBaudRate (the opening's Disconnect puts it back to 115200 too).
+LineChoice StickLine(const CSerialPort& link) {
+    return {CSerialPort::kDefaultBaudRate, link.m_nByteSize, link.m_nParity, link.m_nStopBits};
+}
 
-HRESULT CSerialPort::OpenStickPort(const wchar_t* deviceName) {
+// The opening request with the link's mode, answered with that mode; then the mode's own
+// continuation: the fast line, or the follow-up request.
+HRESULT StickProbe(CSerialPort& link, const LineChoice& /*line*/) {
     CMsgDevice request;
-    // The opener's own Disconnect has just put m_nBaudRate back to 115200 when this runs.
-    auto handshake = [this, &request]() -> HRESULT {
-        DeviceFrame& frame = *request.GetDeviceFrame();
-        frame.code = stick::kOpeningRequest;
-        frame.parameters[0] = static_cast<std::uint8_t>(m_nMode & 0xFF);
-        CMsgDevice* rawAnswer = nullptr;
-        if (TransactDeviceFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
-        std::unique_ptr<CMsgDevice> answer(rawAnswer);
-        // A mode outside one byte can never be echoed, so it never matches.
-        if (answer == nullptr ||
-            static_cast<std::int32_t>(answer->GetDeviceFrame()->parameters[0]) != m_nMode) {
+    DeviceFrame& frame = *request.GetDeviceFrame();
+    frame.code = stick::kOpeningRequest;
+    frame.parameters[0] = static_cast<std::uint8_t>(link.m_nMode & 0xFF);
+    CMsgDevice* rawAnswer = nullptr;
+    if (link.TransactDeviceFrame(&request, &rawAnswer) != S_OK) return E_FAIL;
+    std::unique_ptr<CMsgDevice> answer(rawAnswer);
+    // A mode outside one byte can never be echoed, so it never matches.
+    if (answer == nullptr ||
+        static_cast<std::int32_t>(answer->GetDeviceFrame()->parameters[0]) != link.m_nMode) {
+        return E_FAIL;
+    }
+    answer.reset();
+
+    if (ListensFastAfterwards(link.m_nMode)) {
+        if (link.ApplyLine({CSerialPort::kFastStickBaudRate, link.m_nByteSize, link.m_nParity,
+                            link.m_nStopBits}) != S_OK) {
             return E_FAIL;
         }
-        answer.reset();
-
-        if (ListensFastAfterwards(m_nMode)) {
-            if (ApplyLine({kFastStickBaudRate, m_nByteSize, m_nParity, m_nStopBits}) != S_OK) {
-                return E_FAIL;
-            }
-            m_nBaudRate = kFastStickBaudRate;
-            DrainInput();
-        } else if (m_nMode == stick::kModeWithFollowUp) {
-            request.Clear();
-            request.GetDeviceFrame()->code = stick::kFollowUpRequest;
-            CMsgDevice* rawFollowUp = nullptr;
-            if (TransactDeviceFrame(&request, &rawFollowUp) != S_OK) return E_FAIL;
-            std::unique_ptr<CMsgDevice> followUp(rawFollowUp);
-            if (followUp == nullptr ||
-                followUp->GetDeviceFrame()->parameters[0] != stick::kFollowUpAccepted) {
-                return E_FAIL;
-            }
+        link.m_nBaudRate = CSerialPort::kFastStickBaudRate;
+        link.DrainInput();
+    } else if (link.m_nMode == stick::kModeWithFollowUp) {
+        request.Clear();
+        request.GetDeviceFrame()->code = stick::kFollowUpRequest;
+        CMsgDevice* rawFollowUp = nullptr;
+        if (link.TransactDeviceFrame(&request, &rawFollowUp) != S_OK) return E_FAIL;
+        std::unique_ptr<CMsgDevice> followUp(rawFollowUp);
+        if (followUp == nullptr ||
+            followUp->GetDeviceFrame()->parameters[0] != stick::kFollowUpAccepted) {
+            return E_FAIL;
         }
-        return S_OK;
-    };
-    // The opening's Disconnect puts m_nBaudRate back to 115200 first, so a stick is always
-    // opened at 115200 whatever an earlier opening left there.
-    return OpenWithHandshake(deviceName, {kDefaultBaudRate, m_nByteSize, m_nParity, m_nStopBits},
-                             handshake);
+    }
+    return S_OK;
 }
+
+}  // namespace
+
+const DeviceHandshake kStickHandshake{StickLine, StickProbe};
 
 HRESULT CSerialPort::SendDeviceFrame(CMsgDevice* frame, std::int32_t force) {
     if ((Aborted() && force == 0) || frame == nullptr || m_hPort == nullptr) return E_FAIL;

@@ -1,23 +1,38 @@
 #include "TracingPortDriver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "TraceText.h"
 
 namespace {
 
-std::string TimeoutsText(const CommTimeouts& t) {
-    return "interval=" + std::to_string(t.ReadIntervalTimeout) +
-           " readMultiplier=" + std::to_string(t.ReadTotalTimeoutMultiplier) +
-           " readConstant=" + std::to_string(t.ReadTotalTimeoutConstant) +
-           " writeMultiplier=" + std::to_string(t.WriteTotalTimeoutMultiplier) +
-           " writeConstant=" + std::to_string(t.WriteTotalTimeoutConstant);
+// The trace keeps the words and numbers support has always read: those of the Win32 records.
+std::string TimeoutsText(const PortTimeouts& t) {
+    return "interval=" + std::to_string(t.interByteMs) +
+           " readMultiplier=" + std::to_string(t.readPerByteMs) +
+           " readConstant=" + std::to_string(t.readConstantMs) +
+           " writeMultiplier=" + std::to_string(t.writePerByteMs) +
+           " writeConstant=" + std::to_string(t.writeConstantMs);
+}
+
+// A value's number in the Win32 record is its place in these lists.
+constexpr Parity kParityNumbers[] = {Parity::None, Parity::Odd, Parity::Even, Parity::Mark,
+                                     Parity::Space};
+constexpr StopBits kStopBitsNumbers[] = {StopBits::One, StopBits::OnePointFive, StopBits::Two};
+
+template <typename Value, std::size_t N>
+std::string NumberText(const Value (&numbered)[N], Value value) {
+    std::size_t number = 0;
+    while (number < N && numbered[number] != value) ++number;
+    return std::to_string(number < N ? number : 0);
 }
 
 std::string LineText(const LineSettings& s) {
-    return "baud=" + std::to_string(s.BaudRate) + " byteSize=" + std::to_string(s.ByteSize) +
-           " parity=" + std::to_string(s.Parity) + " stopBits=" + std::to_string(s.StopBits);
+    return "baud=" + std::to_string(s.baudRate) + " byteSize=" + std::to_string(s.byteSize) +
+           " parity=" + NumberText(kParityNumbers, s.parity) +
+           " stopBits=" + NumberText(kStopBitsNumbers, s.stopBits);
 }
 
 std::string PortText(PortHandle port) {
@@ -30,7 +45,9 @@ std::string CTracingPortDriver::StatusText(const PortStatus& status) const {
     if (status.Ok()) return "ok";
     // The number is what support looks up; the words are the system's, in the user's language.
     std::string text = "failed: " + std::to_string(status.SystemError());
-    const std::wstring words = m_inner.ErrorText(status.SystemError());
+    const std::wstring systemWords = m_inner.ErrorText(status.SystemError());
+    const std::wstring words =
+        m_failureWords != nullptr ? m_failureWords(status.Fault(), systemWords) : systemWords;
     if (!words.empty()) text += " (" + EscapedText(words) + ")";
     return text;
 }
@@ -42,14 +59,14 @@ PortStatus CTracingPortDriver::Open(const std::wstring& deviceName, PortHandle& 
     return status;
 }
 
-PortStatus CTracingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CTracingPortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     const PortStatus status = m_inner.GetTimeouts(port, timeouts);
     m_trace.Write("port.GetTimeouts", PortText(port),
                   status.Ok() ? "ok " + TimeoutsText(timeouts) : StatusText(status));
     return status;
 }
 
-PortStatus CTracingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CTracingPortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     const PortStatus status = m_inner.SetTimeouts(port, timeouts);
     m_trace.Write("port.SetTimeouts", PortText(port) + " " + TimeoutsText(timeouts),
                   StatusText(status));

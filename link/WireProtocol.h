@@ -3,12 +3,14 @@
 // codes. Every byte value the link puts on or looks for on the line is named here, once.
 #include <cstdint>
 
+#include "PortSettings.h"
+
 namespace wire {
 
-// Line settings all three kinds share, in the Win32 codes: 8 data bits, no parity, one stop bit.
+// Line settings all three kinds share: 8 data bits, no parity, one stop bit.
 inline constexpr std::uint8_t kDataBits = 8;
-inline constexpr std::uint8_t kNoParity = 0;
-inline constexpr std::uint8_t kOneStopBit = 0;
+inline constexpr Parity kNoParity = Parity::None;
+inline constexpr StopBits kOneStopBit = StopBits::One;
 
 // The radio USB stick: fixed 22-byte frames, a code byte and 21 parameter bytes.
 namespace stick {

@@ -1,5 +1,6 @@
 #include "TracedServices.h"
 
+#include "PortProblemTexts.h"
 #include "TracingLibrarySource.h"
 #include "TracingPortDriver.h"
 
@@ -12,7 +13,7 @@ CTracedServices::CTracedServices(std::unique_ptr<IConverterLibrarySource> librar
     if (!m_trace) return;
     m_trace->Write("trace.Start", "file=" + quotedPath, "ok");
     m_tracedLibraries = std::make_unique<CTracingLibrarySource>(*m_libraries, *m_trace);
-    m_tracedPorts = std::make_unique<CTracingPortDriver>(*m_ports, *m_trace);
+    m_tracedPorts = std::make_unique<CTracingPortDriver>(*m_ports, *m_trace, PortFailureWords);
 }
 
 void CTracedServices::Note(std::string_view call, std::string_view arguments,

@@ -10,6 +10,7 @@
 
 #include "CliRun.h"
 #include "CommandLine.h"
+#include "ConverterProblemTexts.h"
 #include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
 #include "LockTexts.h"
@@ -74,24 +75,26 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.tracePath.empty()) {
-        // The program's trace seam reads its file from the environment when it is first used.
-        ::setenv("PELVARO_TRACE", ToUtf8(options.tracePath).c_str(), 1);
-        if (!ProgramTraceActive()) {
-            WriteError(ToUtf8(L"Die Trace-Datei \"" + options.tracePath +
-                              L"\" l\u00E4sst sich nicht anlegen.\n"));
-            return kExitUsage;
-        }
+    // --trace names the file; without it the environment may, as for the dialog.
+    const std::string tracePath =
+        options.tracePath.empty() ? TraceFileFromEnvironment() : ToUtf8(options.tracePath);
+    // The converter library's causes, worded here at the edge, go to standard error.
+    CProgramServices services(tracePath, [](const ConverterProblem& problem) {
+        WriteError(ToUtf8(ConverterProblemText(problem) + L"\n"));
+    });
+    if (!options.tracePath.empty() && !services.TraceActive()) {
+        WriteError(ToUtf8(L"Die Trace-Datei \"" + options.tracePath +
+                          L"\" l\u00E4sst sich nicht anlegen.\n"));
+        return kExitUsage;
     }
 
-    SetProgramExplanationSink([](const std::wstring& text) { WriteError(ToUtf8(text + L"\n")); });
-    CDeviceIdentifierFactory identifiers(ProgramPorts());
+    CDeviceIdentifierFactory identifiers(services.Ports());
     const CLatin1Codec codec;
     const CliEnvironment environment{
-        ProgramLibraries(),
+        services.Libraries(),
         identifiers,
         codec,
-        ProgramJournal(),
+        services.Journal(),
         interrupt.Flag(),
         [](std::string_view text) { WriteAll(STDOUT_FILENO, text); },
         [](std::string_view text) { WriteError(text); },

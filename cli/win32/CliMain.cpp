@@ -61,24 +61,23 @@ int wmain(int argc, wchar_t** argv) {
         if (locked == LockResult::AcquiredAbandoned) abandoned = true;
     }
 
-    if (!options.tracePath.empty()) {
-        // The program's trace seam reads its file from the environment when it is first used.
-        ::SetEnvironmentVariableW(L"PELVARO_TRACE", options.tracePath.c_str());
-        if (!ProgramTraceActive()) {
-            error.Write(ToUtf8(L"Die Trace-Datei \"" + options.tracePath +
-                               L"\" lässt sich nicht anlegen.\n"));
-            return kExitUsage;
-        }
+    // --trace names the file; without it the environment may, as for the dialog.
+    CProgramServices services(options.tracePath.empty() ? TraceFileFromEnvironment()
+                                                        : options.tracePath);
+    if (!options.tracePath.empty() && !services.TraceActive()) {
+        error.Write(
+            ToUtf8(L"Die Trace-Datei \"" + options.tracePath + L"\" lässt sich nicht anlegen.\n"));
+        return kExitUsage;
     }
 
-    if (abandoned) ProgramTraceNote("instance.Lock", "", "abandoned by a program that was ended");
-    CDeviceIdentifierFactory identifiers(ProgramPorts());
+    if (abandoned) services.TraceNote("instance.Lock", "", "abandoned by a program that was ended");
+    CDeviceIdentifierFactory identifiers(services.Ports());
     const CWin32AnsiCodec codec;
     const CliEnvironment environment{
-        ProgramLibraries(),
+        services.Libraries(),
         identifiers,
         codec,
-        ProgramJournal(),
+        services.Journal(),
         interrupt.Flag(),
         [&output](std::string_view text) { output.Write(text); },
         // Whatever reaches standard error carries no control character but LF.

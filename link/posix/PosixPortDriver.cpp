@@ -28,7 +28,7 @@ struct PosixPort {
     UniqueFd fd;
     termios found{};
     bool foundExclusive = false;
-    CommTimeouts timeouts;
+    PortTimeouts timeouts;
 };
 
 PosixPort& PortOf(PortHandle port) {
@@ -61,8 +61,11 @@ std::uint32_t BaudOf(speed_t code) {
 }
 
 // The failure errno names; read at once after the failing call, before anything can change it.
+// A terminal the user may not open is the one failure the technician can mend at once.
 PortStatus Failed(int error) {
-    return PortStatus::Failure(static_cast<std::uint32_t>(error));
+    const bool refused = error == EACCES || error == EPERM;
+    return PortStatus::Failure(static_cast<std::uint32_t>(error),
+                               refused ? PortFault::NoPermission : PortFault::Other);
 }
 
 // strerror_r comes in two forms: the XSI one fills the buffer and returns 0, the GNU one returns
@@ -72,6 +75,32 @@ PortStatus Failed(int error) {
 }
 [[maybe_unused]] const char* TextOf(const char* result, const char*) {
     return result != nullptr ? result : "";
+}
+
+// Mark and space parity are a fixed parity bit (CMSPAR), 1 with PARODD, 0 without.
+constexpr tcflag_t kParityFlags = PARENB | PARODD | CMSPAR;
+
+tcflag_t ParityFlags(Parity parity) {
+    switch (parity) {
+        case Parity::None:
+            return 0;
+        case Parity::Odd:
+            return PARENB | PARODD;
+        case Parity::Even:
+            return PARENB;
+        case Parity::Mark:
+            return PARENB | CMSPAR | PARODD;
+        case Parity::Space:
+            return PARENB | CMSPAR;
+    }
+    return 0;
+}
+
+Parity ParityOf(tcflag_t flags) {
+    if ((flags & PARENB) == 0) return Parity::None;
+    const bool odd = (flags & PARODD) != 0;
+    if ((flags & CMSPAR) != 0) return odd ? Parity::Mark : Parity::Space;
+    return odd ? Parity::Odd : Parity::Even;
 }
 
 bool CodeOf(std::uint32_t baud, speed_t& code) {
@@ -143,12 +172,12 @@ PortStatus CPosixPortDriver::Open(const std::wstring& deviceName, PortHandle& ha
     return PortStatus::Success();
 }
 
-PortStatus CPosixPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CPosixPortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     timeouts = PortOf(port).timeouts;
     return PortStatus::Success();
 }
 
-PortStatus CPosixPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CPosixPortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     PortOf(port).timeouts = timeouts;
     return PortStatus::Success();
 }
@@ -158,23 +187,24 @@ PortStatus CPosixPortDriver::GetLineSettings(PortHandle port, LineSettings& sett
     if (tcgetattr(DescriptorOf(port), &tio) != 0) return Failed(errno);
     settings = LineSettings{};
     std::memcpy(settings.platform.data(), &tio, sizeof(tio));
-    settings.BaudRate = BaudOf(cfgetospeed(&tio));
+    settings.baudRate = BaudOf(cfgetospeed(&tio));
     switch (tio.c_cflag & CSIZE) {
         case CS5:
-            settings.ByteSize = 5;
+            settings.byteSize = 5;
             break;
         case CS6:
-            settings.ByteSize = 6;
+            settings.byteSize = 6;
             break;
         case CS7:
-            settings.ByteSize = 7;
+            settings.byteSize = 7;
             break;
         default:
-            settings.ByteSize = 8;
+            settings.byteSize = 8;
             break;
     }
-    settings.Parity = (tio.c_cflag & PARENB) == 0 ? 0 : ((tio.c_cflag & PARODD) != 0 ? 1 : 2);
-    settings.StopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
+    settings.parity = ParityOf(tio.c_cflag);
+    // A terminal knows one or two stop bits; one and a half is sent as two.
+    settings.stopBits = (tio.c_cflag & CSTOPB) != 0 ? StopBits::Two : StopBits::One;
     return PortStatus::Success();
 }
 
@@ -182,11 +212,11 @@ PortStatus CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings
     termios tio{};
     std::memcpy(&tio, settings.platform.data(), sizeof(tio));
     speed_t code{};
-    if (!CodeOf(settings.BaudRate, code)) return Failed(EINVAL);
+    if (!CodeOf(settings.baudRate, code)) return Failed(EINVAL);
     cfsetispeed(&tio, code);
     cfsetospeed(&tio, code);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
-    switch (settings.ByteSize) {
+    switch (settings.byteSize) {
         case 5:
             tio.c_cflag |= CS5;
             break;
@@ -200,10 +230,11 @@ PortStatus CPosixPortDriver::SetLineSettings(PortHandle port, const LineSettings
             tio.c_cflag |= CS8;
             break;
     }
-    tio.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD);
-    if (settings.Parity == 1) tio.c_cflag |= PARENB | PARODD;
-    if (settings.Parity == 2) tio.c_cflag |= PARENB;
-    if (settings.StopBits == 0) {
+    const tcflag_t parity = ParityFlags(settings.parity);
+    // Without a parity bit the fixed-parity flag means nothing, so it is left as found.
+    tio.c_cflag &= ~(parity == 0 ? static_cast<tcflag_t>(PARENB | PARODD) : kParityFlags);
+    tio.c_cflag |= parity;
+    if (settings.stopBits == StopBits::One) {
         tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
     } else {
         tio.c_cflag |= CSTOPB;
@@ -231,12 +262,11 @@ PortStatus CPosixPortDriver::Read(PortHandle port, std::uint8_t* buffer, std::ui
 PortStatus CPosixPortDriver::Write(PortHandle port, const std::uint8_t* bytes, std::uint32_t size,
                                    std::uint32_t& bytesWritten) {
     bytesWritten = 0;
-    CommTimeouts timeouts;
+    PortTimeouts timeouts;
     GetTimeouts(port, timeouts);
-    const auto deadline =
-        std::chrono::steady_clock::now() +
-        std::chrono::milliseconds(timeouts.WriteTotalTimeoutConstant +
-                                  std::uint64_t{timeouts.WriteTotalTimeoutMultiplier} * size);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(timeouts.writeConstantMs +
+                                                    std::uint64_t{timeouts.writePerByteMs} * size);
     const int fd = DescriptorOf(port);
     while (bytesWritten < size) {
         const ssize_t put = ::write(fd, bytes + bytesWritten, size - bytesWritten);
@@ -270,12 +300,6 @@ void CPosixPortDriver::Sleep(std::uint32_t milliseconds) {
 }
 
 std::wstring CPosixPortDriver::ErrorText(std::uint32_t systemError) const {
-    // A terminal the user may not open is the one failure the technician can mend at once.
-    if (systemError == EACCES || systemError == EPERM) {
-        return L"Zugriff verweigert: Serielle Ports d\u00FCrfen nur Mitglieder der Gruppe dialout "
-               L"\u00F6ffnen; den Benutzer mit \"sudo usermod -aG dialout BENUTZER\" aufnehmen und "
-               L"neu anmelden";
-    }
     char buffer[256] = {};
     const std::string words =
         TextOf(strerror_r(static_cast<int>(systemError), buffer, sizeof(buffer)), buffer);

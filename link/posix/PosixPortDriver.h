@@ -16,10 +16,11 @@ public:
     std::string PathFor(const std::wstring& deviceName) const;
 
     // A port another program holds exclusively fails with EBUSY; a name that maps to no path
-    // with ENOENT, like a path that does not exist.
+    // with ENOENT, like a path that does not exist. Any call the system refuses this user
+    // (EACCES, EPERM: a terminal of the dialout group) fails as PortFault::NoPermission.
     PortStatus Open(const std::wstring& deviceName, PortHandle& port) override;
-    PortStatus GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
-    PortStatus SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;
+    PortStatus GetTimeouts(PortHandle port, PortTimeouts& timeouts) override;
+    PortStatus SetTimeouts(PortHandle port, const PortTimeouts& timeouts) override;
     PortStatus GetLineSettings(PortHandle port, LineSettings& settings) override;
     // A speed no terminal code stands for fails with EINVAL.
     PortStatus SetLineSettings(PortHandle port, const LineSettings& settings) override;
@@ -29,8 +30,7 @@ public:
                      std::uint32_t& bytesWritten) override;
     void Close(PortHandle port) override;
     void Sleep(std::uint32_t milliseconds) override;
-    // strerror's words (the C library's language); for a terminal the user may not open, German
-    // words that say what to do (the dialout group).
+    // strerror's words (the C library's language).
     std::wstring ErrorText(std::uint32_t systemError) const override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwctype>
 
@@ -15,6 +16,36 @@ PortStatus StatusOf(BOOL succeeded) {
     return succeeded ? PortStatus::Success() : PortStatus::Failure(GetLastError());
 }
 
+// The DCB's code of each parity and stop-bits value.
+template <typename Value>
+struct CodeRow {
+    Value value;
+    BYTE code;
+};
+constexpr CodeRow<Parity> kParityCodes[] = {{Parity::None, NOPARITY},
+                                            {Parity::Odd, ODDPARITY},
+                                            {Parity::Even, EVENPARITY},
+                                            {Parity::Mark, MARKPARITY},
+                                            {Parity::Space, SPACEPARITY}};
+constexpr CodeRow<StopBits> kStopBitsCodes[] = {{StopBits::One, ONESTOPBIT},
+                                                {StopBits::OnePointFive, ONE5STOPBITS},
+                                                {StopBits::Two, TWOSTOPBITS}};
+
+// A value or code no row has is taken for the first row's: no parity, one stop bit.
+template <typename Value, std::size_t N>
+BYTE CodeOf(const CodeRow<Value> (&rows)[N], Value value) {
+    for (const CodeRow<Value>& row : rows)
+        if (row.value == value) return row.code;
+    return rows[0].code;
+}
+
+template <typename Value, std::size_t N>
+Value ValueOf(const CodeRow<Value> (&rows)[N], BYTE code) {
+    for (const CodeRow<Value>& row : rows)
+        if (row.code == code) return row.value;
+    return rows[0].value;
+}
+
 }  // namespace
 
 PortStatus CWin32PortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
@@ -26,24 +57,27 @@ PortStatus CWin32PortDriver::Open(const std::wstring& deviceName, PortHandle& po
     return PortStatus::Success();
 }
 
-PortStatus CWin32PortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+// COMMTIMEOUTS means the same: MAXDWORD between bytes with both read totals 0 returns at once.
+static_assert(PortTimeouts::kReturnAtOnce == MAXDWORD);
+
+PortStatus CWin32PortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     COMMTIMEOUTS native{};
     if (!GetCommTimeouts(port, &native)) return StatusOf(FALSE);
-    timeouts.ReadIntervalTimeout = native.ReadIntervalTimeout;
-    timeouts.ReadTotalTimeoutMultiplier = native.ReadTotalTimeoutMultiplier;
-    timeouts.ReadTotalTimeoutConstant = native.ReadTotalTimeoutConstant;
-    timeouts.WriteTotalTimeoutMultiplier = native.WriteTotalTimeoutMultiplier;
-    timeouts.WriteTotalTimeoutConstant = native.WriteTotalTimeoutConstant;
+    timeouts.interByteMs = native.ReadIntervalTimeout;
+    timeouts.readConstantMs = native.ReadTotalTimeoutConstant;
+    timeouts.readPerByteMs = native.ReadTotalTimeoutMultiplier;
+    timeouts.writeConstantMs = native.WriteTotalTimeoutConstant;
+    timeouts.writePerByteMs = native.WriteTotalTimeoutMultiplier;
     return PortStatus::Success();
 }
 
-PortStatus CWin32PortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CWin32PortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     COMMTIMEOUTS native{};
-    native.ReadIntervalTimeout = timeouts.ReadIntervalTimeout;
-    native.ReadTotalTimeoutMultiplier = timeouts.ReadTotalTimeoutMultiplier;
-    native.ReadTotalTimeoutConstant = timeouts.ReadTotalTimeoutConstant;
-    native.WriteTotalTimeoutMultiplier = timeouts.WriteTotalTimeoutMultiplier;
-    native.WriteTotalTimeoutConstant = timeouts.WriteTotalTimeoutConstant;
+    native.ReadIntervalTimeout = timeouts.interByteMs;
+    native.ReadTotalTimeoutMultiplier = timeouts.readPerByteMs;
+    native.ReadTotalTimeoutConstant = timeouts.readConstantMs;
+    native.WriteTotalTimeoutMultiplier = timeouts.writePerByteMs;
+    native.WriteTotalTimeoutConstant = timeouts.writeConstantMs;
     return StatusOf(SetCommTimeouts(port, &native));
 }
 
@@ -54,10 +88,10 @@ PortStatus CWin32PortDriver::GetLineSettings(PortHandle port, LineSettings& sett
     const PortStatus status = StatusOf(GetCommState(port, &dcb));
     settings = LineSettings{};
     std::memcpy(settings.platform.data(), &dcb, sizeof(dcb));
-    settings.BaudRate = dcb.BaudRate;
-    settings.ByteSize = dcb.ByteSize;
-    settings.Parity = dcb.Parity;
-    settings.StopBits = dcb.StopBits;
+    settings.baudRate = dcb.BaudRate;
+    settings.byteSize = dcb.ByteSize;
+    settings.parity = ValueOf(kParityCodes, dcb.Parity);
+    settings.stopBits = ValueOf(kStopBitsCodes, dcb.StopBits);
     return status;
 }
 
@@ -65,10 +99,10 @@ PortStatus CWin32PortDriver::SetLineSettings(PortHandle port, const LineSettings
     DCB dcb;
     std::memcpy(&dcb, settings.platform.data(), sizeof(dcb));
     dcb.DCBlength = sizeof(DCB);
-    dcb.BaudRate = settings.BaudRate;
-    dcb.ByteSize = settings.ByteSize;
-    dcb.Parity = settings.Parity;
-    dcb.StopBits = settings.StopBits;
+    dcb.BaudRate = settings.baudRate;
+    dcb.ByteSize = settings.byteSize;
+    dcb.Parity = CodeOf(kParityCodes, settings.parity);
+    dcb.StopBits = CodeOf(kStopBitsCodes, settings.stopBits);
     return StatusOf(SetCommState(port, &dcb));
 }
 

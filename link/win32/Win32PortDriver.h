@@ -5,8 +5,8 @@
 class CWin32PortDriver final : public IPortDriver {
 public:
     PortStatus Open(const std::wstring& deviceName, PortHandle& port) override;
-    PortStatus GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
-    PortStatus SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;
+    PortStatus GetTimeouts(PortHandle port, PortTimeouts& timeouts) override;
+    PortStatus SetTimeouts(PortHandle port, const PortTimeouts& timeouts) override;
     PortStatus GetLineSettings(PortHandle port, LineSettings& settings) override;
     PortStatus SetLineSettings(PortHandle port, const LineSettings& settings) override;
     PortStatus Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,

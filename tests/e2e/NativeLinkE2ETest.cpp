@@ -50,7 +50,7 @@ protected:
     std::uint32_t LineSpeedNow() {
         LineSettings line;
         EXPECT_TRUE(driver->GetLineSettings(link->m_hPort, line));
-        return line.BaudRate;
+        return line.baudRate;
     }
     void TearDown() override {
         if (link) {

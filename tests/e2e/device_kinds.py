@@ -10,8 +10,8 @@ import re
 HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app",
                       "DeviceKinds.h")
 BEGIN = "inline constexpr DeviceKind kDeviceKinds[] = {"
-# {code, "reportName", KindHandshake::Handshake, attempts, "required description"}, // comment
-ROW = re.compile(r'^\s*\{(\d+),\s*"([A-Za-z]+)",\s*KindHandshake::([A-Za-z]+),\s*(\d+),\s*'
+# {code, "reportName", &kNameHandshake, attempts, "required description"}, // comment
+ROW = re.compile(r'^\s*\{(\d+),\s*"([A-Za-z]+)",\s*&k([A-Za-z]+)Handshake,\s*(\d+),\s*'
                  r'"([ -!#-\[\]-~]*)"\},\s*(//.*)?$')
 
 
@@ -64,7 +64,7 @@ def self_test():
         text = file.read()
     row = next(line for line in text.splitlines() if ROW.match(line))
     for broken in [row.replace("{", "{ ", 1), row.replace('"},', '" },'),
-                   row.replace("KindHandshake::", "Handshake::")]:
+                   row.replace("&k", "k", 1)]:
         with tempfile.NamedTemporaryFile("w", suffix=".h", encoding="utf-8") as copy:
             copy.write(text.replace(row, broken))
             copy.flush()

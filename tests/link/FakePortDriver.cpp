@@ -15,10 +15,10 @@ FakePort& FakePortDriver::AddPort(std::uint32_t number) {
     FakePort& port = m_ports[number];
     port.name = L"\\\\.\\COM" + std::to_wstring(number);
     // A distinctive earlier setting, so putting it back can be seen.
-    port.line.BaudRate = 4800;
-    port.line.ByteSize = 7;
-    port.line.Parity = 2;
-    port.line.StopBits = 2;
+    port.line.baudRate = 4800;
+    port.line.byteSize = 7;
+    port.line.parity = Parity::Even;
+    port.line.stopBits = StopBits::Two;
     port.line.platform.fill(0x5C);
     return port;
 }
@@ -69,10 +69,12 @@ PortStatus FakePortDriver::Open(const std::wstring& deviceName, PortHandle& hand
     m_openAttempts.push_back(deviceName);
     handle = nullptr;
     std::uint32_t error = kFakeFileNotFound;
+    PortFault fault = PortFault::Other;
     for (auto& [number, port] : m_ports) {
         if (port.name != deviceName) continue;
         if (port.refusesOpen || port.open) {
             error = port.refusesOpen ? port.openError : kFakeAccessDenied;
+            if (port.refusesOpen) fault = port.openFault;
             break;
         }
         port.open = true;
@@ -81,7 +83,7 @@ PortStatus FakePortDriver::Open(const std::wstring& deviceName, PortHandle& hand
         return PortStatus::Success();
     }
     Record(FakeEvent::Kind::OpenFailed, deviceName).ok = false;
-    return PortStatus::Failure(error);
+    return PortStatus::Failure(error, fault);
 }
 
 PortStatus FakePortDriver::Scripted(FakePort& port, FakeEvent& event) {
@@ -92,7 +94,7 @@ PortStatus FakePortDriver::Scripted(FakePort& port, FakeEvent& event) {
     return PortStatus::Success();
 }
 
-PortStatus FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts) {
+PortStatus FakePortDriver::GetTimeouts(PortHandle handle, PortTimeouts& timeouts) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     const PortStatus status = Scripted(port, Record(FakeEvent::Kind::GetTimeouts, port.name));
@@ -100,7 +102,7 @@ PortStatus FakePortDriver::GetTimeouts(PortHandle handle, CommTimeouts& timeouts
     return status;
 }
 
-PortStatus FakePortDriver::SetTimeouts(PortHandle handle, const CommTimeouts& timeouts) {
+PortStatus FakePortDriver::SetTimeouts(PortHandle handle, const PortTimeouts& timeouts) {
     const std::lock_guard<std::recursive_mutex> hold(m_calls);
     FakePort& port = Of(handle);
     FakeEvent& event = Record(FakeEvent::Kind::SetTimeouts, port.name);

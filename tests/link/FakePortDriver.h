@@ -39,7 +39,7 @@ struct FakeEvent {
     std::uint32_t amount = 0;  // Read/Write: asked for; Sleep: milliseconds
     bool ok = true;            // result of the call
     int lockDepth = 0;         // depth of the link's lock during the call
-    CommTimeouts timeouts;     // SetTimeouts
+    PortTimeouts timeouts;     // SetTimeouts
     LineSettings line;         // SetLine
 };
 
@@ -69,9 +69,15 @@ struct FakePort {
     // A port that is there but cannot be opened, by default because another program holds it.
     bool refusesOpen = false;
     std::uint32_t openError = kFakeAccessDenied;
-    std::vector<CallFailure> failing;  // settings calls only: time-outs and line
+    PortFault openFault = PortFault::Other;  // what the refusal means
+    std::vector<CallFailure> failing;        // settings calls only: time-outs and line
     bool open = false;
-    CommTimeouts timeouts{11, 22, 33, 44, 55};  // what the port had before anybody came
+    // What the port had before anybody came; in the order of the Win32 record, 11 to 55.
+    PortTimeouts timeouts{.interByteMs = 11,
+                          .readConstantMs = 33,
+                          .readPerByteMs = 22,
+                          .writeConstantMs = 55,
+                          .writePerByteMs = 44};
     LineSettings line;
     std::deque<ReadStep> reads;    // an empty script reads as silence
     std::deque<WriteStep> writes;  // an empty script takes every byte
@@ -115,8 +121,8 @@ public:
 
     // A name no port was added under fails with kFakeFileNotFound.
     PortStatus Open(const std::wstring& deviceName, PortHandle& port) override;
-    PortStatus GetTimeouts(PortHandle port, CommTimeouts& timeouts) override;
-    PortStatus SetTimeouts(PortHandle port, const CommTimeouts& timeouts) override;
+    PortStatus GetTimeouts(PortHandle port, PortTimeouts& timeouts) override;
+    PortStatus SetTimeouts(PortHandle port, const PortTimeouts& timeouts) override;
     PortStatus GetLineSettings(PortHandle port, LineSettings& settings) override;
     PortStatus SetLineSettings(PortHandle port, const LineSettings& settings) override;
     PortStatus Read(PortHandle port, std::uint8_t* buffer, std::uint32_t size,

@@ -29,10 +29,10 @@ TEST_F(HandUnitTest, HandUnitProbeAndAnswer) {
     const std::vector<LineSettings> lines = LinesApplied();
     ASSERT_EQ(lines.size(), 2u) << "applied at the opening and once more after the answer";
     for (const LineSettings& line : lines) {
-        EXPECT_EQ(line.BaudRate, 115200u);
-        EXPECT_EQ(line.ByteSize, 8);
-        EXPECT_EQ(line.Parity, 0);
-        EXPECT_EQ(line.StopBits, 0);
+        EXPECT_EQ(line.baudRate, 115200u);
+        EXPECT_EQ(line.byteSize, 8);
+        EXPECT_EQ(line.parity, Parity::None);
+        EXPECT_EQ(line.stopBits, StopBits::One);
     }
     EXPECT_EQ(driver.events.back().kind, Kind::Read) << "drained at the end";
     EXPECT_EQ(link.m_nBaudRate, 115200u);
@@ -45,7 +45,7 @@ TEST_F(HandUnitTest, ConfigToolProbeAndAnswerAtNineSixHundred) {
     Respond(port, {{kKPEProbe, {Chunk({0x02, 0x01, 0x81, 0x81, 0x03})}}});
     ASSERT_EQ(link.OpenKPEPort(kCom1), S_OK);
     EXPECT_EQ(port.written, kKPEProbe);
-    for (const LineSettings& line : LinesApplied()) EXPECT_EQ(line.BaudRate, 9600u);
+    for (const LineSettings& line : LinesApplied()) EXPECT_EQ(line.baudRate, 9600u);
     EXPECT_EQ(link.m_nBaudRate, 115200u);
     link.Disconnect();
 }
@@ -235,7 +235,7 @@ TEST_F(HandUnitTest, SenderRefusesARecordThatCannotBeEncoded) {
 }
 
 TEST_F(HandUnitTest, FailedHandshakePutsTheSettingsBack) {
-    const CommTimeouts before = port.timeouts;
+    const PortTimeouts before = port.timeouts;
     const LineSettings lineBefore = port.line;
     EXPECT_EQ(link.OpenKPEPort(kCom1), E_FAIL);
     EXPECT_EQ(port.timeouts, before);

@@ -62,7 +62,7 @@ TEST_P(LineSetupFailure, FailsTheOpeningAndPutsThePortBack) {
     const SetupCase& c = GetParam();
     AnswerEveryProbe();
     port.failing = {c.failure};
-    const CommTimeouts timeoutsBefore = port.timeouts;
+    const PortTimeouts timeoutsBefore = port.timeouts;
     const LineSettings lineBefore = port.line;
 
     EXPECT_EQ(Open(c.opener), E_FAIL);

@@ -125,10 +125,10 @@ TEST_F(PosixPortDriverTest, CloseLeavesTheTerminalAsItWasFound) {
     EXPECT_EQ(pty.Settings().c_lflag & ICANON, 0u) << "made raw while open";
     LineSettings line;
     ASSERT_TRUE(driver.GetLineSettings(port, line));
-    line.BaudRate = 115200;
-    line.ByteSize = 8;
-    line.Parity = 0;
-    line.StopBits = 0;
+    line.baudRate = 115200;
+    line.byteSize = 8;
+    line.parity = Parity::None;
+    line.stopBits = StopBits::One;
     ASSERT_TRUE(driver.SetLineSettings(port, line));
     std::uint32_t written = 0;
     const std::uint8_t bytes[] = {0x01, 0x00};
@@ -150,16 +150,16 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     ASSERT_NE(two, nullptr);
     EXPECT_NE(one, two);
 
-    CommTimeouts fresh{1, 1, 1, 1, 1};
+    PortTimeouts fresh{1, 1, 1, 1, 1};
     ASSERT_TRUE(driver.GetTimeouts(one, fresh));
-    EXPECT_EQ(fresh, CommTimeouts{}) << "a port starts without time-outs";
-    ASSERT_TRUE(driver.SetTimeouts(one, {0xFFFFFFFFu, 0, 0, 0, 500}));
+    EXPECT_EQ(fresh, PortTimeouts{}) << "a port starts without time-outs";
+    ASSERT_TRUE(driver.SetTimeouts(one, {PortTimeouts::kReturnAtOnce, 0, 0, 500, 0}));
     ASSERT_TRUE(driver.SetTimeouts(two, {1, 2, 3, 4, 5}));
-    CommTimeouts read;
+    PortTimeouts read;
     ASSERT_TRUE(driver.GetTimeouts(one, read));
-    EXPECT_EQ(read, (CommTimeouts{0xFFFFFFFFu, 0, 0, 0, 500}));
+    EXPECT_EQ(read, (PortTimeouts{PortTimeouts::kReturnAtOnce, 0, 0, 500, 0}));
     ASSERT_TRUE(driver.GetTimeouts(two, read));
-    EXPECT_EQ(read, (CommTimeouts{1, 2, 3, 4, 5}));
+    EXPECT_EQ(read, (PortTimeouts{1, 2, 3, 4, 5}));
 
     // A second driver (another link) has ports of its own, not a shared table.
     CPosixPortDriver other(folder.string());
@@ -167,7 +167,7 @@ TEST_F(PosixPortDriverTest, EachOpenPortKeepsItsOwnTimeouts) {
     const PortHandle again = Opened(other, L"\\\\.\\COM1");
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(other.GetTimeouts(again, read));
-    EXPECT_EQ(read, CommTimeouts{}) << "nothing carried over from the closed port";
+    EXPECT_EQ(read, PortTimeouts{}) << "nothing carried over from the closed port";
     other.Close(again);
     driver.Close(two);
 }
@@ -242,8 +242,46 @@ TEST_F(PosixPortDriverTest, UnknownSpeedIsRefusedWithEinval) {
     ASSERT_NE(port, nullptr);
     LineSettings line;
     ASSERT_TRUE(driver.GetLineSettings(port, line));
-    line.BaudRate = 12345;
+    line.baudRate = 12345;
     EXPECT_EQ(driver.SetLineSettings(port, line), PortStatus::Failure(EINVAL));
+    driver.Close(port);
+}
+
+}  // namespace
+
+namespace {
+
+// Stop bits as the terminal's flag, and read back as the same value; one and a half, which a
+// terminal does not have, go out as two. (A pseudo-terminal drops the parity bit, so parity
+// cannot be seen here.)
+TEST_F(PosixPortDriverTest, StopBitsBecomeTheTerminalsFlag) {
+    struct StopBitsCase {
+        StopBits stopBits;
+        tcflag_t flag;
+        StopBits readBack;
+    };
+    const StopBitsCase cases[] = {
+        {StopBits::Two, CSTOPB, StopBits::Two},
+        {StopBits::One, 0, StopBits::One},
+        {StopBits::OnePointFive, CSTOPB, StopBits::Two},
+    };
+    Pty pty(folder, 1);
+    CPosixPortDriver driver(folder.string());
+    const PortHandle port = Opened(driver, L"\\\\.\\COM1");
+    ASSERT_NE(port, nullptr);
+    for (const StopBitsCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stopBits));
+        LineSettings line;
+        ASSERT_TRUE(driver.GetLineSettings(port, line));
+        line.baudRate = 9600;
+        line.byteSize = 8;
+        line.stopBits = c.stopBits;
+        ASSERT_TRUE(driver.SetLineSettings(port, line));
+        EXPECT_EQ(pty.Settings().c_cflag & CSTOPB, c.flag);
+        LineSettings read;
+        ASSERT_TRUE(driver.GetLineSettings(port, read));
+        EXPECT_EQ(read.stopBits, c.readBack);
+    }
     driver.Close(port);
 }
 

@@ -21,8 +21,8 @@ TEST_F(LinkTest, ConstructionSetsTheDefaults) {
     EXPECT_EQ(fresh.m_hPort, nullptr);
     EXPECT_EQ(fresh.m_nBaudRate, 115200u);
     EXPECT_EQ(fresh.m_nByteSize, 8);
-    EXPECT_EQ(fresh.m_nParity, 0);
-    EXPECT_EQ(fresh.m_nStopBits, 0);
+    EXPECT_EQ(fresh.m_nParity, Parity::None);
+    EXPECT_EQ(fresh.m_nStopBits, StopBits::One);
     EXPECT_EQ(fresh.m_bAbort.load(), 0);
 }
 

@@ -15,7 +15,7 @@ protected:
     std::vector<std::uint32_t> BaudRatesApplied() const {
         std::vector<std::uint32_t> rates;
         for (const FakeEvent& e : driver.events)
-            if (e.kind == Kind::SetLine) rates.push_back(e.line.BaudRate);
+            if (e.kind == Kind::SetLine) rates.push_back(e.line.baudRate);
         return rates;
     }
 };
@@ -27,11 +27,11 @@ TEST_F(StickTest, ModeTwoOpeningSwitchesTheLineToOneMegabaud) {
     EXPECT_EQ(port.written, StickFrame(0x01, 2));
     EXPECT_EQ(BaudRatesApplied(), (std::vector<std::uint32_t>{115200, 1000000}));
     EXPECT_EQ(link.m_nBaudRate, 1000000u);
-    EXPECT_EQ(port.line.ByteSize, 8);
-    EXPECT_EQ(port.line.Parity, 0);
-    EXPECT_EQ(port.line.StopBits, 0);
+    EXPECT_EQ(port.line.byteSize, 8);
+    EXPECT_EQ(port.line.parity, Parity::None);
+    EXPECT_EQ(port.line.stopBits, StopBits::One);
     EXPECT_EQ(port.line.platform, driver.AddPort(99).line.platform) << "other settings kept";
-    EXPECT_EQ(port.timeouts, (CommTimeouts{0xFFFFFFFFu, 0, 0, 0, 500}));
+    EXPECT_EQ(port.timeouts, (PortTimeouts{PortTimeouts::kReturnAtOnce, 0, 0, 500, 0}));
     EXPECT_NE(link.m_hPort, nullptr);
     EXPECT_EQ(link.m_nCurrentPort, -1) << "only the search sets the current port";
     ExpectLineTrafficUnderLock();
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StickModeZero,
 
 TEST_F(StickTest, AnswerForAnotherModeIsRefusedAndThePortPutBack) {
     Respond(port, {{StickFrame(0x01, 2), {Chunk(StickFrame(0x81, 1))}}});
-    const CommTimeouts before = port.timeouts;
+    const PortTimeouts before = port.timeouts;
     const LineSettings lineBefore = port.line;
     EXPECT_EQ(link.OpenStickPort(kCom1), E_FAIL);
     EXPECT_EQ(port.timeouts, before);

@@ -20,22 +20,25 @@ double CountingPortDriver::CharacterMs(PortHandle port) const {
 }
 
 void CountingPortDriver::Remember(PortHandle port, const LineSettings& settings) {
-    if (settings.BaudRate == 0) return;
-    // Start bit, data bits, parity bit, stop bits (StopBits 1 is one and a half, 2 is two).
-    const double stopBits = settings.StopBits == 0 ? 1.0 : (settings.StopBits == 1 ? 1.5 : 2.0);
-    const double bits = 1.0 + settings.ByteSize + (settings.Parity != 0 ? 1.0 : 0.0) + stopBits;
-    m_characterMs[port] = bits * 1000.0 / settings.BaudRate;
+    if (settings.baudRate == 0) return;
+    // Start bit, data bits, parity bit, stop bits.
+    const double stopBits = settings.stopBits == StopBits::One
+                                ? 1.0
+                                : (settings.stopBits == StopBits::OnePointFive ? 1.5 : 2.0);
+    const double bits =
+        1.0 + settings.byteSize + (settings.parity != Parity::None ? 1.0 : 0.0) + stopBits;
+    m_characterMs[port] = bits * 1000.0 / settings.baudRate;
 }
 
 PortStatus CountingPortDriver::Open(const std::wstring& deviceName, PortHandle& port) {
     return Timed(m_tally.driverCalls, [&] { return m_inner.Open(deviceName, port); });
 }
 
-PortStatus CountingPortDriver::GetTimeouts(PortHandle port, CommTimeouts& timeouts) {
+PortStatus CountingPortDriver::GetTimeouts(PortHandle port, PortTimeouts& timeouts) {
     return Timed(m_tally.driverCalls, [&] { return m_inner.GetTimeouts(port, timeouts); });
 }
 
-PortStatus CountingPortDriver::SetTimeouts(PortHandle port, const CommTimeouts& timeouts) {
+PortStatus CountingPortDriver::SetTimeouts(PortHandle port, const PortTimeouts& timeouts) {
     return Timed(m_tally.driverCalls, [&] { return m_inner.SetTimeouts(port, timeouts); });
 }
 

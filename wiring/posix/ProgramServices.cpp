@@ -5,14 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <string>
+#include <utility>
 
-#include "ConverterProblemTexts.h"
-#include "FileJournal.h"
 #include "LibFtdiLibrarySource.h"
 #include "PosixJournalStore.h"
 #include "TraceText.h"
-#include "TracedServices.h"
 
 namespace {
 
@@ -21,41 +18,17 @@ std::string Variable(const char* name) {
     return value != nullptr ? value : "";
 }
 
-ExplanationTextSink& ExplanationSink() {
-    static ExplanationTextSink sink;
-    return sink;
-}
-
-// Everything is made once, on first use, and kept until the process ends.
-class CProgramServices {
-public:
-    CProgramServices()
-        : m_services(MakeLibFtdiLibrarySource([](const ConverterProblem& problem) {
-                         if (ExplanationSink()) ExplanationSink()(ConverterProblemText(problem));
-                     }),
-                     CreatePlatformPortDriver(), std::filesystem::path(Variable("PELVARO_TRACE")),
-                     QuotedText(Variable("PELVARO_TRACE"))),
-          m_journalStore(UserJournalFolder()),
-          m_journal(m_journalStore, "pelvaro-cli", PELVARO_VERSION_TEXT) {}
-
-    CTracedServices& Traced() { return m_services; }
-    IRewriteJournal& Journal() { return m_journal; }
-
-private:
-    CTracedServices m_services;
-    CPosixJournalStore m_journalStore;
-    CFileJournal m_journal;
-};
-
-CProgramServices& Services() {
-    static CProgramServices services;
-    return services;
-}
-
 }  // namespace
 
-void SetProgramExplanationSink(ExplanationTextSink sink) {
-    ExplanationSink() = std::move(sink);
+CProgramServices::CProgramServices(const std::string& tracePath, ConverterExplanation explanations)
+    : CAssembledServices(MakeLibFtdiLibrarySource(std::move(explanations)),
+                         CreatePlatformPortDriver(), std::filesystem::path(tracePath),
+                         QuotedText(tracePath),
+                         std::make_unique<CPosixJournalStore>(UserJournalFolder()), "pelvaro-cli",
+                         PELVARO_VERSION_TEXT) {}
+
+std::string TraceFileFromEnvironment() {
+    return Variable("PELVARO_TRACE");
 }
 
 std::filesystem::path UserJournalFolder() {
@@ -70,24 +43,4 @@ std::filesystem::path UserJournalFolder() {
     }
     if (home.empty()) home = "/";
     return std::filesystem::path(home) / ".local/state/pelvaro";
-}
-
-IConverterLibrarySource& ProgramLibraries() {
-    return Services().Traced().Libraries();
-}
-
-IPortDriver& ProgramPorts() {
-    return Services().Traced().Ports();
-}
-
-IRewriteJournal& ProgramJournal() {
-    return Services().Journal();
-}
-
-bool ProgramTraceActive() {
-    return Services().Traced().Traced();
-}
-
-void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result) {
-    Services().Traced().Note(call, arguments, result);
 }

@@ -1,20 +1,18 @@
 #pragma once
-// What both programs (the dialog and pelvaro-cli) work with, for as long as the process runs:
-// the vendor's converter libraries, the system's COM ports and the user's journal. When the
-// environment variable PELVARO_TRACE names a file that can be written, libraries and ports are
-// traced to it (for support); otherwise, or when the file cannot be opened, the program runs
-// untraced.
-#include <string_view>
+// What both programs (the dialog and pelvaro-cli) work with while they run: the vendor's
+// converter libraries, the system's COM ports and the user's journal in
+// %LOCALAPPDATA%\Pelvaro\Protokoll. Each program's entry point makes one and hands it down.
+// When the trace file it is given can be written, libraries and ports are traced to it (for
+// support); otherwise the program runs untraced.
+#include <string>
 
-#include "ConverterLibrarySource.h"
-#include "Journal.h"
-#include "PortDriver.h"
+#include "AssembledServices.h"
 
-IConverterLibrarySource& ProgramLibraries();
-IPortDriver& ProgramPorts();
-// The journal of every EEPROM write, in %LOCALAPPDATA%\Pelvaro\Protokoll.
-IRewriteJournal& ProgramJournal();
-// True when calls are being traced to the file PELVARO_TRACE names.
-bool ProgramTraceActive();
-// A line of the program's own in the trace (nothing when it is not traced).
-void ProgramTraceNote(std::string_view call, std::string_view arguments, std::string_view result);
+class CProgramServices final : public CAssembledServices {
+public:
+    // An empty `tracePath`, or a file that cannot be opened, leaves everything untraced.
+    explicit CProgramServices(const std::wstring& tracePath);
+};
+
+// The trace file the environment variable PELVARO_TRACE names; empty without it.
+std::wstring TraceFileFromEnvironment();
