@@ -10,8 +10,8 @@
 
 #include "CliRun.h"
 #include "CommandLine.h"
-#include "ConverterProblemTexts.h"
 #include "ControlEscape.h"
+#include "ConverterProblemTexts.h"
 #include "DeviceIdentifierFactory.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
