@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "JournalFormat.h"
+#include "JournalProblem.h"
 
 // A journal line as the line's database takes it: parsed, and as the journal holds it.
 struct ForwardedLine {
@@ -26,6 +27,12 @@ public:
     // passed over. False when nothing was stored (the sink keeps why).
     virtual bool Store(const std::string& journalId, const std::string& station,
                        const std::vector<ForwardedLine>& lines) = 0;
+};
+
+// What failed of a file beside the journal that forwarding keeps (the mark, the journal's id).
+struct ForwardFileProblem {
+    std::string path;   // as the system names it, UTF-8
+    SystemError error;  // errno or a Windows error; EILSEQ / ERROR_INVALID_DATA: not our form
 };
 
 // How far the journal's bytes were forwarded, kept beside the journal.

@@ -84,12 +84,12 @@ bool CPosixForwardMarks::Load(ForwardMark& mark) {
             mark = {};
             return true;
         }
-        m_problem = ForwardFileProblem{m_file, errno};
+        m_problem = ForwardFileProblem{m_file.string(), SystemError::Errno(errno)};
         return false;
     }
     const std::optional<ForwardMark> read = ParseForwardMarkText(*text);
     if (!read) {
-        m_problem = ForwardFileProblem{m_file, EILSEQ};
+        m_problem = ForwardFileProblem{m_file.string(), SystemError::Errno(EILSEQ)};
         return false;
     }
     mark = *read;
@@ -102,15 +102,15 @@ bool CPosixForwardMarks::Save(const ForwardMark& mark) {
     fresh += ".neu";
     ::unlink(fresh.c_str());  // left by a save cut short
     if (const int error = WriteNewFile(fresh, ForwardMarkText(mark)); error != 0) {
-        m_problem = ForwardFileProblem{fresh, error};
+        m_problem = ForwardFileProblem{fresh.string(), SystemError::Errno(error)};
         return false;
     }
     if (::rename(fresh.c_str(), m_file.c_str()) != 0) {
-        m_problem = ForwardFileProblem{m_file, errno};
+        m_problem = ForwardFileProblem{m_file.string(), SystemError::Errno(errno)};
         return false;
     }
     if (const int error = SyncFolder(m_file.parent_path()); error != 0) {
-        m_problem = ForwardFileProblem{m_file.parent_path(), error};
+        m_problem = ForwardFileProblem{m_file.parent_path().string(), SystemError::Errno(error)};
         return false;
     }
     return true;
@@ -131,25 +131,25 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
     ::unlink(fresh.c_str());
     if (error == 0) {
         if (const int synced = SyncFolder(folder); synced != 0) {
-            problem = ForwardFileProblem{folder, synced};
+            problem = ForwardFileProblem{folder.string(), SystemError::Errno(synced)};
             return std::nullopt;
         }
         return made.substr(0, 32);
     }
     if (error != EEXIST) {
-        problem = ForwardFileProblem{file, error};
+        problem = ForwardFileProblem{file.string(), SystemError::Errno(error)};
         return std::nullopt;
     }
     errno = 0;
     const std::optional<std::string> text = ReadSmallFile(file);
     if (!text) {
-        problem = ForwardFileProblem{file, errno};
+        problem = ForwardFileProblem{file.string(), SystemError::Errno(errno)};
         return std::nullopt;
     }
     const std::string_view id = std::string_view(*text).substr(0, 32);
     const std::string_view rest = std::string_view(*text).substr(id.size());
     if (!IsJournalId(id) || (rest != "\n" && !rest.empty())) {
-        problem = ForwardFileProblem{file, EILSEQ};
+        problem = ForwardFileProblem{file.string(), SystemError::Errno(EILSEQ)};
         return std::nullopt;
     }
     return std::string(id);

@@ -9,12 +9,6 @@
 
 #include "JournalForwarding.h"
 
-// What failed of a forwarding file, with the system's error number.
-struct ForwardFileProblem {
-    std::filesystem::path path;
-    int error = 0;
-};
-
 class CPosixForwardMarks final : public IForwardMarkStore {
 public:
     explicit CPosixForwardMarks(std::filesystem::path folder);

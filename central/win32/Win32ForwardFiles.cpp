@@ -50,6 +50,12 @@ DWORD WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
     return 0;
 }
 
+// The path as UTF-8: the system's 8-bit conversion could not carry every name.
+std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string RandomJournalId() {
     std::random_device source;
     constexpr char kHex[] = "0123456789abcdef";
@@ -75,12 +81,12 @@ bool CWin32ForwardMarks::Load(ForwardMark& mark) {
             mark = {};
             return true;
         }
-        m_problem = ForwardFileProblem{m_file, error};
+        m_problem = ForwardFileProblem{Utf8Path(m_file), SystemError::Windows(error)};
         return false;
     }
     const std::optional<ForwardMark> read = ParseForwardMarkText(*text);
     if (!read) {
-        m_problem = ForwardFileProblem{m_file, ERROR_INVALID_DATA};
+        m_problem = ForwardFileProblem{Utf8Path(m_file), SystemError::Windows(ERROR_INVALID_DATA)};
         return false;
     }
     mark = *read;
@@ -93,12 +99,12 @@ bool CWin32ForwardMarks::Save(const ForwardMark& mark) {
     fresh += L".neu";
     ::DeleteFileW(fresh.c_str());  // left by a save cut short
     if (const DWORD error = WriteNewFile(fresh, ForwardMarkText(mark)); error != 0) {
-        m_problem = ForwardFileProblem{fresh, error};
+        m_problem = ForwardFileProblem{Utf8Path(fresh), SystemError::Windows(error)};
         return false;
     }
     if (!::MoveFileExW(fresh.c_str(), m_file.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        m_problem = ForwardFileProblem{m_file, ::GetLastError()};
+        m_problem = ForwardFileProblem{Utf8Path(m_file), SystemError::Windows(::GetLastError())};
         return false;
     }
     return true;
@@ -119,18 +125,18 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
     ::DeleteFileW(fresh.c_str());
     if (error == 0) return made.substr(0, 32);
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-        problem = ForwardFileProblem{file, error};
+        problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(error)};
         return std::nullopt;
     }
     const std::optional<std::string> text = ReadSmallFile(file, error);
     if (!text) {
-        problem = ForwardFileProblem{file, error};
+        problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(error)};
         return std::nullopt;
     }
     const std::string_view id = std::string_view(*text).substr(0, 32);
     const std::string_view rest = std::string_view(*text).substr(id.size());
     if (!IsJournalId(id) || (rest != "\n" && !rest.empty())) {
-        problem = ForwardFileProblem{file, ERROR_INVALID_DATA};
+        problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(ERROR_INVALID_DATA)};
         return std::nullopt;
     }
     return std::string(id);

@@ -10,12 +10,6 @@
 
 #include "JournalForwarding.h"
 
-// What failed of a forwarding file, with the system's error.
-struct ForwardFileProblem {
-    std::filesystem::path path;
-    DWORD error = 0;
-};
-
 class CWin32ForwardMarks final : public IForwardMarkStore {
 public:
     explicit CWin32ForwardMarks(std::filesystem::path folder);

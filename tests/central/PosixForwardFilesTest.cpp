@@ -48,8 +48,8 @@ TEST_F(PosixForwardFilesTest, AMarkThatIsNoMarkIsRefusedWithItsFile) {
     ForwardMark mark;
     EXPECT_FALSE(marks.Load(mark));
     ASSERT_TRUE(marks.Problem().has_value());
-    EXPECT_EQ(marks.Problem()->path, folder / "zentrale-gesendet.json");
-    EXPECT_EQ(marks.Problem()->error, EILSEQ);
+    EXPECT_EQ(marks.Problem()->path, (folder / "zentrale-gesendet.json").string());
+    EXPECT_EQ(marks.Problem()->error, SystemError::Errno(EILSEQ));
 }
 
 TEST_F(PosixForwardFilesTest, TheJournalsIdIsMadeOnceAndKept) {
@@ -67,7 +67,7 @@ TEST_F(PosixForwardFilesTest, AnIdFileThatHoldsNoIdIsNeverReplaced) {
     std::optional<ForwardFileProblem> problem;
     EXPECT_FALSE(JournalIdIn(folder, problem).has_value());
     ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(problem->error, EILSEQ);
+    EXPECT_EQ(problem->error, SystemError::Errno(EILSEQ));
     std::ifstream kept(folder / "protokoll-id");
     std::string text;
     std::getline(kept, text);
