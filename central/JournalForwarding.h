@@ -50,6 +50,16 @@ public:
     virtual bool Save(const ForwardMark& mark) = 0;
 };
 
+// The files forwarding keeps beside a journal: the mark, and the journal's own id.
+class IForwardFiles : public IForwardMarkStore {
+public:
+    // Why the last Load or Save failed.
+    virtual std::optional<ForwardFileProblem> Problem() const = 0;
+    // The journal's id, made with its first forwarding and never changed; nothing (and
+    // `problem`) when it can neither be read nor made.
+    virtual std::optional<std::string> JournalId(std::optional<ForwardFileProblem>& problem) = 0;
+};
+
 struct ForwardingOptions {
     std::string journalId;  // the journal's own id, made once with the journal
     std::string station;

@@ -72,10 +72,14 @@ std::string RandomJournalId() {
 
 }  // namespace
 
-CPosixForwardMarks::CPosixForwardMarks(std::filesystem::path folder)
-    : m_file(std::move(folder) / kMarkFile) {}
+CPosixForwardFiles::CPosixForwardFiles(std::filesystem::path folder)
+    : m_folder(std::move(folder)), m_file(m_folder / kMarkFile) {}
 
-bool CPosixForwardMarks::Load(ForwardMark& mark) {
+std::optional<std::string> CPosixForwardFiles::JournalId(std::optional<ForwardFileProblem>& problem) {
+    return JournalIdIn(m_folder, problem);
+}
+
+bool CPosixForwardFiles::Load(ForwardMark& mark) {
     m_problem.reset();
     errno = 0;
     const std::optional<std::string> text = ReadSmallFile(m_file);
@@ -96,7 +100,7 @@ bool CPosixForwardMarks::Load(ForwardMark& mark) {
     return true;
 }
 
-bool CPosixForwardMarks::Save(const ForwardMark& mark) {
+bool CPosixForwardFiles::Save(const ForwardMark& mark) {
     m_problem.reset();
     std::filesystem::path fresh = m_file;
     fresh += ".neu";

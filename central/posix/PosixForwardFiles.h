@@ -9,16 +9,17 @@
 
 #include "JournalForwarding.h"
 
-class CPosixForwardMarks final : public IForwardMarkStore {
+class CPosixForwardFiles final : public IForwardFiles {
 public:
-    explicit CPosixForwardMarks(std::filesystem::path folder);
+    explicit CPosixForwardFiles(std::filesystem::path folder);
 
     bool Load(ForwardMark& mark) override;
     bool Save(const ForwardMark& mark) override;
-    // Why the last Load or Save failed.
-    const std::optional<ForwardFileProblem>& Problem() const { return m_problem; }
+    std::optional<ForwardFileProblem> Problem() const override { return m_problem; }
+    std::optional<std::string> JournalId(std::optional<ForwardFileProblem>& problem) override;
 
 private:
+    std::filesystem::path m_folder;
     std::filesystem::path m_file;
     std::optional<ForwardFileProblem> m_problem;
 };

@@ -69,10 +69,14 @@ std::string RandomJournalId() {
 
 }  // namespace
 
-CWin32ForwardMarks::CWin32ForwardMarks(std::filesystem::path folder)
-    : m_file(std::move(folder) / kMarkFile) {}
+CWin32ForwardFiles::CWin32ForwardFiles(std::filesystem::path folder)
+    : m_folder(std::move(folder)), m_file(m_folder / kMarkFile) {}
 
-bool CWin32ForwardMarks::Load(ForwardMark& mark) {
+std::optional<std::string> CWin32ForwardFiles::JournalId(std::optional<ForwardFileProblem>& problem) {
+    return JournalIdIn(m_folder, problem);
+}
+
+bool CWin32ForwardFiles::Load(ForwardMark& mark) {
     m_problem.reset();
     DWORD error = 0;
     const std::optional<std::string> text = ReadSmallFile(m_file, error);
@@ -93,7 +97,7 @@ bool CWin32ForwardMarks::Load(ForwardMark& mark) {
     return true;
 }
 
-bool CWin32ForwardMarks::Save(const ForwardMark& mark) {
+bool CWin32ForwardFiles::Save(const ForwardMark& mark) {
     m_problem.reset();
     std::filesystem::path fresh = m_file;
     fresh += L".neu";

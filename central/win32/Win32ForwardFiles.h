@@ -10,15 +10,17 @@
 
 #include "JournalForwarding.h"
 
-class CWin32ForwardMarks final : public IForwardMarkStore {
+class CWin32ForwardFiles final : public IForwardFiles {
 public:
-    explicit CWin32ForwardMarks(std::filesystem::path folder);
+    explicit CWin32ForwardFiles(std::filesystem::path folder);
 
     bool Load(ForwardMark& mark) override;
     bool Save(const ForwardMark& mark) override;
-    const std::optional<ForwardFileProblem>& Problem() const { return m_problem; }
+    std::optional<ForwardFileProblem> Problem() const override { return m_problem; }
+    std::optional<std::string> JournalId(std::optional<ForwardFileProblem>& problem) override;
 
 private:
+    std::filesystem::path m_folder;
     std::filesystem::path m_file;
     std::optional<ForwardFileProblem> m_problem;
 };

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(PosixForwardFilesTest, AMarkIsReadBackAsSavedAndNoMarkIsTheStart) {
-    CPosixForwardMarks marks(folder);
+    CPosixForwardFiles marks(folder);
     ForwardMark mark{99};
     ASSERT_TRUE(marks.Load(mark));
     EXPECT_EQ(mark.forwardedBytes, 0u);
@@ -36,7 +36,7 @@ TEST_F(PosixForwardFilesTest, AMarkIsReadBackAsSavedAndNoMarkIsTheStart) {
     WriteFile("zentrale-gesendet.json.neu", "{\"forw");
     ASSERT_TRUE(marks.Save({4096}));
     ASSERT_TRUE(marks.Save({8192}));
-    CPosixForwardMarks again(folder);
+    CPosixForwardFiles again(folder);
     ASSERT_TRUE(again.Load(mark));
     EXPECT_EQ(mark.forwardedBytes, 8192u);
     EXPECT_FALSE(std::filesystem::exists(folder / "zentrale-gesendet.json.neu"));
@@ -44,7 +44,7 @@ TEST_F(PosixForwardFilesTest, AMarkIsReadBackAsSavedAndNoMarkIsTheStart) {
 
 TEST_F(PosixForwardFilesTest, AMarkThatIsNoMarkIsRefusedWithItsFile) {
     WriteFile("zentrale-gesendet.json", "{\"forwardedBytes\":12x}\n");
-    CPosixForwardMarks marks(folder);
+    CPosixForwardFiles marks(folder);
     ForwardMark mark;
     EXPECT_FALSE(marks.Load(mark));
     ASSERT_TRUE(marks.Problem().has_value());
@@ -54,7 +54,8 @@ TEST_F(PosixForwardFilesTest, AMarkThatIsNoMarkIsRefusedWithItsFile) {
 
 TEST_F(PosixForwardFilesTest, TheJournalsIdIsMadeOnceAndKept) {
     std::optional<ForwardFileProblem> problem;
-    const std::optional<std::string> first = JournalIdIn(folder, problem);
+    CPosixForwardFiles files(folder);
+    const std::optional<std::string> first = files.JournalId(problem);
     ASSERT_TRUE(first.has_value());
     EXPECT_TRUE(IsJournalId(*first));
     EXPECT_EQ(JournalIdIn(folder, problem), first);
