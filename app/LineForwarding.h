@@ -22,6 +22,21 @@ struct LineSetup {
     std::chrono::seconds loginTimeout{5};
 };
 
+// What a platform gives the line's work, asked afresh each time: settings may change between
+// two station rounds.
+class ILinePlatform {
+public:
+    virtual ~ILinePlatform() = default;
+    virtual LineSettingsRead ReadSettings() = 0;
+    // The files beside this user's journal.
+    virtual IForwardFiles& ForwardFiles() = 0;
+    virtual std::string ComputerName() = 0;
+};
+
+inline LineSetup LineSetupOf(ILinePlatform& platform) {
+    return {platform.ReadSettings(), platform.ForwardFiles(), platform.ComputerName()};
+}
+
 // The station's name in the line: the settings', else the computer's.
 std::string StationName(const LineSetup& setup);
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ApplicationSession.h"
+#include "CentralCommand.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
 #include "JournalCsv.h"
@@ -116,6 +117,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     }
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
     if (options.command == CliCommand::Station) return RunStationCommand(options, environment);
+    if (options.command == CliCommand::Central) return RunCentralCommand(options, environment);
 
     // A message box's text carries a converter's strings, paths and the system's words; the
     // console cannot tell them from the message's own line breaks, which stay.

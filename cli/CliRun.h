@@ -26,6 +26,8 @@ struct CliEnvironment {
     std::function<void(std::string_view)> writeError;
     // The help's platform words.
     CliPlatformTexts platform = {};
+    // The line's settings and the files beside the journal; null: no line on this program.
+    class ILinePlatform* line = nullptr;
 };
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment);
