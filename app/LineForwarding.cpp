@@ -99,3 +99,20 @@ LineStatus ReadLineStatus(const LineSetup& setup, const IRewriteJournal& journal
     connection.value().Rollback();
     return status;
 }
+
+std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup) {
+    if (setup.settings.Damaged()) return LineWriteRefusal{true, std::nullopt};
+    if (!setup.settings.settings.LineSetUp() || !setup.settings.settings.required.value_or(false))
+        return std::nullopt;
+    OdbcResult<OdbcConnection> connection =
+        OdbcConnection::Open(ConnectionStringOf(setup), setup.loginTimeout);
+    if (!connection.ok()) return LineWriteRefusal{false, CentralFailure{connection.failure()}};
+    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
+    if (!version.ok()) return LineWriteRefusal{false, CentralFailure{version.failure()}};
+    if (version.value() != kCentralSchemaVersion)
+        return LineWriteRefusal{false,
+                                CentralFailure{SchemaNotCurrent{version.value(),
+                                                                kCentralSchemaVersion}}};
+    connection.value().Rollback();
+    return std::nullopt;
+}

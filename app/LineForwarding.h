@@ -73,3 +73,11 @@ struct LineStatus {
 };
 
 LineStatus ReadLineStatus(const LineSetup& setup, const IRewriteJournal& journal);
+
+// Why no converter may be written now: the line's settings are damaged (whether the line is
+// required cannot be told), or they require the line's database and it is not reached.
+struct LineWriteRefusal {
+    bool settingsDamaged = false;
+    std::optional<CentralFailure> failure;
+};
+std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup);

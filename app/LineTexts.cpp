@@ -55,6 +55,12 @@ std::wstring CentralFailureText(const CentralFailure& failure) {
     return SchemaText(std::get<SchemaNotCurrent>(failure));
 }
 
+std::wstring LineRequiredRefusalText(const CentralFailure& failure) {
+    return L"Die Einstellungen verlangen die Datenbank der Linie vor jedem Schreiben; es wurde "
+           L"nichts geschrieben. " +
+           CentralFailureText(failure);
+}
+
 std::wstring ForwardFileProblemText(const ForwardFileProblem& problem) {
     std::wstring text = L"Die Datei \u201E" + FromUtf8(problem.path) +
                         L"\u201C, in der Pelvaro festh\u00E4lt, was schon an die Linie ging, "

@@ -12,6 +12,8 @@
 #include "DeviceIdentification.h"
 #include "Journal.h"
 
+class ILinePlatform;
+
 struct CliEnvironment {
     IConverterLibrarySource& libraries;
     // Makes one identifier, with a link of its own, per COM port the scan identifies.
@@ -27,7 +29,7 @@ struct CliEnvironment {
     // The help's platform words.
     CliPlatformTexts platform = {};
     // The line's settings and the files beside the journal; null: no line on this program.
-    class ILinePlatform* line = nullptr;
+    ILinePlatform* line = nullptr;
 };
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment);
