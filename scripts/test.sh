@@ -81,6 +81,10 @@ windows_tests_log=build/windows-tests.log
 rm -f "$windows_tests_log"
 on_exit() {
     kill -- -"$native_build" 2>/dev/null || true
+    # The tests' PostgreSQL servers, should a suite have ended before its fixture's clean-up.
+    for preset in linux windows; do
+        scripts/test-postgres.sh stop "build/$preset/test-postgres" || true
+    done
     if [ -e "$windows_tests_log" ]; then
         scripts/passed-on-second-run.sh "$windows_tests_log" || true
     fi
