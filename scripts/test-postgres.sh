@@ -4,7 +4,8 @@
 #   scripts/test-postgres.sh stop <dir>    stopped and removed; nothing to do when not running
 # It listens on 127.0.0.1 only, on a free port, and takes only TLS connections of its test role
 # with a password (scram-sha-256), checked against a CA made here for it; <dir>/other-ca.crt is
-# a CA that did not sign it, for the test that a wrong CA is refused. PostgreSQL refuses to run
+# a CA that did not sign it, for the test that a wrong CA is refused; <dir>/odbc the driver's
+# registration for the tests (ODBCSYSINI). PostgreSQL refuses to run
 # as root, so as root the server runs as the unprivileged system user postgres.
 set -euo pipefail
 
@@ -132,10 +133,23 @@ ensure_driver() {
     fi
 }
 
+# The tests' own driver registration (unixODBC reads it where ODBCSYSINI points): the driver
+# registered above, with its logs off, since Debian's registration has every connection write
+# a log file into /tmp.
+write_test_driver_registration() {
+    local driver
+    driver=$(odbcinst -q -d -n "PostgreSQL Unicode" | sed -n 's/^Driver=//p')
+    mkdir -p "$dir/odbc"
+    printf '[PostgreSQL Unicode]\nDriver=%s\nCommLog=0\nDebug=0\n' "$driver" >"$dir/odbc/odbcinst.ini"
+    : >"$dir/odbc/odbc.ini"
+    chmod -R a+rX "$dir/odbc"
+}
+
 case $action in
 start)
     ensure_driver
     start_server
+    write_test_driver_registration
     ;;
 stop) stop_server ;;
 *) usage ;;

@@ -15,7 +15,7 @@ LAYERS = [
     ("wiring", ["wiring"]),
     ("front-ends' shared words", ["frontend"]),
     ("workflows", ["app", "station"]),
-    ("services", ["journal", "link", "usb"]),
+    ("services", ["journal", "central", "link", "usb"]),
     ("helpers", ["trace", "posix", "win", "res"]),
 ]
 RANK = {folder: len(LAYERS) - i for i, (_, folders) in enumerate(LAYERS) for folder in folders}
