@@ -3,7 +3,8 @@
 
 The folders are the layers: the two programs, the wiring that assembles them, what every
 front-end shares (the device list's words), the workflows,
-then the journal, the serial link and the converter library, and under them the small helpers.
+then the journal, the central database, the serial link and the converter library, and under them
+the small helpers.
 A folder may include from its own layer (sideways) and from any layer below.
 """
 import os
