@@ -107,10 +107,19 @@ OdbcResult<int> StoredSchemaVersion(OdbcConnection& connection) {
 }
 
 std::optional<SchemaFailure> EnsureCentralSchema(OdbcConnection& connection) {
-    if (auto failure = Upgrade(connection)) {
+    // Stations of a new line may make the tables at the same moment: the one whose transaction
+    // loses fails on a table the other just made, and finds it made on its second try.
+    constexpr int kTries = 2;
+    std::optional<SchemaFailure> failure;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        failure = Upgrade(connection);
+        if (!failure) {
+            const auto commitFailure = connection.Commit();
+            if (!commitFailure) return std::nullopt;
+            failure = *commitFailure;
+        }
         connection.Rollback();
-        return failure;
+        if (std::holds_alternative<SchemaNewerThanProgram>(*failure)) break;
     }
-    if (auto failure = connection.Commit()) return *failure;
-    return std::nullopt;
+    return failure;
 }

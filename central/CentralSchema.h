@@ -18,7 +18,8 @@ struct SchemaNewerThanProgram {
 
 using SchemaFailure = std::variant<OdbcFailure, SchemaNewerThanProgram>;
 
-// Makes or upgrades the tables in one transaction, committed when all of it succeeded.
+// Makes or upgrades the tables in one transaction, committed when all of it succeeded; tried a
+// second time when it failed, since another station may have been making them at once.
 std::optional<SchemaFailure> EnsureCentralSchema(OdbcConnection& connection);
 
 // The version the database holds, 0 for none; the version table must exist.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "CentralRecords.h"
 #include "CentralSchema.h"
@@ -12,12 +14,15 @@
 class CentralSchema : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string name =
-            std::string("t_") + testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_EQ(connection_.Run("DROP SCHEMA IF EXISTS " + name + " CASCADE"), std::nullopt);
-        ASSERT_EQ(connection_.Run("CREATE SCHEMA " + name), std::nullopt);
-        ASSERT_EQ(connection_.Run("SET search_path TO " + name), std::nullopt);
-        ASSERT_EQ(connection_.Commit(), std::nullopt);
+        ASSERT_EQ(connection_.Run("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE"), std::nullopt);
+        ASSERT_EQ(connection_.Run("CREATE SCHEMA " + schema_), std::nullopt);
+        UseTestSchema(connection_);
+    }
+
+    // Another connection of the test works in the test's schema too.
+    void UseTestSchema(OdbcConnection& connection) {
+        ASSERT_EQ(connection.Run("SET search_path TO " + schema_), std::nullopt);
+        ASSERT_EQ(connection.Commit(), std::nullopt);
     }
 
     void Ensure() {
@@ -27,6 +32,8 @@ protected:
 
     std::int64_t Count(std::string_view sql) { return QueryNumber(connection_, sql).value_or(-1); }
 
+    const std::string schema_ =
+        std::string("t_") + testing::UnitTest::GetInstance()->current_test_info()->name();
     OdbcConnection connection_ = ConnectToTestPostgres();
 };
 
@@ -84,6 +91,30 @@ TEST_F(CentralSchema, IsMadeOnceHoweverOftenItIsEnsured) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM pg_indexes WHERE tablename = 'pelvaro_entry'"
                     " AND schemaname = current_schema()"),
               6);
+}
+
+TEST_F(CentralSchema, IsMadeWhileAnotherStationMakesItToo) {
+    OdbcConnection other = ConnectToTestPostgres();
+    UseTestSchema(other);
+    // The other station has made the version table and not yet committed: this one's making
+    // waits on it, and fails on the table once the other commits.
+    ASSERT_EQ(
+        other.Run("CREATE TABLE pelvaro_schema_version (version INTEGER NOT NULL PRIMARY KEY)"),
+        std::nullopt);
+    std::optional<SchemaFailure> failure;
+    std::thread station([&] { failure = EnsureCentralSchema(connection_); });
+    OdbcConnection watcher = ConnectToTestPostgres();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+    while (QueryNumber(watcher,
+                       "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+                       " AND query LIKE 'CREATE TABLE IF NOT EXISTS pelvaro_schema_version%'") ==
+               0 &&
+           std::chrono::steady_clock::now() < giveUp) {
+    }
+    EXPECT_EQ(other.Commit(), std::nullopt);
+    station.join();
+    ASSERT_EQ(failure, std::nullopt) << Describe(std::get<OdbcFailure>(*failure));
+    EXPECT_EQ(StoredSchemaVersion(connection_).value(), kCentralSchemaVersion);
 }
 
 TEST_F(CentralSchema, ALaterVersionIsRefused) {

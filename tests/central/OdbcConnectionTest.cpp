@@ -21,14 +21,23 @@ OdbcFailure FailureToOpen(const PostgresAddress& address, std::chrono::seconds t
 
 }  // namespace
 
-TEST(OdbcConnection, ConnectsOverTlsCheckingTheServerAgainstItsCa) {
-    OdbcConnection connection = ConnectToTestPostgres();
-    EXPECT_EQ(TheTestPostgres().address.sslMode, "verify-full");
-    EXPECT_EQ(QueryNumber(connection,
+// The server's certificate names it both ways: verify-full checks the name the client asked for.
+class TlsConnection : public testing::TestWithParam<const char*> {};
+
+TEST_P(TlsConnection, ChecksTheServerAgainstItsCaAndName) {
+    PostgresAddress address = TheTestPostgres().address;
+    EXPECT_EQ(address.sslMode, "verify-full");
+    address.server = GetParam();
+    auto connection =
+        OdbcConnection::Open(ConnectionStringFor(address, kTestLoginTimeout), kTestLoginTimeout);
+    ASSERT_TRUE(connection.ok()) << Describe(connection.failure());
+    EXPECT_EQ(QueryNumber(connection.value(),
                           "SELECT CASE WHEN ssl THEN 1 ELSE 0 END FROM pg_stat_ssl"
                           " WHERE pid = pg_backend_pid()"),
               1);
 }
+
+INSTANTIATE_TEST_SUITE_P(OdbcConnection, TlsConnection, testing::Values("127.0.0.1", "localhost"));
 
 // What the client or the server refuses, and the driver's words for it.
 struct Refusal {
