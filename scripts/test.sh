@@ -52,6 +52,10 @@ setsid nice -n 19 bash -c 'set -e
     echo "== Linux end-to-end tests started after $SECONDS s"
     cmake --build --preset linux -j "$1"
     echo "== native build took $SECONDS s"
+    # The test lists are read when ctest starts and written anew where a program or its list
+    # file changed: read once here, so the ctest runs started below side by side only read them
+    # and none reads a list another is writing.
+    ctest --preset linux -N >/dev/null
     # The native tests mostly wait on the simulator'"'"'s real-time pauses, so four times as many
     # run at once as there are cores (a third less time than twice as many), and the fuzz preset
     # is built and run meanwhile.
