@@ -47,7 +47,13 @@ setsid nice -n 19 bash -c 'set -e
     # The Linux edition'"'"'s end-to-end tests mostly wait on the devices'"'"' real-time pauses:
     # they start as soon as their programs are built, beside the rest of the build.
     cmake --build --preset linux --target pelvaro-cli pelvaro-usbemu -j "$1"
-    ctest --preset linux -L linux_e2e -j 4 >build/linux-e2e-step.log 2>&1 &
+    # Run in their own folder only: a ctest reads (and may write anew) the test list of every
+    # test program of the folders it runs on, and the build beside it is still linking those
+    # programs. The sanitizers are set as the preset sets them.
+    ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+        UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build/linux/tests/linux -L linux_e2e -j 4 --output-on-failure \
+        >build/linux-e2e-step.log 2>&1 &
     linux_e2e=$!
     echo "== Linux end-to-end tests started after $SECONDS s"
     cmake --build --preset linux -j "$1"
