@@ -16,7 +16,8 @@ std::string StationName(const LineSetup& setup) {
 }
 
 std::string ConnectionStringOf(const LineSetup& setup) {
-    return DriverConnectionString(setup.settings.settings, setup.settings.password);
+    return DriverConnectionString(setup.settings.settings, setup.settings.password,
+                                  static_cast<int>(setup.loginTimeout.count()));
 }
 
 LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal) {

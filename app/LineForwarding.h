@@ -11,12 +11,12 @@
 #include "Journal.h"
 #include "JournalForwarding.h"
 #include "JournalProblem.h"
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
 // What the platform gives the line's work: its settings as read, the files beside the journal,
 // and the computer's name for a station that names none.
 struct LineSetup {
-    LineSettingsRead settings;
+    CentralSettingsRead settings;
     IForwardFiles& files;
     std::string computerName;
     std::chrono::seconds loginTimeout{5};
@@ -27,7 +27,7 @@ struct LineSetup {
 class ILinePlatform {
 public:
     virtual ~ILinePlatform() = default;
-    virtual LineSettingsRead ReadSettings() = 0;
+    virtual CentralSettingsRead ReadSettings() = 0;
     // The files beside this user's journal.
     virtual IForwardFiles& ForwardFiles() = 0;
     virtual std::string ComputerName() = 0;

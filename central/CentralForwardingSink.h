@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "CentralRecords.h"
 #include "CentralSchema.h"
 #include "JournalForwarding.h"
 #include "OdbcConnection.h"

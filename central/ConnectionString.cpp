@@ -100,8 +100,8 @@ std::optional<std::string> AttributeValue(const std::vector<ConnectionAttribute>
 }
 
 std::string ConnectionAttributeText(std::string_view key, std::string_view value) {
-    const bool plain = value.find_first_of(";{}=") == std::string_view::npos &&
-                       Trimmed(value).size() == value.size();
+    // Braced wherever the driver could split or trim it; a driver's name with a blank too.
+    const bool plain = value.find_first_of(";{}= \t") == std::string_view::npos;
     std::string text(key);
     text += '=';
     if (plain) {

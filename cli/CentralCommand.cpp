@@ -6,7 +6,7 @@
 
 #include "ControlEscape.h"
 #include "LineForwarding.h"
-#include "LineSettingsTexts.h"
+#include "CentralSettingsTexts.h"
 #include "LineTexts.h"
 #include "JournalProblemTexts.h"
 #include "Report.h"
@@ -30,7 +30,7 @@ void Say(const CliEnvironment& environment, const std::wstring& text) {
 // The line's settings as they stand, or the reason there is none to use: nothing on success.
 std::optional<int> RefusedSetup(const CliEnvironment& environment, const LineSetup& setup) {
     if (setup.settings.Damaged()) {
-        Say(environment, LineSettingsReadProblemText(setup.settings));
+        Say(environment, CentralSettingsReadProblemText(setup.settings));
         return kExitLineUnreachable;
     }
     if (!setup.settings.settings.LineSetUp()) {

@@ -7,7 +7,7 @@
 #include "CentralCommand.h"
 #include "JournalProblemTexts.h"
 #include "LineForwarding.h"
-#include "LineSettingsTexts.h"
+#include "CentralSettingsTexts.h"
 #include "LineTexts.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
@@ -157,7 +157,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(*line)) {
             environment.writeError(ToUtf8(
                 VisibleMessage(refused->settingsDamaged
-                                   ? LineSettingsReadProblemText(line->settings)
+                                   ? CentralSettingsReadProblemText(line->settings)
                                    : LineRequiredRefusalText(*refused->failure)) +
                 L"\n"));
             return kExitLineUnreachable;

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "PosixLineSettings.h"
+#include "PosixCentralSettings.h"
 
-LineSettingsRead CPosixLinePlatform::ReadSettings() {
-    return ReadLineSettings();
+CentralSettingsRead CPosixLinePlatform::ReadSettings() {
+    return ReadCentralSettings();
 }
 
 std::string CPosixLinePlatform::ComputerName() {

@@ -12,7 +12,7 @@ public:
     explicit CPosixLinePlatform(const std::filesystem::path& journalFolder)
         : m_files(journalFolder) {}
 
-    LineSettingsRead ReadSettings() override;
+    CentralSettingsRead ReadSettings() override;
     IForwardFiles& ForwardFiles() override { return m_files; }
     std::string ComputerName() override;
 

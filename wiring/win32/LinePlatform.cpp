@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "Utf8.h"
-#include "Win32LineSettings.h"
+#include "Win32CentralSettings.h"
 
-LineSettingsRead CWin32LinePlatform::ReadSettings() {
-    return ReadLineSettings();
+CentralSettingsRead CWin32LinePlatform::ReadSettings() {
+    return ReadCentralSettings();
 }
 
 std::string CWin32LinePlatform::ComputerName() {

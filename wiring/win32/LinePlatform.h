@@ -12,7 +12,7 @@ public:
     explicit CWin32LinePlatform(const std::filesystem::path& journalFolder)
         : m_files(journalFolder) {}
 
-    LineSettingsRead ReadSettings() override;
+    CentralSettingsRead ReadSettings() override;
     IForwardFiles& ForwardFiles() override { return m_files; }
     std::string ComputerName() override;
 

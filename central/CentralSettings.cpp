@@ -1,4 +1,4 @@
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,7 +36,7 @@ std::optional<SettingsFault> CheckConnection(std::string_view connection) {
 }
 
 // Sets `key`; the fault when its value cannot stand.
-std::optional<SettingsFault> SetValue(LineSettings& settings, const std::string& key,
+std::optional<SettingsFault> SetValue(CentralSettings& settings, const std::string& key,
                                       std::string_view value, std::vector<std::string>& seen) {
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) return SettingsFault::RepeatedKey;
     if (key == "zentrale") {
@@ -92,7 +92,7 @@ SettingsRead ParseSettingsFile(std::string_view text, const std::string& source)
     return read;
 }
 
-std::optional<SettingsProblem> SetFromRegistryValue(LineSettings& settings, std::string_view name,
+std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings, std::string_view name,
                                                     std::string_view value,
                                                     const std::string& source) {
     std::vector<std::string> seen;
@@ -101,8 +101,8 @@ std::optional<SettingsProblem> SetFromRegistryValue(LineSettings& settings, std:
     return std::nullopt;
 }
 
-LineSettings MergeSettings(const LineSettings& machine, const LineSettings& user) {
-    LineSettings merged = machine;
+CentralSettings MergeSettings(const CentralSettings& machine, const CentralSettings& user) {
+    CentralSettings merged = machine;
     if (merged.connection.empty()) {
         // The user's password goes only with the user's own connection.
         merged.connection = user.connection;
@@ -113,23 +113,37 @@ LineSettings MergeSettings(const LineSettings& machine, const LineSettings& user
     return merged;
 }
 
-std::string DriverConnectionString(const LineSettings& settings,
-                                   const std::optional<std::string>& password) {
+std::string DriverConnectionString(const CentralSettings& settings,
+                                   const std::optional<std::string>& password,
+                                   int connectSeconds) {
     std::string text;
     std::vector<ConnectionAttribute> attributes;
     if (IsDataSourceName(settings.connection)) {
+        // A data source's own libpq options stay its own: a pqopt here would replace them.
         text = ConnectionAttributeText("DSN", settings.connection);
     } else {
-        text = settings.connection;
-        if (!text.empty() && text.back() != ';') text += ';';
         attributes = ParseConnectionString(settings.connection).value_or(attributes);
+        // Where a data source is named, its own libpq options stay unless the string has some.
+        bool timeoutGiven = AttributeValue(attributes, "DSN").has_value();
+        for (ConnectionAttribute attribute : attributes) {
+            if (Lowered(attribute.key) == "pqopt") {
+                timeoutGiven = true;
+                if (attribute.value.find("connect_timeout") == std::string::npos)
+                    attribute.value += " connect_timeout=" + std::to_string(connectSeconds);
+            }
+            text += ConnectionAttributeText(attribute.key, attribute.value);
+        }
+        // libpq's own bound on reaching the server, beside the driver manager's.
+        if (!timeoutGiven)
+            text += ConnectionAttributeText("pqopt",
+                                            "connect_timeout=" + std::to_string(connectSeconds));
     }
     if (!AttributeValue(attributes, "SSLmode")) text += "SSLmode=verify-full;";
     if (password) text += ConnectionAttributeText("PWD", *password);
     return text;
 }
 
-bool ConnectionLeftUnverified(const LineSettings& settings) {
+bool ConnectionLeftUnverified(const CentralSettings& settings) {
     if (IsDataSourceName(settings.connection)) return false;
     const auto attributes = ParseConnectionString(settings.connection);
     if (!attributes) return false;

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ConnectionString.h"
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
 namespace {
 
-TEST(LineSettingsFileTest, ReadsEveryKeyWithCommentsBlanksAndLetterCase) {
+TEST(CentralSettingsFileTest, ReadsEveryKeyWithCommentsBlanksAndLetterCase) {
     const SettingsRead read = ParseSettingsFile(
         "# Linie 2\n"
         "  Zentrale = Driver={PostgreSQL Unicode};Server=db.werk;Database=pelvaro\r\n"
@@ -31,7 +31,7 @@ TEST(LineSettingsFileTest, ReadsEveryKeyWithCommentsBlanksAndLetterCase) {
     EXPECT_TRUE(read.settings.LineSetUp());
 }
 
-TEST(LineSettingsFileTest, NamesTheLineAndKeyOfWhatIsWrong) {
+TEST(CentralSettingsFileTest, NamesTheLineAndKeyOfWhatIsWrong) {
     struct Case {
         const char* text;
         SettingsFault fault;
@@ -60,14 +60,14 @@ TEST(LineSettingsFileTest, NamesTheLineAndKeyOfWhatIsWrong) {
     }
 }
 
-TEST(LineSettingsFileTest, WithoutAConnectionTheLineIsNotSetUp) {
+TEST(CentralSettingsFileTest, WithoutAConnectionTheLineIsNotSetUp) {
     const SettingsRead read = ParseSettingsFile("# nichts\nstation = A\n", "f");
     ASSERT_FALSE(read.problem.has_value());
     EXPECT_FALSE(read.settings.LineSetUp());
 }
 
-TEST(LineSettingsRegistryTest, ValuesAreCheckedAsAFileLineWouldBe) {
-    LineSettings settings;
+TEST(CentralSettingsRegistryTest, ValuesAreCheckedAsAFileLineWouldBe) {
+    CentralSettings settings;
     EXPECT_FALSE(SetFromRegistryValue(settings, "Zentrale", "DSN=pelvaro", "HKLM\\Software\\Pelvaro"));
     EXPECT_FALSE(SetFromRegistryValue(settings, "Pflicht", "nein", "HKLM\\Software\\Pelvaro"));
     EXPECT_EQ(settings.connection, "DSN=pelvaro");
@@ -80,22 +80,22 @@ TEST(LineSettingsRegistryTest, ValuesAreCheckedAsAFileLineWouldBe) {
     EXPECT_EQ(refused->line, 0);
 }
 
-TEST(LineSettingsMergeTest, TheUsersSettingsOnlyFillWhatThePcsLeaveOpen) {
-    LineSettings machine;
+TEST(CentralSettingsMergeTest, TheUsersSettingsOnlyFillWhatThePcsLeaveOpen) {
+    CentralSettings machine;
     machine.connection = "DSN=linie";
     machine.required = true;
-    LineSettings user;
+    CentralSettings user;
     user.connection = "DSN=eigene";
     user.passwordFile = "/home/t/.pelvaro-passwort";
     user.station = "Werkbank 4";
     user.required = false;
-    const LineSettings merged = MergeSettings(machine, user);
+    const CentralSettings merged = MergeSettings(machine, user);
     EXPECT_EQ(merged.connection, "DSN=linie");
     EXPECT_EQ(merged.passwordFile, "") << "a user's password never goes to the PC's database";
     EXPECT_EQ(merged.station, "Werkbank 4");
     EXPECT_EQ(merged.required, std::optional<bool>(true));
 
-    const LineSettings userOnly = MergeSettings({}, user);
+    const CentralSettings userOnly = MergeSettings({}, user);
     EXPECT_EQ(userOnly.connection, "DSN=eigene");
     EXPECT_EQ(userOnly.passwordFile, "/home/t/.pelvaro-passwort");
 }
@@ -110,12 +110,20 @@ TEST(DriverConnectionStringTest, ChecksTheServerUnlessTheSettingsSayOtherwise) {
         {"pelvaro", "DSN=pelvaro;SSLmode=verify-full;", false},
         {"DSN=pelvaro", "DSN=pelvaro;SSLmode=verify-full;", false},
         {"Driver={PostgreSQL Unicode};Server=db;",
-         "Driver={PostgreSQL Unicode};Server=db;SSLmode=verify-full;", false},
+         "Driver={PostgreSQL Unicode};Server=db;pqopt={connect_timeout=5};SSLmode=verify-full;",
+         false},
         {"DSN=pelvaro;sslmode=disable", "DSN=pelvaro;sslmode=disable;", true},
-        {"DSN=pelvaro;SSLmode=verify-full", "DSN=pelvaro;SSLmode=verify-full;", false},
+        {"DSN=pelvaro;SSLmode=verify-full;pqopt={sslrootcert=/ca}",
+         "DSN=pelvaro;SSLmode=verify-full;pqopt={sslrootcert=/ca connect_timeout=5};", false},
+        {"Driver={PostgreSQL Unicode};Server=db;Uid={a b};pqopt={sslrootcert=/ca}",
+         "Driver={PostgreSQL Unicode};Server=db;Uid={a b};pqopt={sslrootcert=/ca "
+         "connect_timeout=5};SSLmode=verify-full;",
+         false},
+        {"Server=db;pqopt={connect_timeout=2}", "Server=db;pqopt={connect_timeout=2};SSLmode=verify-full;",
+         false},
     };
     for (const Case& c : cases) {
-        LineSettings settings;
+        CentralSettings settings;
         settings.connection = c.connection;
         EXPECT_EQ(DriverConnectionString(settings, std::nullopt), c.expected) << c.connection;
         EXPECT_EQ(ConnectionLeftUnverified(settings), c.unverified) << c.connection;
@@ -123,7 +131,7 @@ TEST(DriverConnectionStringTest, ChecksTheServerUnlessTheSettingsSayOtherwise) {
 }
 
 TEST(DriverConnectionStringTest, APasswordIsQuotedSoTheDriverReadsItWhole) {
-    LineSettings settings;
+    CentralSettings settings;
     settings.connection = "DSN=pelvaro";
     const std::string text = DriverConnectionString(settings, std::string("a;b}c{d"));
     EXPECT_EQ(text, "DSN=pelvaro;SSLmode=verify-full;PWD={a;b}}c{d};");

@@ -3,9 +3,9 @@
 // or the registry value and its key) and what is wrong, each cause worded once.
 #include <string>
 
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
 std::wstring SettingsProblemText(const SettingsProblem& problem);
 std::wstring SettingsSourceProblemText(const SettingsSourceProblem& problem);
 // Either of the two a reading left, or empty when it left none.
-std::wstring LineSettingsReadProblemText(const LineSettingsRead& read);
+std::wstring CentralSettingsReadProblemText(const CentralSettingsRead& read);

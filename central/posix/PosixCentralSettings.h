@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
 // Both files, the PC's before the user's; a file that does not exist is no setting. The password
 // file the settings name is read too.
-LineSettingsRead ReadLineSettings();
+CentralSettingsRead ReadCentralSettings();
 
 // The password in `file` (its first line), where only its owner, this user, can read it.
 std::optional<std::string> ReadPasswordFile(const std::filesystem::path& file,

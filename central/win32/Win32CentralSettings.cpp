@@ -1,4 +1,4 @@
-#include "Win32LineSettings.h"
+#include "Win32CentralSettings.h"
 
 #include <wincrypt.h>
 
@@ -77,8 +77,8 @@ std::optional<std::string> Unprotect(const std::vector<BYTE>& blob, DWORD& error
 }
 
 // One root's settings into `settings`; false when it stops the reading.
-bool ReadRoot(HKEY root, LineSettings& settings, std::optional<std::string>& password,
-              LineSettingsRead& read) {
+bool ReadRoot(HKEY root, CentralSettings& settings, std::optional<std::string>& password,
+              CentralSettingsRead& read) {
     const std::wstring path = SettingsKeyPath();
     KeyOwner owner;
     const LSTATUS opened =
@@ -140,10 +140,10 @@ bool ReadRoot(HKEY root, LineSettings& settings, std::optional<std::string>& pas
 
 }  // namespace
 
-LineSettingsRead ReadLineSettings() {
-    LineSettingsRead read;
-    LineSettings machine;
-    LineSettings user;
+CentralSettingsRead ReadCentralSettings() {
+    CentralSettingsRead read;
+    CentralSettings machine;
+    CentralSettings user;
     std::optional<std::string> machinePassword;
     std::optional<std::string> userPassword;
     if (!ReadRoot(HKEY_LOCAL_MACHINE, machine, machinePassword, read)) return read;

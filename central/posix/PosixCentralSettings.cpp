@@ -1,4 +1,4 @@
-#include "PosixLineSettings.h"
+#include "PosixCentralSettings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,8 +47,8 @@ std::optional<std::string> ReadFileText(int descriptor) {
 }
 
 // One settings file into `read`; false when it stops the reading.
-bool ReadOneFile(const std::filesystem::path& path, LineSettings& settings,
-                 LineSettingsRead& read) {
+bool ReadOneFile(const std::filesystem::path& path, CentralSettings& settings,
+                 CentralSettingsRead& read) {
     posix::UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!descriptor.IsOpen()) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
@@ -71,10 +71,10 @@ bool ReadOneFile(const std::filesystem::path& path, LineSettings& settings,
 
 }  // namespace
 
-LineSettingsRead ReadLineSettings() {
-    LineSettingsRead read;
-    LineSettings machine;
-    LineSettings user;
+CentralSettingsRead ReadCentralSettings() {
+    CentralSettingsRead read;
+    CentralSettings machine;
+    CentralSettings user;
     const std::filesystem::path machineFile =
         FromVariable("PELVARO_SETTINGS_DIR", "/etc/pelvaro") / "pelvaro.conf";
     if (!ReadOneFile(machineFile, machine, read)) return read;

@@ -11,7 +11,7 @@
 
 #include "JournalProblem.h"
 
-struct LineSettings {
+struct CentralSettings {
     // An ODBC data source name ("pelvaro") or a whole connection string ("Driver=…;Server=…").
     std::string connection;
     std::string station;  // empty: the computer's name
@@ -42,7 +42,7 @@ struct SettingsProblem {
 };
 
 struct SettingsRead {
-    LineSettings settings;
+    CentralSettings settings;
     std::optional<SettingsProblem> problem;  // the first one; the settings are then not used
 };
 
@@ -52,7 +52,7 @@ SettingsRead ParseSettingsFile(std::string_view text, const std::string& source)
 
 // One named value as the registry holds it ("Zentrale", "Station", "Pflicht"), checked as a
 // file's line would be.
-std::optional<SettingsProblem> SetFromRegistryValue(LineSettings& settings, std::string_view name,
+std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings, std::string_view name,
                                                     std::string_view value,
                                                     const std::string& source);
 
@@ -75,8 +75,8 @@ struct SettingsSourceProblem {
 };
 
 // The settings as a platform reads them: merged, and not set up when anything went wrong.
-struct LineSettingsRead {
-    LineSettings settings;
+struct CentralSettingsRead {
+    CentralSettings settings;
     std::optional<SettingsProblem> settingsProblem;
     std::optional<SettingsSourceProblem> sourceProblem;
     // The password the platform keeps protected beside the connection, where it keeps one.
@@ -86,13 +86,15 @@ struct LineSettingsRead {
 };
 
 // The PC's settings with the user's filling what they leave open.
-LineSettings MergeSettings(const LineSettings& machine, const LineSettings& user);
+CentralSettings MergeSettings(const CentralSettings& machine, const CentralSettings& user);
 
 // The connection string the driver gets: a data source name as DSN=, the server's certificate
-// checked (SSLmode=verify-full) unless the settings name another mode themselves, and the
+// checked (SSLmode=verify-full) unless the settings name another mode themselves, libpq's own
+// time-out on reaching the server (a connection string's pqopt, unless it sets one), and the
 // password, where one is given, added here only, in memory.
-std::string DriverConnectionString(const LineSettings& settings,
-                                   const std::optional<std::string>& password);
+std::string DriverConnectionString(const CentralSettings& settings,
+                                   const std::optional<std::string>& password,
+                                   int connectSeconds = 5);
 
 // True where the settings themselves ask for a connection whose server is not checked.
-bool ConnectionLeftUnverified(const LineSettings& settings);
+bool ConnectionLeftUnverified(const CentralSettings& settings);

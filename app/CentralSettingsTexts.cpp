@@ -1,4 +1,4 @@
-#include "LineSettingsTexts.h"
+#include "CentralSettingsTexts.h"
 
 #include <cstddef>
 
@@ -102,7 +102,7 @@ std::wstring SettingsSourceProblemText(const SettingsSourceProblem& problem) {
     return kLead + where + L" " + what + SystemPart(problem.error) + kConsequence;
 }
 
-std::wstring LineSettingsReadProblemText(const LineSettingsRead& read) {
+std::wstring CentralSettingsReadProblemText(const CentralSettingsRead& read) {
     if (read.settingsProblem) return SettingsProblemText(*read.settingsProblem);
     if (read.sourceProblem) return SettingsSourceProblemText(*read.sourceProblem);
     return {};

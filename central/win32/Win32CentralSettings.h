@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "LineSettings.h"
+#include "CentralSettings.h"
 
-LineSettingsRead ReadLineSettings();
+CentralSettingsRead ReadCentralSettings();
 
 // The password protected for this user (HKEY_CURRENT_USER) or for the PC (HKEY_LOCAL_MACHINE,
 // readable by every user of the PC that may read the key).

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "PosixLineSettings.h"
+#include "PosixCentralSettings.h"
 
 namespace {
 
-class PosixLineSettingsTest : public ::testing::Test {
+class PosixCentralSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelvaro-set-XXXXXX");
@@ -38,25 +38,25 @@ protected:
     std::filesystem::path root;
 };
 
-TEST_F(PosixLineSettingsTest, WithoutFilesTheLineIsNotSetUp) {
-    const LineSettingsRead read = ReadLineSettings();
+TEST_F(PosixCentralSettingsTest, WithoutFilesTheLineIsNotSetUp) {
+    const CentralSettingsRead read = ReadCentralSettings();
     EXPECT_FALSE(read.settingsProblem || read.sourceProblem);
     EXPECT_FALSE(read.settings.LineSetUp());
 }
 
-TEST_F(PosixLineSettingsTest, ThePcsFileComesBeforeTheUsers) {
+TEST_F(PosixCentralSettingsTest, ThePcsFileComesBeforeTheUsers) {
     Write(root / "etc" / "pelvaro.conf", "zentrale = DSN=linie\npflicht = ja\n");
     Write(root / "user" / "pelvaro.conf", "zentrale = DSN=eigene\nstation = Bank 4\npflicht = nein\n");
-    const LineSettingsRead read = ReadLineSettings();
+    const CentralSettingsRead read = ReadCentralSettings();
     ASSERT_FALSE(read.settingsProblem || read.sourceProblem);
     EXPECT_EQ(read.settings.connection, "DSN=linie");
     EXPECT_EQ(read.settings.station, "Bank 4");
     EXPECT_EQ(read.settings.required, std::optional<bool>(true));
 }
 
-TEST_F(PosixLineSettingsTest, ADamagedUserFileIsNamedWithItsLine) {
+TEST_F(PosixCentralSettingsTest, ADamagedUserFileIsNamedWithItsLine) {
     Write(root / "user" / "pelvaro.conf", "station = A\nzentrale = DSN=x;PWD=geheim\n");
-    const LineSettingsRead read = ReadLineSettings();
+    const CentralSettingsRead read = ReadCentralSettings();
     ASSERT_TRUE(read.settingsProblem.has_value());
     EXPECT_EQ(read.settingsProblem->fault, SettingsFault::PasswordInClear);
     EXPECT_EQ(read.settingsProblem->line, 2);
@@ -64,7 +64,7 @@ TEST_F(PosixLineSettingsTest, ADamagedUserFileIsNamedWithItsLine) {
     EXPECT_FALSE(read.settings.LineSetUp()) << "damaged settings are not used";
 }
 
-TEST_F(PosixLineSettingsTest, APasswordFileOthersCanReadIsRefused) {
+TEST_F(PosixCentralSettingsTest, APasswordFileOthersCanReadIsRefused) {
     std::optional<SettingsSourceProblem> problem;
     const auto open = Write(root / "open.passwort", "geheim\n", 0640);
     EXPECT_FALSE(ReadPasswordFile(open, problem).has_value());
