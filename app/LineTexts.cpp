@@ -15,11 +15,29 @@ bool IsConnectStep(OdbcStep step) {
            step == OdbcStep::AllocateConnection;
 }
 
+// The driver's words on one line: libpq ends its lines with a newline and indents the next.
+std::wstring OneLine(const std::string& words) {
+    std::wstring line;
+    bool blank = false;
+    for (const wchar_t character : FromUtf8(words)) {
+        const bool space = character == L' ' || character == L'\n' || character == L'\r' ||
+                           character == L'\t';
+        if (space) {
+            blank = !line.empty();
+            continue;
+        }
+        if (blank) line.push_back(L' ');
+        blank = false;
+        line.push_back(character);
+    }
+    return line;
+}
+
 std::wstring OdbcFailureText(const OdbcFailure& failure) {
     std::wstring text = IsConnectStep(failure.step)
                             ? L"Die Datenbank der Linie ist nicht erreichbar"
                             : L"Die Datenbank der Linie hat die Zeilen nicht angenommen";
-    if (!failure.driverMessage.empty()) text += L": " + FromUtf8(failure.driverMessage);
+    if (!failure.driverMessage.empty()) text += L": " + OneLine(failure.driverMessage);
     std::wstring detail;
     if (!failure.sqlState.empty()) detail = L"SQLSTATE " + FromUtf8(failure.sqlState);
     if (failure.nativeError != 0)
