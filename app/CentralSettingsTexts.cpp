@@ -52,6 +52,10 @@ constexpr SourceFaultRow kSourceFaults[] = {
     {SettingsSourceFault::PasswordFileEmpty, L"enth\u00E4lt kein Passwort"},
     {SettingsSourceFault::PasswordNotOpened,
      L"l\u00E4sst sich auf diesem PC f\u00FCr diesen Benutzer nicht entschl\u00FCsseln"},
+    {SettingsSourceFault::PasswordNotPlain,
+     L"enth\u00E4lt ein Passwort mit einem Zeichen, das der Treiber in der Verbindung nicht "
+     L"annimmt (Semikolon, geschweifte Klammer, Steuerzeichen oder Leerzeichen am Rand); ein "
+     L"solches Passwort geh\u00F6rt in die Passwortdatei des Treibers (pgpass)"},
 };
 // clang-format on
 
@@ -69,8 +73,8 @@ constexpr const wchar_t* kConsequence =
 std::wstring SystemPart(const SystemError& error) {
     if (error.kind == SystemError::Kind::Errno) {
         const std::wstring words = SystemErrorWords(error);
-        return L" (errno " + std::to_wstring(error.code) +
-               (words.empty() ? L"" : L", " + words) + L")";
+        return L" (errno " + std::to_wstring(error.code) + (words.empty() ? L"" : L", " + words) +
+               L")";
     }
     if (error.kind == SystemError::Kind::Windows) return L" (" + SystemErrorText(error.code) + L")";
     return {};
@@ -79,11 +83,10 @@ std::wstring SystemPart(const SystemError& error) {
 }  // namespace
 
 std::wstring SettingsProblemText(const SettingsProblem& problem) {
-    std::wstring where = problem.line > 0
-                             ? L"Datei " + Quoted(problem.source) + L", Zeile " +
-                                   std::to_wstring(problem.line) + L", "
-                             : L"der Wert " + Quoted(problem.key) + L" unter " +
-                                   Quoted(problem.source) + L" ";
+    std::wstring where = problem.line > 0 ? L"Datei " + Quoted(problem.source) + L", Zeile " +
+                                                std::to_wstring(problem.line) + L", "
+                                          : L"der Wert " + Quoted(problem.key) + L" unter " +
+                                                Quoted(problem.source) + L" ";
     std::wstring what = kSettingsFaults[static_cast<std::size_t>(problem.fault)].text;
     if (const std::size_t at = what.find(L"{}"); at != std::wstring::npos)
         what.replace(at, 2, Quoted(problem.key));
@@ -91,10 +94,12 @@ std::wstring SettingsProblemText(const SettingsProblem& problem) {
 }
 
 std::wstring SettingsSourceProblemText(const SettingsSourceProblem& problem) {
-    const bool passwordFile = problem.fault == SettingsSourceFault::PasswordFileOpen ||
-                              problem.fault == SettingsSourceFault::PasswordFileMissing ||
-                              problem.fault == SettingsSourceFault::PasswordFileEmpty;
-    std::wstring where = passwordFile          ? L"die Passwortdatei " + Quoted(problem.where)
+    const bool passwordFile =
+        problem.fault == SettingsSourceFault::PasswordFileOpen ||
+        problem.fault == SettingsSourceFault::PasswordFileMissing ||
+        problem.fault == SettingsSourceFault::PasswordFileEmpty ||
+        (problem.fault == SettingsSourceFault::PasswordNotPlain && problem.value.empty());
+    std::wstring where = passwordFile            ? L"die Passwortdatei " + Quoted(problem.where)
                          : problem.value.empty() ? Quoted(problem.where)
                                                  : L"der Wert " + Quoted(problem.value) +
                                                        L" unter " + Quoted(problem.where);

@@ -38,8 +38,7 @@ LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& j
         return result;
     }
     CCentralForwardingSink sink(ConnectionStringOf(setup), setup.loginTimeout);
-    result.forwarding =
-        ForwardJournal(text, setup.files, sink, {*journalId, StationName(setup)});
+    result.forwarding = ForwardJournal(text, setup.files, sink, {*journalId, StationName(setup)});
     if (result.forwarding.sinkFailed) result.centralFailure = sink.Failure();
     if (result.forwarding.markFailed) result.fileProblem = setup.files.Problem();
     return result;
@@ -111,9 +110,8 @@ std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup) {
     OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
     if (!version.ok()) return LineWriteRefusal{false, CentralFailure{version.failure()}};
     if (version.value() != kCentralSchemaVersion)
-        return LineWriteRefusal{false,
-                                CentralFailure{SchemaNotCurrent{version.value(),
-                                                                kCentralSchemaVersion}}};
+        return LineWriteRefusal{
+            false, CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}}};
     connection.value().Rollback();
     return std::nullopt;
 }

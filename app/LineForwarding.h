@@ -8,10 +8,10 @@
 #include <string>
 
 #include "CentralForwardingSink.h"
+#include "CentralSettings.h"
 #include "Journal.h"
 #include "JournalForwarding.h"
 #include "JournalProblem.h"
-#include "CentralSettings.h"
 
 // What the platform gives the line's work: its settings as read, the files beside the journal,
 // and the computer's name for a station that names none.

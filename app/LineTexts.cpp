@@ -20,8 +20,8 @@ std::wstring OneLine(const std::string& words) {
     std::wstring line;
     bool blank = false;
     for (const wchar_t character : FromUtf8(words)) {
-        const bool space = character == L' ' || character == L'\n' || character == L'\r' ||
-                           character == L'\t';
+        const bool space =
+            character == L' ' || character == L'\n' || character == L'\r' || character == L'\t';
         if (space) {
             blank = !line.empty();
             continue;
@@ -44,8 +44,9 @@ std::wstring OdbcFailureText(const OdbcFailure& failure) {
         detail += (detail.empty() ? L"" : L", ") + std::wstring(L"Fehler ") +
                   std::to_wstring(failure.nativeError);
     if (!detail.empty()) text += L" (" + detail + L")";
-    return text + L". Die Zeilen des Protokolls warten und werden beim n\u00E4chsten Senden "
-                  L"\u00FCbertragen.";
+    return text +
+           L". Die Zeilen des Protokolls warten und werden beim n\u00E4chsten Senden "
+           L"\u00FCbertragen.";
 }
 
 std::wstring SchemaText(const SchemaNotCurrent& schema) {
@@ -59,9 +60,8 @@ std::wstring SchemaText(const SchemaNotCurrent& schema) {
                std::to_wstring(schema.known) +
                L": bitte \u201Epelvaro-cli zentrale einrichten\u201C ausf\u00FChren. Die Zeilen "
                L"des Protokolls warten so lange.";
-    return L"Die Tabellen der Datenbank der Linie haben Version " +
-           std::to_wstring(schema.stored) + L", neuer als dieses Programm (Version " +
-           std::to_wstring(schema.known) +
+    return L"Die Tabellen der Datenbank der Linie haben Version " + std::to_wstring(schema.stored) +
+           L", neuer als dieses Programm (Version " + std::to_wstring(schema.known) +
            L"); es sendet nichts dorthin. Bitte Pelvaro auf den Stand der Linie bringen; die "
            L"Zeilen des Protokolls warten so lange.";
 }

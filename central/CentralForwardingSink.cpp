@@ -121,9 +121,8 @@ bool CCentralForwardingSink::Store(const std::string& journalId, const std::stri
     for (const ForwardedLine& line : lines) {
         const OdbcResult<bool> stored =
             std::holds_alternative<JournalEntry>(line.parsed)
-                ? StoreEntry(*m_connection,
-                             CentralEntryOf(std::get<JournalEntry>(line.parsed), journalId,
-                                            station, line.text))
+                ? StoreEntry(*m_connection, CentralEntryOf(std::get<JournalEntry>(line.parsed),
+                                                           journalId, station, line.text))
                 : StoreOutcome(*m_connection,
                                CentralOutcomeOf(std::get<JournalOutcomeLine>(line.parsed),
                                                 journalId, line.text));

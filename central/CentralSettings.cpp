@@ -92,8 +92,8 @@ SettingsRead ParseSettingsFile(std::string_view text, const std::string& source)
     return read;
 }
 
-std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings, std::string_view name,
-                                                    std::string_view value,
+std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings,
+                                                    std::string_view name, std::string_view value,
                                                     const std::string& source) {
     std::vector<std::string> seen;
     if (const auto fault = SetValue(settings, Lowered(name), Trimmed(value), seen))
@@ -114,8 +114,7 @@ CentralSettings MergeSettings(const CentralSettings& machine, const CentralSetti
 }
 
 std::string DriverConnectionString(const CentralSettings& settings,
-                                   const std::optional<std::string>& password,
-                                   int connectSeconds) {
+                                   const std::optional<std::string>& password, int connectSeconds) {
     std::string text;
     std::vector<ConnectionAttribute> attributes;
     if (IsDataSourceName(settings.connection)) {
@@ -125,13 +124,16 @@ std::string DriverConnectionString(const CentralSettings& settings,
         attributes = ParseConnectionString(settings.connection).value_or(attributes);
         // Where a data source is named, its own libpq options stay unless the string has some.
         bool timeoutGiven = AttributeValue(attributes, "DSN").has_value();
-        for (ConnectionAttribute attribute : attributes) {
-            if (Lowered(attribute.key) == "pqopt") {
-                timeoutGiven = true;
-                if (attribute.value.find("connect_timeout") == std::string::npos)
-                    attribute.value += " connect_timeout=" + std::to_string(connectSeconds);
+        for (const ConnectionAttribute& attribute : attributes) {
+            if (Lowered(attribute.key) == "pqopt" &&
+                attribute.value.find("connect_timeout") == std::string::npos) {
+                text += ConnectionAttributeText(
+                    attribute.key,
+                    attribute.value + " connect_timeout=" + std::to_string(connectSeconds));
+            } else {
+                text += attribute.text + ";";
             }
-            text += ConnectionAttributeText(attribute.key, attribute.value);
+            if (Lowered(attribute.key) == "pqopt") timeoutGiven = true;
         }
         // libpq's own bound on reaching the server, beside the driver manager's.
         if (!timeoutGiven)
@@ -139,7 +141,10 @@ std::string DriverConnectionString(const CentralSettings& settings,
                                             "connect_timeout=" + std::to_string(connectSeconds));
     }
     if (!AttributeValue(attributes, "SSLmode")) text += "SSLmode=verify-full;";
-    if (password) text += ConnectionAttributeText("PWD", *password);
+    // The driver's own logs of every call stay off unless the settings ask for them.
+    if (!AttributeValue(attributes, "CommLog")) text += "CommLog=0;";
+    if (!AttributeValue(attributes, "Debug")) text += "Debug=0;";
+    if (password) text += "PWD=" + *password + ";";
     return text;
 }
 

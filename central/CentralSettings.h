@@ -52,8 +52,8 @@ SettingsRead ParseSettingsFile(std::string_view text, const std::string& source)
 
 // One named value as the registry holds it ("Zentrale", "Station", "Pflicht"), checked as a
 // file's line would be.
-std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings, std::string_view name,
-                                                    std::string_view value,
+std::optional<SettingsProblem> SetFromRegistryValue(CentralSettings& settings,
+                                                    std::string_view name, std::string_view value,
                                                     const std::string& source);
 
 // What kept the settings or the password from being read where they are kept.
@@ -63,7 +63,8 @@ enum class SettingsSourceFault {
     PasswordFileOpen,     // the password file is not owned by this user alone
     PasswordFileMissing,  // the password file named cannot be read
     PasswordFileEmpty,
-    PasswordNotOpened,    // the protected password cannot be unprotected here
+    PasswordNotOpened,  // the protected password cannot be unprotected here
+    PasswordNotPlain,   // holds what the driver cannot take in a connection (';', a brace)
     Count
 };
 
@@ -71,7 +72,8 @@ struct SettingsSourceProblem {
     SettingsSourceFault fault = SettingsSourceFault::Unreadable;
     std::string where;  // the file, or the registry key
     std::string value;  // the registry value's name, where one was read
-    SystemError error;  // errno on Linux, a Windows error on Windows; none where the system had none
+    SystemError
+        error;  // errno on Linux, a Windows error on Windows; none where the system had none
 };
 
 // The settings as a platform reads them: merged, and not set up when anything went wrong.
@@ -90,8 +92,9 @@ CentralSettings MergeSettings(const CentralSettings& machine, const CentralSetti
 
 // The connection string the driver gets: a data source name as DSN=, the server's certificate
 // checked (SSLmode=verify-full) unless the settings name another mode themselves, libpq's own
-// time-out on reaching the server (a connection string's pqopt, unless it sets one), and the
-// password, where one is given, added here only, in memory.
+// time-out on reaching the server (a connection string's pqopt, unless it sets one), the driver's
+// call logs off, and the password, where one is given, added here only, in memory; the password
+// must be a plain value (PlainConnectionValue), which reading it checks.
 std::string DriverConnectionString(const CentralSettings& settings,
                                    const std::optional<std::string>& password,
                                    int connectSeconds = 5);

@@ -6,8 +6,7 @@
 namespace {
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -45,8 +44,8 @@ std::optional<std::vector<ConnectionAttribute>> ParseConnectionString(std::strin
     while (at < text.size()) {
         const std::size_t equals = text.find('=', at);
         const std::size_t semicolon = text.find(';', at);
-        if (equals == std::string_view::npos || (semicolon != std::string_view::npos &&
-                                                 semicolon < equals)) {
+        if (equals == std::string_view::npos ||
+            (semicolon != std::string_view::npos && semicolon < equals)) {
             // Only blanks may stand between attributes or after the last one.
             const std::string_view rest = text.substr(
                 at, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - at);
@@ -56,6 +55,7 @@ std::optional<std::vector<ConnectionAttribute>> ParseConnectionString(std::strin
             continue;
         }
         ConnectionAttribute attribute;
+        const std::size_t start = at;
         attribute.key = std::string(Trimmed(text.substr(at, equals - at)));
         if (attribute.key.empty()) return std::nullopt;
         std::size_t value = equals + 1;
@@ -76,15 +76,18 @@ std::optional<std::vector<ConnectionAttribute>> ParseConnectionString(std::strin
             }
             // After the closing brace only blanks until the next ';'.
             const std::size_t next = text.find(';', at);
-            const std::string_view between =
-                text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at);
+            const std::string_view between = text.substr(
+                at, next == std::string_view::npos ? std::string_view::npos : next - at);
             if (!Trimmed(between).empty()) return std::nullopt;
+            attribute.text = std::string(Trimmed(
+                text.substr(start, (next == std::string_view::npos ? text.size() : next) - start)));
             at = next == std::string_view::npos ? text.size() : next + 1;
         } else {
             const std::size_t end = text.find(';', value);
-            attribute.value = std::string(Trimmed(
-                text.substr(value, end == std::string_view::npos ? std::string_view::npos
-                                                                  : end - value)));
+            attribute.value = std::string(Trimmed(text.substr(
+                value, end == std::string_view::npos ? std::string_view::npos : end - value)));
+            attribute.text = std::string(Trimmed(
+                text.substr(start, (end == std::string_view::npos ? text.size() : end) - start)));
             at = end == std::string_view::npos ? text.size() : end + 1;
         }
         attributes.push_back(std::move(attribute));
@@ -118,11 +121,18 @@ std::string ConnectionAttributeText(std::string_view key, std::string_view value
     return text;
 }
 
+bool PlainConnectionValue(std::string_view value) {
+    for (const char character : value)
+        if (character == ';' || character == '{' || character == '}' ||
+            static_cast<unsigned char>(character) < 0x20 || character == 0x7F)
+            return false;
+    return Trimmed(value).size() == value.size();
+}
+
 bool CarriesPassword(const std::vector<ConnectionAttribute>& attributes) {
     for (const ConnectionAttribute& attribute : attributes) {
         if (SameKey(attribute.key, "PWD") || SameKey(attribute.key, "Password")) return true;
-        if (SameKey(attribute.key, "pqopt") && PqOptionsCarryPassword(attribute.value))
-            return true;
+        if (SameKey(attribute.key, "pqopt") && PqOptionsCarryPassword(attribute.value)) return true;
     }
     return false;
 }

@@ -10,6 +10,9 @@
 struct ConnectionAttribute {
     std::string key;  // as written; keys compare without letter case
     std::string value;
+    // The attribute exactly as written, without its ';': handed on as it stands, since drivers
+    // differ in which values they take in braces (psqlODBC only the driver's name and pqopt).
+    std::string text;
 };
 
 // The attributes in order; nothing when the text is not a connection string (an attribute
@@ -22,6 +25,10 @@ std::optional<std::string> AttributeValue(const std::vector<ConnectionAttribute>
 
 // "key=value;" with the value in braces wherever the driver would otherwise split it.
 std::string ConnectionAttributeText(std::string_view key, std::string_view value);
+
+// A value psqlODBC takes whole without braces: no ';', no brace, no control character and no
+// blank at either end.
+bool PlainConnectionValue(std::string_view value);
 
 // True when the attributes carry a password: PWD or Password, or libpq's password inside pqopt.
 bool CarriesPassword(const std::vector<ConnectionAttribute>& attributes);

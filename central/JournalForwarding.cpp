@@ -14,7 +14,7 @@ std::uint64_t StartOf(std::string_view text, const ForwardMark& mark) {
 }
 
 struct PendingLine {
-    std::uint64_t end = 0;  // the offset just past its newline
+    std::uint64_t end = 0;              // the offset just past its newline
     std::optional<ForwardedLine> line;  // none: damaged, passed over
 };
 
@@ -121,8 +121,8 @@ std::optional<ForwardMark> ParseForwardMarkText(std::string_view text) {
     if (text.substr(0, kStart.size()) != kStart) return std::nullopt;
     text.remove_prefix(kStart.size());
     ForwardMark mark;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(),
-                                              mark.forwardedBytes);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), mark.forwardedBytes);
     if (error != std::errc() || end == text.data()) return std::nullopt;
     const std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
     if (rest != "}\n" && rest != "}") return std::nullopt;

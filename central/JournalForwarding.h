@@ -67,11 +67,11 @@ struct ForwardingOptions {
 };
 
 struct ForwardingReport {
-    std::size_t sent = 0;             // lines stored by this forwarding
-    std::size_t waiting = 0;          // whole lines still to send
+    std::size_t sent = 0;               // lines stored by this forwarding
+    std::size_t waiting = 0;            // whole lines still to send
     std::size_t passedOverDamaged = 0;  // damaged lines, never sendable, passed over
-    bool sinkFailed = false;          // the database refused or could not be reached
-    bool markFailed = false;          // the mark could not be read or saved
+    bool sinkFailed = false;            // the database refused or could not be reached
+    bool markFailed = false;            // the mark could not be read or saved
 };
 
 // Sends every whole line of `journalText` past the mark, batch by batch; stops at the first

@@ -4,11 +4,11 @@
 
 #include <variant>
 
-#include "ControlEscape.h"
-#include "LineForwarding.h"
 #include "CentralSettingsTexts.h"
-#include "LineTexts.h"
+#include "ControlEscape.h"
 #include "JournalProblemTexts.h"
+#include "LineForwarding.h"
+#include "LineTexts.h"
 #include "Report.h"
 #include "Utf8.h"
 
@@ -68,17 +68,16 @@ int Send(const CliEnvironment& environment, const LineSetup& setup) {
     return result.fileProblem ? kExitConverterFailed : kExitDone;
 }
 
-int Status(const CliOptions& options, const CliEnvironment& environment,
-           const LineSetup& setup) {
+int Status(const CliOptions& options, const CliEnvironment& environment, const LineSetup& setup) {
     const LineStatus status = ReadLineStatus(setup, environment.journal);
     std::wstring lastError;
     if (status.failure) lastError = CentralFailureText(*status.failure);
     if (status.fileProblem) lastError = ForwardFileProblemText(*status.fileProblem);
     if (status.journalProblem) lastError = JournalProblemText(*status.journalProblem);
-    const int exitCode = status.failure          ? ExitOf(*status.failure)
+    const int exitCode = status.failure                                ? ExitOf(*status.failure)
                          : status.journalProblem || status.fileProblem ? kExitConverterFailed
-                         : status.waiting > 0                           ? kExitLineWaiting
-                                                                        : kExitDone;
+                         : status.waiting > 0                          ? kExitLineWaiting
+                                                                       : kExitDone;
     const std::string station = StationName(setup);
     if (options.json) {
         nlohmann::json json{{"formatVersion", 1},
@@ -101,8 +100,8 @@ int Status(const CliOptions& options, const CliEnvironment& environment,
                                        : L"Version " + std::to_wstring(status.schemaVersion)) +
             L" (dieses Programm: Version " + std::to_wstring(kCentralSchemaVersion) + L")\n";
     text += L"Wartende Zeilen: " + std::to_wstring(status.waiting) + L"\n";
-    text += L"Letzter Fehler: " + (lastError.empty() ? L"keiner" : VisibleMessage(lastError)) +
-            L"\n";
+    text +=
+        L"Letzter Fehler: " + (lastError.empty() ? L"keiner" : VisibleMessage(lastError)) + L"\n";
     environment.writeOutput(ToUtf8(text));
     return exitCode;
 }

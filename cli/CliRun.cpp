@@ -5,16 +5,15 @@
 
 #include "ApplicationSession.h"
 #include "CentralCommand.h"
-#include "JournalProblemTexts.h"
-#include "LineForwarding.h"
 #include "CentralSettingsTexts.h"
-#include "LineTexts.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
 #include "JournalCsv.h"
 #include "JournalProblemTexts.h"
 #include "JournalReport.h"
 #include "JournalTexts.h"
+#include "LineForwarding.h"
+#include "LineTexts.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "ReportTable.h"
@@ -122,11 +121,11 @@ void ForwardAfterWrites(const CliEnvironment& environment, const LineSetup& line
     if (forwarded.fileProblem) cause = ForwardFileProblemText(*forwarded.fileProblem);
     if (forwarded.journalProblem) cause = JournalProblemText(*forwarded.journalProblem);
     if (!cause.empty() || forwarded.forwarding.waiting > 0)
-        environment.writeError(ToUtf8(
-            VisibleMessage(ForwardingSummaryText(forwarded.forwarding.sent,
-                                                 forwarded.forwarding.waiting) +
-                           (cause.empty() ? L"" : L" " + cause)) +
-            L"\n"));
+        environment.writeError(
+            ToUtf8(VisibleMessage(ForwardingSummaryText(forwarded.forwarding.sent,
+                                                        forwarded.forwarding.waiting) +
+                                  (cause.empty() ? L"" : L" " + cause)) +
+                   L"\n"));
 }
 
 }  // namespace
@@ -147,19 +146,19 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
                           environment.writeError(ToUtf8(VisibleMessage(caption) + L": " +
                                                         VisibleMessage(text) + L"\n"));
                       });
-    const bool writes = (options.command == CliCommand::Rewrite ||
-                         options.command == CliCommand::Restore) &&
-                        !options.probe;
+    const bool writes =
+        (options.command == CliCommand::Rewrite || options.command == CliCommand::Restore) &&
+        !options.probe;
     std::optional<LineSetup> line;
     if (writes && environment.line != nullptr) {
         line.emplace(LineSetupOf(*environment.line));
         // Checked before any converter is opened: a refused write leaves nothing half done.
         if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(*line)) {
-            environment.writeError(ToUtf8(
-                VisibleMessage(refused->settingsDamaged
-                                   ? CentralSettingsReadProblemText(line->settings)
-                                   : LineRequiredRefusalText(*refused->failure)) +
-                L"\n"));
+            environment.writeError(
+                ToUtf8(VisibleMessage(refused->settingsDamaged
+                                          ? CentralSettingsReadProblemText(line->settings)
+                                          : LineRequiredRefusalText(*refused->failure)) +
+                       L"\n"));
             return kExitLineUnreachable;
         }
     }

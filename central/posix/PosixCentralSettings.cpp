@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "ConnectionString.h"
 #include "UniqueFd.h"
 
 namespace {
@@ -52,12 +53,14 @@ bool ReadOneFile(const std::filesystem::path& path, CentralSettings& settings,
     posix::UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!descriptor.IsOpen()) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        read.sourceProblem = SettingsSourceProblem{SettingsSourceFault::Unreadable, path.string(), {}, SystemError::Errno(errno)};
+        read.sourceProblem = SettingsSourceProblem{
+            SettingsSourceFault::Unreadable, path.string(), {}, SystemError::Errno(errno)};
         return false;
     }
     const std::optional<std::string> text = ReadFileText(descriptor.Get());
     if (!text) {
-        read.sourceProblem = SettingsSourceProblem{SettingsSourceFault::Unreadable, path.string(), {}, SystemError::Errno(errno)};
+        read.sourceProblem = SettingsSourceProblem{
+            SettingsSourceFault::Unreadable, path.string(), {}, SystemError::Errno(errno)};
         return false;
     }
     SettingsRead parsed = ParseSettingsFile(*text, path.string());
@@ -93,29 +96,39 @@ std::optional<std::string> ReadPasswordFile(const std::filesystem::path& file,
     problem.reset();
     posix::UniqueFd descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!descriptor.IsOpen()) {
-        problem = SettingsSourceProblem{SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
+        problem = SettingsSourceProblem{
+            SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
         return std::nullopt;
     }
     // Checked on the file opened, not on its name: nothing can be swapped in between.
     struct stat status {};
     if (::fstat(descriptor.Get(), &status) != 0) {
-        problem = SettingsSourceProblem{SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
+        problem = SettingsSourceProblem{
+            SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
         return std::nullopt;
     }
     if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
         (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        problem = SettingsSourceProblem{SettingsSourceFault::PasswordFileOpen, file.string(), {}, {}};
+        problem =
+            SettingsSourceProblem{SettingsSourceFault::PasswordFileOpen, file.string(), {}, {}};
         return std::nullopt;
     }
     const std::optional<std::string> text = ReadFileText(descriptor.Get());
     if (!text) {
-        problem = SettingsSourceProblem{SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
+        problem = SettingsSourceProblem{
+            SettingsSourceFault::PasswordFileMissing, file.string(), {}, SystemError::Errno(errno)};
         return std::nullopt;
     }
     std::string password = text->substr(0, text->find('\n'));
     if (!password.empty() && password.back() == '\r') password.pop_back();
     if (password.empty()) {
-        problem = SettingsSourceProblem{SettingsSourceFault::PasswordFileEmpty, file.string(), {}, {}};
+        problem =
+            SettingsSourceProblem{SettingsSourceFault::PasswordFileEmpty, file.string(), {}, {}};
+        return std::nullopt;
+    }
+    if (!PlainConnectionValue(password)) {
+        problem =
+            SettingsSourceProblem{SettingsSourceFault::PasswordNotPlain, file.string(), {}, {}};
         return std::nullopt;
     }
     return password;

@@ -75,7 +75,8 @@ std::string RandomJournalId() {
 CPosixForwardFiles::CPosixForwardFiles(std::filesystem::path folder)
     : m_folder(std::move(folder)), m_file(m_folder / kMarkFile) {}
 
-std::optional<std::string> CPosixForwardFiles::JournalId(std::optional<ForwardFileProblem>& problem) {
+std::optional<std::string> CPosixForwardFiles::JournalId(
+    std::optional<ForwardFileProblem>& problem) {
     return JournalIdIn(m_folder, problem);
 }
 

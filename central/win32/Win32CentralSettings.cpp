@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "ConnectionString.h"
+
 namespace {
 
 constexpr const wchar_t* kDefaultKey = L"Software\\Pelvaro";
@@ -86,7 +88,11 @@ bool ReadRoot(HKEY root, CentralSettings& settings, std::optional<std::string>& 
     if (opened == ERROR_FILE_NOT_FOUND) return true;
     const std::string keyName = KeyName(root, path);
     if (opened != ERROR_SUCCESS) {
-        read.sourceProblem = SettingsSourceProblem{SettingsSourceFault::Unreadable, keyName, {}, SystemError::Windows(static_cast<unsigned long>(opened))};
+        read.sourceProblem =
+            SettingsSourceProblem{SettingsSourceFault::Unreadable,
+                                  keyName,
+                                  {},
+                                  SystemError::Windows(static_cast<unsigned long>(opened))};
         return false;
     }
     for (const wchar_t* name : kSettingNames) {
@@ -96,8 +102,8 @@ bool ReadRoot(HKEY root, CentralSettings& settings, std::optional<std::string>& 
         if (!ReadValue(owner.key, name, type, bytes, status)) {
             if (status == ERROR_FILE_NOT_FOUND) continue;
             read.sourceProblem =
-                SettingsSourceProblem{SettingsSourceFault::Unreadable, keyName,
-                                      Utf8FromWide(name), SystemError::Windows(static_cast<unsigned long>(status))};
+                SettingsSourceProblem{SettingsSourceFault::Unreadable, keyName, Utf8FromWide(name),
+                                      SystemError::Windows(static_cast<unsigned long>(status))};
             return false;
         }
         std::string value;
@@ -109,8 +115,8 @@ bool ReadRoot(HKEY root, CentralSettings& settings, std::optional<std::string>& 
             std::memcpy(&number, bytes.data(), sizeof number);
             value = number != 0 ? "ja" : "nein";
         } else {
-            read.sourceProblem = SettingsSourceProblem{SettingsSourceFault::WrongType, keyName,
-                                                         Utf8FromWide(name), {}};
+            read.sourceProblem = SettingsSourceProblem{
+                SettingsSourceFault::WrongType, keyName, Utf8FromWide(name), {}};
             return false;
         }
         if (auto problem = SetFromRegistryValue(settings, Utf8FromWide(name), value, keyName)) {
@@ -124,14 +130,21 @@ bool ReadRoot(HKEY root, CentralSettings& settings, std::optional<std::string>& 
     if (ReadValue(owner.key, kPasswordValue, type, blob, status)) {
         DWORD error = 0;
         if (type != REG_BINARY) {
-            read.sourceProblem = SettingsSourceProblem{SettingsSourceFault::WrongType, keyName,
-                                                         "Passwort", {}};
+            read.sourceProblem =
+                SettingsSourceProblem{SettingsSourceFault::WrongType, keyName, "Passwort", {}};
             return false;
         }
         password = Unprotect(blob, error);
         if (!password) {
+            read.sourceProblem =
+                SettingsSourceProblem{SettingsSourceFault::PasswordNotOpened, keyName, "Passwort",
+                                      SystemError::Windows(error)};
+            return false;
+        }
+        if (!PlainConnectionValue(*password)) {
             read.sourceProblem = SettingsSourceProblem{
-                SettingsSourceFault::PasswordNotOpened, keyName, "Passwort", SystemError::Windows(error)};
+                SettingsSourceFault::PasswordNotPlain, keyName, "Passwort", {}};
+            password.reset();
             return false;
         }
     }
@@ -159,8 +172,7 @@ std::optional<std::string> ProtectPassword(const std::string& password, bool for
     DATA_BLOB in{static_cast<DWORD>(password.size()),
                  reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
     DATA_BLOB out{};
-    const DWORD flags =
-        CRYPTPROTECT_UI_FORBIDDEN | (forThePc ? CRYPTPROTECT_LOCAL_MACHINE : 0);
+    const DWORD flags = CRYPTPROTECT_UI_FORBIDDEN | (forThePc ? CRYPTPROTECT_LOCAL_MACHINE : 0);
     if (!::CryptProtectData(&in, L"Pelvaro", nullptr, nullptr, nullptr, flags, &out)) {
         error = ::GetLastError();
         return std::nullopt;

@@ -72,7 +72,8 @@ std::string RandomJournalId() {
 CWin32ForwardFiles::CWin32ForwardFiles(std::filesystem::path folder)
     : m_folder(std::move(folder)), m_file(m_folder / kMarkFile) {}
 
-std::optional<std::string> CWin32ForwardFiles::JournalId(std::optional<ForwardFileProblem>& problem) {
+std::optional<std::string> CWin32ForwardFiles::JournalId(
+    std::optional<ForwardFileProblem>& problem) {
     return JournalIdIn(m_folder, problem);
 }
 

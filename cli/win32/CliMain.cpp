@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "CliRun.h"
-#include "LinePlatform.h"
 #include "CommandLine.h"
 #include "ConsoleInterrupt.h"
 #include "ConsoleOutput.h"
 #include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
 #include "LibrarySearch.h"
+#include "LinePlatform.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConnectionString.h"
 #include "CentralSettings.h"
+#include "ConnectionString.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ TEST(CentralSettingsFileTest, WithoutAConnectionTheLineIsNotSetUp) {
 
 TEST(CentralSettingsRegistryTest, ValuesAreCheckedAsAFileLineWouldBe) {
     CentralSettings settings;
-    EXPECT_FALSE(SetFromRegistryValue(settings, "Zentrale", "DSN=pelvaro", "HKLM\\Software\\Pelvaro"));
+    EXPECT_FALSE(
+        SetFromRegistryValue(settings, "Zentrale", "DSN=pelvaro", "HKLM\\Software\\Pelvaro"));
     EXPECT_FALSE(SetFromRegistryValue(settings, "Pflicht", "nein", "HKLM\\Software\\Pelvaro"));
     EXPECT_EQ(settings.connection, "DSN=pelvaro");
     EXPECT_EQ(settings.required, std::optional<bool>(false));
@@ -119,26 +120,32 @@ TEST(DriverConnectionStringTest, ChecksTheServerUnlessTheSettingsSayOtherwise) {
          "Driver={PostgreSQL Unicode};Server=db;Uid={a b};pqopt={sslrootcert=/ca "
          "connect_timeout=5};SSLmode=verify-full;",
          false},
-        {"Server=db;pqopt={connect_timeout=2}", "Server=db;pqopt={connect_timeout=2};SSLmode=verify-full;",
-         false},
+        {"Server=db;pqopt={connect_timeout=2}",
+         "Server=db;pqopt={connect_timeout=2};SSLmode=verify-full;", false},
     };
     for (const Case& c : cases) {
         CentralSettings settings;
         settings.connection = c.connection;
-        EXPECT_EQ(DriverConnectionString(settings, std::nullopt), c.expected) << c.connection;
+        // The driver's call logs are always asked off.
+        EXPECT_EQ(DriverConnectionString(settings, std::nullopt),
+                  std::string(c.expected) + "CommLog=0;Debug=0;")
+            << c.connection;
         EXPECT_EQ(ConnectionLeftUnverified(settings), c.unverified) << c.connection;
     }
 }
 
-TEST(DriverConnectionStringTest, APasswordIsQuotedSoTheDriverReadsItWhole) {
+TEST(DriverConnectionStringTest, APasswordGoesOnlyIntoTheDriversStringAndWhole) {
     CentralSettings settings;
     settings.connection = "DSN=pelvaro";
-    const std::string text = DriverConnectionString(settings, std::string("a;b}c{d"));
-    EXPECT_EQ(text, "DSN=pelvaro;SSLmode=verify-full;PWD={a;b}}c{d};");
+    const std::string text = DriverConnectionString(settings, std::string("a=b c"));
+    EXPECT_EQ(text, "DSN=pelvaro;SSLmode=verify-full;CommLog=0;Debug=0;PWD=a=b c;");
     const auto attributes = ParseConnectionString(text);
     ASSERT_TRUE(attributes.has_value());
-    EXPECT_EQ(AttributeValue(*attributes, "pwd"), std::optional<std::string>("a;b}c{d"));
+    EXPECT_EQ(AttributeValue(*attributes, "pwd"), std::optional<std::string>("a=b c"));
     EXPECT_TRUE(CarriesPassword(*attributes));
+    for (const char* notPlain : {"a;b", "a}b", "{a", " a", "a\tb"})
+        EXPECT_FALSE(PlainConnectionValue(notPlain)) << notPlain;
+    EXPECT_TRUE(PlainConnectionValue("Gr\u00FC\u00DFe=ok"));
 }
 
 TEST(ConnectionStringTest, ReadsBracedValuesAndRefusesWhatIsNoConnectionString) {

@@ -187,16 +187,17 @@ namespace {
 TEST(ForwardMarkTextTest, ReadsOnlyWhatItWrites) {
     const ForwardMark mark{123456789012ull};
     EXPECT_EQ(ParseForwardMarkText(ForwardMarkText(mark))->forwardedBytes, mark.forwardedBytes);
-    for (const char* broken : {"", "{\"forwardedBytes\":}", "{\"forwardedBytes\":-1}",
-                               "{\"forwardedBytes\":12}x", "{\"forwardedBytes\":99999999999999999999}",
-                               "{\"other\":1}"})
+    for (const char* broken :
+         {"", "{\"forwardedBytes\":}", "{\"forwardedBytes\":-1}", "{\"forwardedBytes\":12}x",
+          "{\"forwardedBytes\":99999999999999999999}", "{\"other\":1}"})
         EXPECT_FALSE(ParseForwardMarkText(broken).has_value()) << broken;
 }
 
 TEST(JournalIdTest, IsThirtyTwoLowerCaseHexDigits) {
     EXPECT_TRUE(IsJournalId("0123456789abcdef0123456789abcdef"));
-    for (const char* not_id : {"", "0123456789ABCDEF0123456789abcdef",
-                               "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg"})
+    for (const char* not_id :
+         {"", "0123456789ABCDEF0123456789abcdef", "0123456789abcdef0123456789abcde",
+          "0123456789abcdef0123456789abcdeg"})
         EXPECT_FALSE(IsJournalId(not_id)) << not_id;
 }
 

@@ -46,7 +46,8 @@ TEST_F(PosixCentralSettingsTest, WithoutFilesTheLineIsNotSetUp) {
 
 TEST_F(PosixCentralSettingsTest, ThePcsFileComesBeforeTheUsers) {
     Write(root / "etc" / "pelvaro.conf", "zentrale = DSN=linie\npflicht = ja\n");
-    Write(root / "user" / "pelvaro.conf", "zentrale = DSN=eigene\nstation = Bank 4\npflicht = nein\n");
+    Write(root / "user" / "pelvaro.conf",
+          "zentrale = DSN=eigene\nstation = Bank 4\npflicht = nein\n");
     const CentralSettingsRead read = ReadCentralSettings();
     ASSERT_FALSE(read.settingsProblem || read.sourceProblem);
     EXPECT_EQ(read.settings.connection, "DSN=linie");
@@ -71,9 +72,13 @@ TEST_F(PosixCentralSettingsTest, APasswordFileOthersCanReadIsRefused) {
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->fault, SettingsSourceFault::PasswordFileOpen);
 
-    const auto own = Write(root / "own.passwort", "ge;he}im\r\nzweite Zeile\n", 0600);
-    EXPECT_EQ(ReadPasswordFile(own, problem), std::optional<std::string>("ge;he}im"));
+    const auto own = Write(root / "own.passwort", "ge-he=im\r\nzweite Zeile\n", 0600);
+    EXPECT_EQ(ReadPasswordFile(own, problem), std::optional<std::string>("ge-he=im"));
     EXPECT_FALSE(problem.has_value());
+
+    const auto braced = Write(root / "braced.passwort", "ge;he}im\n", 0600);
+    EXPECT_FALSE(ReadPasswordFile(braced, problem).has_value());
+    EXPECT_EQ(problem->fault, SettingsSourceFault::PasswordNotPlain);
 
     const auto empty = Write(root / "empty.passwort", "\n", 0600);
     EXPECT_FALSE(ReadPasswordFile(empty, problem).has_value());
