@@ -4,12 +4,16 @@
 #include <optional>
 
 #include "ApplicationSession.h"
+#include "CentralCommand.h"
+#include "CentralSettingsTexts.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
 #include "JournalCsv.h"
 #include "JournalProblemTexts.h"
 #include "JournalReport.h"
 #include "JournalTexts.h"
+#include "LineForwarding.h"
+#include "LineTexts.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "ReportTable.h"
@@ -107,6 +111,23 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
     return kExitDone;
 }
 
+// A write stands whether or not the line took its lines: what could not be sent waits, and the
+// console says why.
+void ForwardAfterWrites(const CliEnvironment& environment, const LineSetup& line) {
+    const LineForwardResult forwarded = ForwardToLine(line, environment.journal);
+    if (!forwarded.lineSetUp) return;
+    std::wstring cause;
+    if (forwarded.centralFailure) cause = CentralFailureText(*forwarded.centralFailure);
+    if (forwarded.fileProblem) cause = ForwardFileProblemText(*forwarded.fileProblem);
+    if (forwarded.journalProblem) cause = JournalProblemText(*forwarded.journalProblem);
+    if (!cause.empty() || forwarded.forwarding.waiting > 0)
+        environment.writeError(
+            ToUtf8(VisibleMessage(ForwardingSummaryText(forwarded.forwarding.sent,
+                                                        forwarded.forwarding.waiting) +
+                                  (cause.empty() ? L"" : L" " + cause)) +
+                   L"\n"));
+}
+
 }  // namespace
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment) {
@@ -116,6 +137,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     }
     if (options.command == CliCommand::Journal) return ShowJournal(options, environment);
     if (options.command == CliCommand::Station) return RunStationCommand(options, environment);
+    if (options.command == CliCommand::Central) return RunCentralCommand(options, environment);
 
     // A message box's text carries a converter's strings, paths and the system's words; the
     // console cannot tell them from the message's own line breaks, which stay.
@@ -124,6 +146,22 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
                           environment.writeError(ToUtf8(VisibleMessage(caption) + L": " +
                                                         VisibleMessage(text) + L"\n"));
                       });
+    const bool writes =
+        (options.command == CliCommand::Rewrite || options.command == CliCommand::Restore) &&
+        !options.probe;
+    std::optional<LineSetup> line;
+    if (writes && environment.line != nullptr) {
+        line.emplace(LineSetupOf(*environment.line));
+        // Checked before any converter is opened: a refused write leaves nothing half done.
+        if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(*line)) {
+            environment.writeError(
+                ToUtf8(VisibleMessage(refused->settingsDamaged
+                                          ? CentralSettingsReadProblemText(line->settings)
+                                          : LineRequiredRefusalText(*refused->failure)) +
+                       L"\n"));
+            return kExitLineUnreachable;
+        }
+    }
     CApplicationSession session(
         {environment.libraries, environment.identifiers, environment.codec, environment.journal});
 
@@ -180,5 +218,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     const RunReport report = MakeReport(scan, options, reported, environment.interrupted.load(),
                                         environment.codec, written ? &*written : nullptr);
     WriteReport(options, environment, report);
+    // Every converter is closed: what this run journaled goes to the line now, or waits.
+    if (line && written) ForwardAfterWrites(environment, *line);
     return report.exitCode;
 }

@@ -12,6 +12,8 @@
 #include "DeviceIdentification.h"
 #include "Journal.h"
 
+class ILinePlatform;
+
 struct CliEnvironment {
     IConverterLibrarySource& libraries;
     // Makes one identifier, with a link of its own, per COM port the scan identifies.
@@ -26,6 +28,8 @@ struct CliEnvironment {
     std::function<void(std::string_view)> writeError;
     // The help's platform words.
     CliPlatformTexts platform = {};
+    // The line's settings and the files beside the journal; null: no line on this program.
+    ILinePlatform* line = nullptr;
 };
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment);

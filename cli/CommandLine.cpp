@@ -14,13 +14,44 @@ CliParseResult UsageError(std::wstring text) {
     return {std::nullopt, std::move(text) + L"\nHilfe: pelvaro-cli --help"};
 }
 
+// A chip ID as protokoll shows it (0x and up to eight hex digits) or as a decimal number.
+std::optional<std::uint32_t> ParseChipId(const std::wstring& text) {
+    const bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');
+    const std::wstring digits = hex ? text.substr(2) : text;
+    const wchar_t* allowed = hex ? L"0123456789abcdefABCDEF" : L"0123456789";
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u) ||
+        digits.find_first_not_of(allowed) != std::wstring::npos)
+        return std::nullopt;
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+// "2027-01-04" or "2027-01-04T08:30": digits where digits belong, a plausible month and day.
+bool IsSinceTime(const std::wstring& text) {
+    constexpr std::wstring_view kDate = L"0000-00-00";
+    constexpr std::wstring_view kDateTime = L"0000-00-00T00:00";
+    if (text.size() != kDate.size() && text.size() != kDateTime.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t pattern = kDateTime[i];
+        if (pattern == L'0' ? (text[i] < L'0' || text[i] > L'9') : text[i] != pattern) return false;
+    }
+    const int month = std::stoi(text.substr(5, 2));
+    const int day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+    if (text.size() == kDateTime.size())
+        return std::stoi(text.substr(11, 2)) < 24 && std::stoi(text.substr(14, 2)) < 60;
+    return true;
+}
+
 }  // namespace
 
 CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
     if (std::any_of(arguments.begin(), arguments.end(), IsHelpSwitch)) return {CliOptions{}, L""};
     if (arguments.empty())
         return UsageError(
-            L"Kein Befehl angegeben (liste, setzen, wiederherstellen, protokoll oder station).");
+            L"Kein Befehl angegeben (liste, setzen, wiederherstellen, protokoll, station oder "
+            L"zentrale).");
 
     CliOptions options;
     if (arguments.front() == L"liste") {
@@ -33,19 +64,62 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
         options.command = CliCommand::Journal;
     } else if (arguments.front() == L"station") {
         options.command = CliCommand::Station;
+    } else if (arguments.front() == L"zentrale") {
+        options.command = CliCommand::Central;
     } else {
         return UsageError(
             L"Unbekannter Befehl \"" + arguments.front() +
-            L"\" (erwartet: liste, setzen, wiederherstellen, protokoll oder station).");
+            L"\" (erwartet: liste, setzen, wiederherstellen, protokoll, station oder zentrale).");
+    }
+    std::size_t first = 1;
+    if (options.command == CliCommand::Central) {
+        const std::wstring action = arguments.size() > 1 ? arguments[1] : L"";
+        if (action == L"einrichten") {
+            options.centralAction = CentralAction::Setup;
+        } else if (action == L"senden") {
+            options.centralAction = CentralAction::Send;
+        } else if (action == L"status") {
+            options.centralAction = CentralAction::Status;
+        } else {
+            return UsageError(L"\"zentrale\" braucht einrichten, senden oder status.");
+        }
+        first = 2;
     }
     const bool writes =
         options.command == CliCommand::Rewrite || options.command == CliCommand::Restore;
 
-    for (std::size_t at = 1; at < arguments.size(); ++at) {
+    for (std::size_t at = first; at < arguments.size(); ++at) {
         const std::wstring& argument = arguments[at];
         const bool hasValue = at + 1 < arguments.size();
         if (argument == L"--json") {
             options.json = true;
+        } else if (argument == L"--zentral") {
+            if (options.command != CliCommand::Journal)
+                return UsageError(L"--zentral gibt es nur bei \"protokoll\".");
+            options.central = true;
+        } else if (argument == L"--chip" || argument == L"--station" || argument == L"--seit") {
+            if (options.command != CliCommand::Journal)
+                return UsageError(argument + L" gibt es nur bei \"protokoll --zentral\".");
+            const std::wstring value = hasValue ? arguments[++at] : L"";
+            if (argument == L"--chip") {
+                const std::optional<std::uint32_t> chip = ParseChipId(value);
+                if (!chip)
+                    return UsageError(
+                        L"--chip braucht eine Chip-ID, z. B. 0x1A2B3C4D (wie protokoll sie "
+                        L"zeigt).");
+                options.chipIds.push_back(*chip);
+            } else if (argument == L"--station") {
+                if (value.empty()) return UsageError(L"--station braucht den Namen einer Station.");
+                options.stations.push_back(value);
+            } else {
+                if (!IsSinceTime(value))
+                    return UsageError(
+                        L"--seit braucht ein Datum (JJJJ-MM-TT) oder eine Zeit (JJJJ-MM-TTThh:mm, "
+                        L"UTC).");
+                if (!options.since.empty())
+                    return UsageError(L"--seit darf nur einmal angegeben werden.");
+                options.since = value;
+            }
         } else if (argument == L"--csv") {
             if (options.command != CliCommand::Journal)
                 return UsageError(L"--csv gibt es nur bei \"protokoll\".");
@@ -88,6 +162,13 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
             return UsageError(L"Unbekannte Angabe \"" + argument + L"\".");
         }
     }
+    if (!options.central &&
+        (!options.chipIds.empty() || !options.stations.empty() || !options.since.empty()))
+        return UsageError(L"--chip, --station und --seit gibt es nur mit --zentral.");
+    if (options.command == CliCommand::Central &&
+        (options.probe || options.csv || !options.serials.empty() || options.waitSeconds != 0 ||
+         !options.tracePath.empty()))
+        return UsageError(L"\"zentrale\" kennt nur --json.");
     if (options.json && options.csv)
         return UsageError(L"--json und --csv gehen nicht zusammen: das eine oder das andere.");
     if (options.command == CliCommand::Restore && options.serials.size() != 1)
@@ -105,7 +186,10 @@ Aufruf:
   pelvaro-cli wiederherstellen --serial S [--eintrag KENNUNG] [--probe] [--json]
               [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli protokoll [--serial S]... [--json | --csv]
+  pelvaro-cli protokoll --zentral [--serial S]... [--chip ID]... [--station NAME]...
+              [--seit ZEIT] [--json | --csv]
   pelvaro-cli station [--json] [--trace DATEI] [--wait SEKUNDEN]
+  pelvaro-cli zentrale einrichten | senden | status [--json]
   pelvaro-cli /? | -h | --help
 
 Befehle:
@@ -128,6 +212,11 @@ Befehle:
            Bezeichnung nicht die seines Geräts ist, umgeschrieben, vorher im Protokoll und
            danach zurückgelesen. Je Wandler eine Zeile: Zeit, {LINEPORT}, Seriennummer vorher
            und nachher, Gerät, Ergebnis. Am Ende die Zahl je Ergebnis.
+  zentrale Die Datenbank der Linie (eingerichtet in den Einstellungen): "einrichten"
+           legt ihre Tabellen an oder bringt sie auf den Stand dieses Programms,
+           "senden" schickt die Zeilen des Protokolls, die noch warten, "status" zeigt
+           die Verbindung, die Version der Tabellen, die wartenden Zeilen und den
+           letzten Fehler.
 
 Angaben:
   --probe        (setzen, wiederherstellen) zeigt Feld für Feld, was auf welchen Wandler
@@ -140,6 +229,9 @@ Angaben:
                  Kennung K aus dem Protokoll rückgängig machen.
   --json         der Bericht als JSON auf der Standardausgabe statt der Tabelle;
                  bei station ein JSON-Objekt je Zeile (JSON Lines).
+  --zentral      (protokoll) die Einträge aller Stationen aus der Datenbank der Linie,
+                 mit der Spalte Station; dazu --chip ID (z. B. 0x1A2B3C4D),
+                 --station NAME und --seit ZEIT (JJJJ-MM-TT oder JJJJ-MM-TTThh:mm, UTC).
   --csv          (protokoll) schreibt das Protokoll als CSV für eine
                  Tabellenkalkulation (UTF-8 mit BOM, Semikolons) auf die
                  Standardausgabe.
@@ -166,6 +258,13 @@ Rückgabewerte:
      fehlschlug oder während der Arbeit abgezogen wurde, 4 nur, wenn Strg+C eine Erkennung
      abbrach
   5  ein anderes Pelvaro-Programm arbeitet gerade; nichts wurde geladen oder geöffnet
+  6  die Datenbank der Linie ist nicht erreichbar, oder die Einstellungen für die Linie
+     sind beschädigt; bei setzen, wiederherstellen und station nur, wo die Einstellungen
+     die Datenbank vor jedem Schreiben verlangen (nichts wurde geschrieben)
+  7  die Tabellen der Datenbank der Linie fehlen oder sind neuer als dieses Programm
+  8  zentrale status: Zeilen des Protokolls warten noch darauf, gesendet zu werden
+  9  zentrale, protokoll --zentral: keine Linie eingerichtet (Einstellungen ohne
+     "zentrale")
 )";
     const std::pair<const wchar_t*, const std::wstring*> fills[] = {
         {L"{LINEPORT}", &platform.linePort},

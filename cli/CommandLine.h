@@ -1,13 +1,15 @@
 #pragma once
 // The console program's command line: a command (liste, setzen, wiederherstellen, protokoll,
-// station),
-// its options, or help.
+// station, zentrale), its options, or help.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-enum class CliCommand { Help, List, Rewrite, Restore, Journal, Station };
+enum class CliCommand { Help, List, Rewrite, Restore, Journal, Station, Central };
+
+// What "zentrale" does with the line's database.
+enum class CentralAction { Setup, Send, Status };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;
@@ -19,6 +21,12 @@ struct CliOptions {
     std::wstring tracePath;             // empty: no trace asked for on the command line
     // How long to wait for another running Pelvaro to end; 0: not at all.
     std::uint32_t waitSeconds = 0;
+    CentralAction centralAction = CentralAction::Status;  // zentrale
+    // protokoll --zentral: the line's database instead of this PC's journal, with its filters.
+    bool central = false;
+    std::vector<std::uint32_t> chipIds;
+    std::vector<std::wstring> stations;
+    std::wstring since;  // "JJJJ-MM-TT" or "JJJJ-MM-TTThh:mm" (UTC); empty: from the start
 };
 
 struct CliParseResult {

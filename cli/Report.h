@@ -84,6 +84,14 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLibraryMissing = 3;
 inline constexpr int kExitInterrupted = 4;
 inline constexpr int kExitOtherRunning = 5;
+// The line's database not reached, or the line's settings damaged.
+inline constexpr int kExitLineUnreachable = 6;
+// The line's tables missing or of another version than this program's.
+inline constexpr int kExitLineSchema = 7;
+// zentrale status: lines of the journal still wait to be sent.
+inline constexpr int kExitLineWaiting = 8;
+// zentrale, protokoll --zentral: no line set up.
+inline constexpr int kExitNoLine = 9;
 
 // `scan`: what the first scan found. `selected`: the indices to report (all listed ones when
 // every converter is meant). `written`: what the rewrite or the restore did, when one ran.

@@ -26,8 +26,10 @@ endfunction()
 # test lists are read at test time (Wine's first start would slow every build otherwise).
 # RESOURCE_LOCK <name>: its tests never run beside another test holding that lock.
 # PROCESSORS <n>: each of its tests takes n of ctest's slots, so fewer tests run beside it.
+# FIXTURES <name>: its tests need that fixture's set-up first and its clean-up after them.
+# ENVIRONMENT <NAME=value>...: set for each of its tests.
 function(pelvaro_add_test_executable name)
-    cmake_parse_arguments(PARSE_ARGV 1 test "" "RESOURCE_LOCK;PROCESSORS" "")
+    cmake_parse_arguments(PARSE_ARGV 1 test "" "RESOURCE_LOCK;PROCESSORS;FIXTURES" "ENVIRONMENT")
     add_executable(${name} ${test_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
     pelvaro_warnings(${name})
@@ -49,6 +51,12 @@ function(pelvaro_add_test_executable name)
     endif()
     if(test_PROCESSORS)
         list(APPEND properties PROCESSORS ${test_PROCESSORS})
+    endif()
+    if(test_FIXTURES)
+        list(APPEND properties FIXTURES_REQUIRED ${test_FIXTURES})
+    endif()
+    if(test_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${test_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES ${properties})

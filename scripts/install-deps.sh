@@ -13,6 +13,7 @@ packages=(
     wine wine64
     xvfb xauth x11-apps imagemagick
     python3 python3-pefile unzip
+    postgresql odbc-postgresql unixodbc unixodbc-dev openssl
 )
 
 missing=()

@@ -47,11 +47,21 @@ setsid nice -n 19 bash -c 'set -e
     # The Linux edition'"'"'s end-to-end tests mostly wait on the devices'"'"' real-time pauses:
     # they start as soon as their programs are built, beside the rest of the build.
     cmake --build --preset linux --target pelvaro-cli pelvaro-usbemu -j "$1"
-    ctest --preset linux -L linux_e2e -j 4 >build/linux-e2e-step.log 2>&1 &
+    # Run in their own folder only: a ctest reads (and may write anew) the test list of every
+    # test program of the folders it runs on, and the build beside it is still linking those
+    # programs. The sanitizers are set as the preset sets them.
+    ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+        UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build/linux/tests/linux -L linux_e2e -j 4 --output-on-failure \
+        >build/linux-e2e-step.log 2>&1 &
     linux_e2e=$!
     echo "== Linux end-to-end tests started after $SECONDS s"
     cmake --build --preset linux -j "$1"
     echo "== native build took $SECONDS s"
+    # The test lists are read when ctest starts and written anew where a program or its list
+    # file changed: read once here, so the ctest runs started below side by side only read them
+    # and none reads a list another is writing.
+    ctest --preset linux -N >/dev/null
     # The native tests mostly wait on the simulator'"'"'s real-time pauses, so four times as many
     # run at once as there are cores (a third less time than twice as many), and the fuzz preset
     # is built and run meanwhile.
@@ -81,6 +91,10 @@ windows_tests_log=build/windows-tests.log
 rm -f "$windows_tests_log"
 on_exit() {
     kill -- -"$native_build" 2>/dev/null || true
+    # The tests' PostgreSQL servers, should a suite have ended before its fixture's clean-up.
+    for preset in linux windows; do
+        scripts/test-postgres.sh stop "build/$preset/test-postgres" || true
+    done
     if [ -e "$windows_tests_log" ]; then
         scripts/passed-on-second-run.sh "$windows_tests_log" || true
     fi

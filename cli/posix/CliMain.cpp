@@ -13,6 +13,7 @@
 #include "ControlEscape.h"
 #include "ConverterProblemTexts.h"
 #include "DeviceIdentifierFactory.h"
+#include "LinePlatform.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
 
     CDeviceIdentifierFactory identifiers(services.Ports());
     const CLatin1Codec codec;
+    CPosixLinePlatform line(UserJournalFolder());
     const CliEnvironment environment{
         services.Libraries(),
         identifiers,
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
             L"die USB-Bibliothek (libusb) l\u00E4sst sich nicht starten",
             L"Strg+C, SIGTERM oder Terminal geschlossen",
         },
+        &line,
     };
     return RunCli(options, environment);
 }

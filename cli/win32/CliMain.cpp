@@ -11,6 +11,7 @@
 #include "ControlEscape.h"
 #include "DeviceIdentifierFactory.h"
 #include "LibrarySearch.h"
+#include "LinePlatform.h"
 #include "LockTexts.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -73,6 +74,7 @@ int wmain(int argc, wchar_t** argv) {
     if (abandoned) services.TraceNote("instance.Lock", "", "abandoned by a program that was ended");
     CDeviceIdentifierFactory identifiers(services.Ports());
     const CWin32AnsiCodec codec;
+    CWin32LinePlatform line(std::filesystem::path(services.Journal().Folder()));
     const CliEnvironment environment{
         services.Libraries(),
         identifiers,
@@ -82,6 +84,8 @@ int wmain(int argc, wchar_t** argv) {
         [&output](std::string_view text) { output.Write(text); },
         // Whatever reaches standard error carries no control character but LF.
         [&error](std::string_view text) { error.Write(ControlsEscapedUtf8(text)); },
+        CliPlatformTexts{},
+        &line,
     };
     const int exitCode = RunCli(options, environment);
     interrupt.Finished();

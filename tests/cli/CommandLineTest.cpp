@@ -75,6 +75,31 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
     }
 }
 
+TEST(CommandLine, TakesTheLinesCommandsAndTheCentralJournalsFilters) {
+    const std::pair<std::wstring, CentralAction> actions[] = {{L"einrichten", CentralAction::Setup},
+                                                              {L"senden", CentralAction::Send},
+                                                              {L"status", CentralAction::Status}};
+    for (const auto& [word, action] : actions) {
+        const CliParseResult result = ParseCommandLine({L"zentrale", word, L"--json"});
+        ASSERT_TRUE(result.options.has_value()) << result.error.size();
+        EXPECT_EQ(result.options->command, CliCommand::Central);
+        EXPECT_EQ(result.options->centralAction, action);
+        EXPECT_TRUE(result.options->json);
+    }
+    const CliParseResult line = ParseCommandLine(
+        {L"protokoll", L"--zentral", L"--chip", L"0x1A2B3C4D", L"--chip", L"4294967295",
+         L"--station", L"Linie 2 / Platz 3", L"--seit", L"2027-01-04T08:30", L"--csv"});
+    ASSERT_TRUE(line.options.has_value());
+    EXPECT_TRUE(line.options->central);
+    EXPECT_EQ(line.options->chipIds, (std::vector<std::uint32_t>{0x1A2B3C4Du, 0xFFFFFFFFu}));
+    EXPECT_EQ(line.options->stations, std::vector<std::wstring>{L"Linie 2 / Platz 3"});
+    EXPECT_EQ(line.options->since, L"2027-01-04T08:30");
+    EXPECT_TRUE(line.options->csv);
+    EXPECT_EQ(
+        ParseCommandLine({L"protokoll", L"--zentral", L"--seit", L"2027-01-04"}).options->since,
+        L"2027-01-04");
+}
+
 TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
     const std::pair<std::vector<std::wstring>, std::wstring> cases[] = {
         {{}, L"Kein Befehl"},
@@ -101,6 +126,23 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"station", L"--csv"}, L"--csv gibt es nur bei \"protokoll\""},
         {{L"protokoll", L"--csv", L"--json"}, L"--json und --csv gehen nicht zusammen"},
         {{L"protokoll", L"--json", L"--csv"}, L"--json und --csv gehen nicht zusammen"},
+        {{L"zentrale"}, L"braucht einrichten, senden oder status"},
+        {{L"zentrale", L"loeschen"}, L"braucht einrichten, senden oder status"},
+        {{L"zentrale", L"senden", L"--serial", L"A"}, L"kennt nur --json"},
+        {{L"zentrale", L"status", L"--wait", L"3"}, L"kennt nur --json"},
+        {{L"liste", L"--zentral"}, L"--zentral gibt es nur bei \"protokoll\""},
+        {{L"protokoll", L"--chip", L"0x1"}, L"nur mit --zentral"},
+        {{L"setzen", L"--station", L"A"}, L"--station gibt es nur bei"},
+        {{L"protokoll", L"--zentral", L"--chip", L"0x123456789"}, L"--chip braucht eine Chip-ID"},
+        {{L"protokoll", L"--zentral", L"--chip", L"4294967296"}, L"--chip braucht eine Chip-ID"},
+        {{L"protokoll", L"--zentral", L"--chip", L"0xZZ"}, L"--chip braucht eine Chip-ID"},
+        {{L"protokoll", L"--zentral", L"--chip"}, L"--chip braucht eine Chip-ID"},
+        {{L"protokoll", L"--zentral", L"--station", L""}, L"--station braucht den Namen"},
+        {{L"protokoll", L"--zentral", L"--seit", L"2027-13-01"}, L"--seit braucht ein Datum"},
+        {{L"protokoll", L"--zentral", L"--seit", L"gestern"}, L"--seit braucht ein Datum"},
+        {{L"protokoll", L"--zentral", L"--seit", L"2027-01-04T24:00"}, L"--seit braucht"},
+        {{L"protokoll", L"--zentral", L"--seit", L"2027-01-04", L"--seit", L"2027-01-05"},
+         L"--seit darf nur einmal"},
     };
     for (const auto& [arguments, reason] : cases) {
         const CliParseResult result = ParseCommandLine(arguments);
@@ -112,10 +154,32 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
 
 TEST(CommandLine, HelpIsGermanAndNamesEveryCommandOptionAndExitCode) {
     const std::wstring help = CliHelpText();
-    for (const wchar_t* part :
-         {L"liste", L"setzen", L"wiederherstellen", L"protokoll", L"station", L"--eintrag",
-          L"Pelvaro\\Protokoll", L"--probe", L"--serial", L"--json", L"--csv", L"--trace",
-          L"Rückgabewerte", L"  0", L"  1", L"  2", L"  3", L"  4"})
+    for (const wchar_t* part : {L"liste",
+                                L"setzen",
+                                L"wiederherstellen",
+                                L"protokoll",
+                                L"station",
+                                L"zentrale",
+                                L"--zentral",
+                                L"--chip",
+                                L"--seit",
+                                L"--eintrag",
+                                L"Pelvaro\\Protokoll",
+                                L"--probe",
+                                L"--serial",
+                                L"--json",
+                                L"--csv",
+                                L"--trace",
+                                L"Rückgabewerte",
+                                L"  0",
+                                L"  1",
+                                L"  2",
+                                L"  3",
+                                L"  4",
+                                L"  6",
+                                L"  7",
+                                L"  8",
+                                L"  9"})
         EXPECT_NE(help.find(part), std::wstring::npos);
     EXPECT_EQ(help.find(L"{"), std::wstring::npos);
 }

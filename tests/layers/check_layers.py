@@ -3,7 +3,8 @@
 
 The folders are the layers: the two programs, the wiring that assembles them, what every
 front-end shares (the device list's words), the workflows,
-then the journal, the serial link and the converter library, and under them the small helpers.
+then the journal, the central database, the serial link and the converter library, and under them
+the small helpers.
 A folder may include from its own layer (sideways) and from any layer below.
 """
 import os
@@ -15,7 +16,7 @@ LAYERS = [
     ("wiring", ["wiring"]),
     ("front-ends' shared words", ["frontend"]),
     ("workflows", ["app", "station"]),
-    ("services", ["journal", "link", "usb"]),
+    ("services", ["journal", "central", "link", "usb"]),
     ("helpers", ["trace", "posix", "win", "res"]),
 ]
 RANK = {folder: len(LAYERS) - i for i, (_, folders) in enumerate(LAYERS) for folder in folders}

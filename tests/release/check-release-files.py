@@ -15,6 +15,8 @@ SYSTEM_DLLS = {
     "kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "advapi32.dll", "shell32.dll",
     "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ucrtbase.dll", "ntdll.dll", "version.dll",
     "comdlg32.dll", "shlwapi.dll", "psapi.dll", "ws2_32.dll", "bcrypt.dll", "userenv.dll",
+    # The ODBC driver manager and DPAPI of the line's database, in System32 since Windows 2000.
+    "odbc32.dll", "crypt32.dll",
 }
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  # Windows 7

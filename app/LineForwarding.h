@@ -1,0 +1,83 @@
+#pragma once
+// The line's work that every front-end shares: what the line's settings say, sending the local
+// journal's waiting lines to the line's database, making its tables, and its state. Each returns
+// what it did, typed; the words are the front-end's.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "CentralForwardingSink.h"
+#include "CentralSettings.h"
+#include "Journal.h"
+#include "JournalForwarding.h"
+#include "JournalProblem.h"
+
+// What the platform gives the line's work: its settings as read, the files beside the journal,
+// and the computer's name for a station that names none.
+struct LineSetup {
+    CentralSettingsRead settings;
+    IForwardFiles& files;
+    std::string computerName;
+    std::chrono::seconds loginTimeout{5};
+};
+
+// What a platform gives the line's work, asked afresh each time: settings may change between
+// two station rounds.
+class ILinePlatform {
+public:
+    virtual ~ILinePlatform() = default;
+    virtual CentralSettingsRead ReadSettings() = 0;
+    // The files beside this user's journal.
+    virtual IForwardFiles& ForwardFiles() = 0;
+    virtual std::string ComputerName() = 0;
+};
+
+inline LineSetup LineSetupOf(ILinePlatform& platform) {
+    return {platform.ReadSettings(), platform.ForwardFiles(), platform.ComputerName()};
+}
+
+// The station's name in the line: the settings', else the computer's.
+std::string StationName(const LineSetup& setup);
+
+// The driver's connection string for the settings (with the platform's password).
+std::string ConnectionStringOf(const LineSetup& setup);
+
+struct LineForwardResult {
+    bool lineSetUp = false;  // false: nothing was tried
+    ForwardingReport forwarding;
+    std::optional<JournalProblem> journalProblem;   // the local journal could not be read
+    std::optional<ForwardFileProblem> fileProblem;  // the mark or the journal's id
+    std::optional<CentralFailure> centralFailure;   // the database refused or was not reached
+};
+
+// Sends every waiting line of `journal` to the line's database.
+LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal);
+
+struct LineSchemaResult {
+    bool lineSetUp = false;
+    std::optional<CentralFailure> failure;  // SchemaNotCurrent: a later program's tables
+};
+
+// Makes the line's tables, or brings them up to this program's version.
+LineSchemaResult SetUpLineSchema(const LineSetup& setup);
+
+struct LineStatus {
+    bool lineSetUp = false;
+    bool reached = false;
+    int schemaVersion = 0;  // 0: no tables yet
+    std::size_t waiting = 0;
+    std::optional<CentralFailure> failure;
+    std::optional<JournalProblem> journalProblem;
+    std::optional<ForwardFileProblem> fileProblem;
+};
+
+LineStatus ReadLineStatus(const LineSetup& setup, const IRewriteJournal& journal);
+
+// Why no converter may be written now: the line's settings are damaged (whether the line is
+// required cannot be told), or they require the line's database and it is not reached.
+struct LineWriteRefusal {
+    bool settingsDamaged = false;
+    std::optional<CentralFailure> failure;
+};
+std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup);

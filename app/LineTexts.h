@@ -1,0 +1,16 @@
+#pragma once
+// The German words for the line's database: why it was not reached or refused, what forwarding
+// did, and the state "zentrale status" shows. The driver's own words are passed on as it gave
+// them (no password is ever in them); each cause is worded here once.
+#include <string>
+
+#include "CentralForwardingSink.h"
+#include "JournalForwarding.h"
+
+// "Die Datenbank der Linie ist nicht erreichbar: <the driver's words> (SQLSTATE 08001)".
+std::wstring CentralFailureText(const CentralFailure& failure);
+std::wstring ForwardFileProblemText(const ForwardFileProblem& problem);
+// A write refused because the settings require the line's database and it was not reached.
+std::wstring LineRequiredRefusalText(const CentralFailure& failure);
+// "12 Zeilen an die Linie gesendet, 0 warten."
+std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting);

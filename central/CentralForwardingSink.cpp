@@ -1,0 +1,142 @@
+#include "CentralForwardingSink.h"
+
+#include <utility>
+#include <variant>
+
+#include "FtStatusCodes.h"
+#include "JournalEntry.h"
+
+namespace {
+
+// The journal keeps the converter's 8-bit text; the database's columns are UTF-8 to be read.
+// Each byte is taken as Latin-1, so no byte is lost and the line whole keeps the exact bytes.
+std::string Utf8OfLatin1(const std::string& bytes) {
+    std::string utf8;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8.push_back(byte);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+std::string TimeOf(const std::string& journalTime) {
+    // A time not of the journal's form (an older writer's) still keys the row by its line.
+    return SqlTimeOfJournalTime(journalTime).value_or("1970-01-01 00:00:00.000");
+}
+
+}  // namespace
+
+OdbcResult<int> CentralSchemaVersionOrNone(OdbcConnection& connection) {
+    OdbcResult<int> version = StoredSchemaVersion(connection);
+    if (version.ok()) return version;
+    // No version table: nothing was set up yet. The failed statement ended the transaction.
+    const std::string& state = version.failure().sqlState;
+    if (state == "42P01" || state == "42S02") {
+        connection.Rollback();
+        return 0;
+    }
+    return version;
+}
+
+CentralEntry CentralEntryOf(const JournalEntry& entry, const std::string& journalId,
+                            const std::string& station, const std::string& line) {
+    CentralEntry row;
+    row.journalId = journalId;
+    row.entryId = entry.id;
+    row.time = TimeOf(entry.time);
+    row.station = station;
+    row.program = entry.program;
+    row.version = entry.version;
+    row.action = entry.action == JournalAction::Restore ? "restore" : "rewrite";
+    if (!entry.restores.empty()) row.restores = entry.restores;
+    if (entry.chipId) row.chipId = static_cast<std::int64_t>(*entry.chipId);
+    row.chipIdUsable = entry.chipIdUsable;
+    if (!entry.port.IsEmpty()) row.port = entry.port.Text();
+    row.deviceKind = entry.deviceKind;
+    if (!entry.readUnknown) {
+        row.serialBefore = Utf8OfLatin1(entry.read.serialNumber);
+        row.descriptionBefore = Utf8OfLatin1(entry.read.description);
+    }
+    row.serialAfter = Utf8OfLatin1(entry.write.serialNumber);
+    row.descriptionAfter = Utf8OfLatin1(entry.write.description);
+    row.line = line;
+    return row;
+}
+
+CentralOutcome CentralOutcomeOf(const JournalOutcomeLine& outcome, const std::string& journalId,
+                                const std::string& line) {
+    CentralOutcome row;
+    row.journalId = journalId;
+    row.entryId = outcome.entryId;
+    row.time = TimeOf(outcome.time);
+    row.outcome = JournalOutcomeName(outcome.outcome);
+    if (!outcome.differingFields.empty()) {
+        std::string fields;
+        for (const std::string& field : outcome.differingFields)
+            fields += (fields.empty() ? "" : ",") + field;
+        row.differingFields = fields;
+    }
+    if (outcome.status) {
+        row.libraryStatus = static_cast<std::int64_t>(*outcome.status);
+        row.libraryStatusName = FtStatusName(*outcome.status);
+    }
+    row.line = line;
+    return row;
+}
+
+CCentralForwardingSink::CCentralForwardingSink(std::string connectionString,
+                                               std::chrono::seconds loginTimeout)
+    : m_connectionString(std::move(connectionString)), m_loginTimeout(loginTimeout) {}
+
+bool CCentralForwardingSink::Connect() {
+    if (m_connection) return true;
+    OdbcResult<OdbcConnection> opened = OdbcConnection::Open(m_connectionString, m_loginTimeout);
+    if (!opened.ok()) {
+        m_failure = opened.failure();
+        return false;
+    }
+    // The tables must be this program's: a later program's might mean something else.
+    OdbcResult<int> version = CentralSchemaVersionOrNone(opened.value());
+    if (!version.ok()) {
+        m_failure = version.failure();
+        return false;
+    }
+    if (version.value() != kCentralSchemaVersion) {
+        m_failure = SchemaNotCurrent{version.value(), kCentralSchemaVersion};
+        return false;
+    }
+    m_connection = std::move(opened.value());
+    return true;
+}
+
+bool CCentralForwardingSink::Store(const std::string& journalId, const std::string& station,
+                                   const std::vector<ForwardedLine>& lines) {
+    m_failure.reset();
+    if (!Connect()) return false;
+    for (const ForwardedLine& line : lines) {
+        const OdbcResult<bool> stored =
+            std::holds_alternative<JournalEntry>(line.parsed)
+                ? StoreEntry(*m_connection, CentralEntryOf(std::get<JournalEntry>(line.parsed),
+                                                           journalId, station, line.text))
+                : StoreOutcome(*m_connection,
+                               CentralOutcomeOf(std::get<JournalOutcomeLine>(line.parsed),
+                                                journalId, line.text));
+        if (!stored.ok()) {
+            m_failure = stored.failure();
+            m_connection->Rollback();
+            m_connection.reset();
+            return false;
+        }
+    }
+    if (auto failure = m_connection->Commit()) {
+        m_failure = *failure;
+        m_connection.reset();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,139 @@
+#include "JournalForwarding.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "JournalLines.h"
+
+namespace {
+
+// The bytes past the mark; all of them when the journal is shorter than the mark says (it was
+// replaced: sending again is safe, the database keeps each line once).
+std::uint64_t StartOf(std::string_view text, const ForwardMark& mark) {
+    return mark.forwardedBytes <= text.size() ? mark.forwardedBytes : 0;
+}
+
+struct PendingLine {
+    std::uint64_t end = 0;              // the offset just past its newline
+    std::optional<ForwardedLine> line;  // none: damaged, passed over
+};
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Each whole line from `start`, with the offset its newline ends at.
+std::vector<PendingLine> WholeLinesFrom(std::string_view text, std::uint64_t start) {
+    std::vector<PendingLine> lines;
+    std::size_t at = static_cast<std::size_t>(start);
+    while (at < text.size()) {
+        const std::size_t newline = text.find('\n', at);
+        if (newline == std::string_view::npos) break;
+        const std::string_view raw = text.substr(at, newline - at);
+        if (IsBlank(raw)) {
+            // Nothing to send, nothing damaged: it only moves the mark with the next line.
+            at = newline + 1;
+            if (!lines.empty()) lines.back().end = at;
+            continue;
+        }
+        PendingLine pending;
+        pending.end = newline + 1;
+        if (raw.size() <= kLongestLine) {
+            const JournalLineLook look = LookAtJournalLine(raw);
+            if (look.kind != JournalLineKind::Damaged) {
+                if (std::optional<JournalLine> parsed = ReadLookedLine(look))
+                    pending.line = ForwardedLine{std::move(*parsed), std::string(look.text)};
+            }
+        }
+        lines.push_back(std::move(pending));
+        at = newline + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+ForwardingReport ForwardJournal(std::string_view journalText, IForwardMarkStore& marks,
+                                IForwardingSink& sink, const ForwardingOptions& options) {
+    ForwardingReport report;
+    ForwardMark mark;
+    if (!marks.Load(mark)) {
+        report.markFailed = true;
+        report.waiting = LinesWaiting(journalText, {});
+        return report;
+    }
+    const std::vector<PendingLine> pending =
+        WholeLinesFrom(journalText, StartOf(journalText, mark));
+    const std::size_t batchLines = options.batchLines == 0 ? 1 : options.batchLines;
+    std::size_t next = 0;
+    while (next < pending.size()) {
+        std::vector<ForwardedLine> batch;
+        std::size_t taken = next;
+        std::size_t damaged = 0;
+        while (taken < pending.size() && batch.size() < batchLines) {
+            if (pending[taken].line) {
+                batch.push_back(*pending[taken].line);
+            } else {
+                ++damaged;
+            }
+            ++taken;
+        }
+        if (!batch.empty() && !sink.Store(options.journalId, options.station, batch)) {
+            report.sinkFailed = true;
+            break;
+        }
+        // Only what the database holds moves the mark; a mark that cannot be saved leaves these
+        // lines to be sent again, which the database stores once.
+        ForwardMark moved{pending[taken - 1].end};
+        if (!marks.Save(moved)) {
+            report.markFailed = true;
+            report.sent += batch.size();
+            next = taken;
+            break;
+        }
+        report.sent += batch.size();
+        report.passedOverDamaged += damaged;
+        next = taken;
+    }
+    report.waiting = pending.size() - next;
+    if (report.markFailed) report.waiting = LinesWaiting(journalText, mark);
+    return report;
+}
+
+std::size_t LinesWaiting(std::string_view journalText, const ForwardMark& mark) {
+    std::size_t waiting = 0;
+    std::size_t at = static_cast<std::size_t>(StartOf(journalText, mark));
+    while (at < journalText.size()) {
+        const std::size_t newline = journalText.find('\n', at);
+        if (newline == std::string_view::npos) break;
+        if (!IsBlank(journalText.substr(at, newline - at))) ++waiting;
+        at = newline + 1;
+    }
+    return waiting;
+}
+
+std::string ForwardMarkText(const ForwardMark& mark) {
+    return "{\"forwardedBytes\":" + std::to_string(mark.forwardedBytes) + "}\n";
+}
+
+std::optional<ForwardMark> ParseForwardMarkText(std::string_view text) {
+    constexpr std::string_view kStart = "{\"forwardedBytes\":";
+    if (text.substr(0, kStart.size()) != kStart) return std::nullopt;
+    text.remove_prefix(kStart.size());
+    ForwardMark mark;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), mark.forwardedBytes);
+    if (error != std::errc() || end == text.data()) return std::nullopt;
+    const std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    if (rest != "}\n" && rest != "}") return std::nullopt;
+    return mark;
+}
+
+bool IsJournalId(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (const char character : text)
+        if (!std::isxdigit(static_cast<unsigned char>(character)) ||
+            std::isupper(static_cast<unsigned char>(character)))
+            return false;
+    return true;
+}

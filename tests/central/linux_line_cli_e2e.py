@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The Linux pelvaro-cli and the line's database, the tests' own PostgreSQL: "zentrale
+einrichten" makes the tables; a "setzen" on emulated converters journals each write and, once
+every converter is closed, sends the journal's lines with the station's name; a lost mark sends
+them again and nothing is stored twice; "zentrale status" says how it stands. A closed port
+leaves the lines waiting, a password in the clear is refused without being printed, and where
+the settings require the line and it is not reached, "setzen" writes nothing.
+
+Usage: linux_line_cli_e2e.py DEVSIM USBEMU PELVARO_CLI BENCH WORK POSTGRES_ENV ODBCSYSINI
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
+from linux_e2e_support import Devsim, fail, lock_environment, run_emulated, working_bench  # noqa
+
+SECRET = "geheim-im-Klartext-123"
+
+
+def read_env(path):
+    facts = {}
+    with open(path, encoding="utf-8") as file:
+        for line in file:
+            key, _, value = line.strip().partition("=")
+            facts[key] = value
+    return facts
+
+
+def connection(pg, port=None):
+    return (f"Driver={{PostgreSQL Unicode}};Server={pg['host']};Port={port or pg['port']};"
+            f"Database={pg['database']};Uid={pg['user']};"
+            f"pqopt={{sslrootcert={pg['ca']} passfile={pg['passfile']}}}")
+
+
+def write_settings(folder, lines):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "pelvaro.conf"), "w", encoding="utf-8") as file:
+        file.write("\n".join(lines) + "\n")
+
+
+def query(pg, sql):
+    environment = dict(os.environ, PGPASSFILE=pg["passfile"], PGSSLROOTCERT=pg["ca"],
+                       PGSSLMODE="verify-full")
+    result = subprocess.run(
+        ["psql", "-X", "-A", "-t", "-h", pg["host"], "-p", pg["port"], "-U", pg["user"],
+         "-d", pg["database"], "-c", sql], env=environment, capture_output=True, text=True,
+        timeout=60)
+    if result.returncode != 0:
+        fail(f"psql {sql!r}: {result.stderr}")
+    return result.stdout.strip()
+
+
+def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    pg = read_env(pg_env)
+    o = lambda name: os.path.join(work, name)  # noqa: E731
+    os.environ.update(PELVARO_SETTINGS_DIR=o("etc"), PELVARO_USER_SETTINGS_DIR=o("user"),
+                      ODBCSYSINI=odbc_ini)
+    write_settings(o("etc"), [f"zentrale = {connection(pg)}", "station = Station A"])
+    state = o("state")
+
+    def cli_run(name, *arguments, expect_exit=0):
+        environment = dict(os.environ, XDG_STATE_HOME=state, HOME=work, **lock_environment(work))
+        result = subprocess.run([cli, *arguments], env=environment, capture_output=True,
+                                text=True, timeout=120)
+        for stream, text in (("out", result.stdout), ("err", result.stderr)):
+            with open(o(f"{name}.{stream}"), "w", encoding="utf-8") as file:
+                file.write(text)
+        if result.returncode != expect_exit:
+            fail(f"{name}: ended with {result.returncode}, not {expect_exit}:\n{result.stderr}")
+        return result
+
+    cli_run("einrichten", "zentrale", "einrichten")
+    cli_run("einrichten-again", "zentrale", "einrichten")
+
+    bench, bench_copy = working_bench(bench_path, work)
+    simulator = Devsim(devsim, bench_copy, work)
+    try:
+        run_emulated(usbemu, bench_copy, simulator.links, work, "setzen",
+                     f'"{cli}" setzen --json >"{o("setzen.json")}"')
+        with open(o("setzen.json"), encoding="utf-8") as file:
+            report = json.load(file)
+        written = [c for c in report["converters"] if c["outcome"] == "written"]
+        if not written:
+            fail("setzen wrote no converter: nothing to send")
+        # Other tests share the database: only this journal's rows count.
+        with open(os.path.join(state, "pelvaro", "protokoll-id"), encoding="utf-8") as file:
+            journal = file.read().strip()
+        mine = f"journal_id = '{journal}'"
+        entries = query(pg, f"SELECT count(*) FROM pelvaro_entry WHERE {mine} "
+                            "AND station = 'Station A'")
+        outcomes = query(pg, f"SELECT count(*) FROM pelvaro_outcome WHERE {mine} "
+                             "AND outcome = 'checked'")
+        if entries != str(len(written)) or outcomes != str(len(written)):
+            fail(f"after setzen the line holds {entries} entries and {outcomes} outcomes, "
+                 f"not {len(written)} of each")
+        serials = query(pg, "SELECT string_agg(serial_after, ',' ORDER BY serial_after) "
+                            f"FROM pelvaro_entry WHERE {mine}")
+        if any(not serial.startswith("QV") for serial in serials.split(",")):
+            fail(f"the line's serial numbers after the write: {serials}")
+
+        status = json.loads(cli_run("status", "zentrale", "status", "--json").stdout)
+        if (status["connected"], status["waiting"], status["schemaVersion"]) != (True, 0, 1):
+            fail(f"zentrale status after setzen: {status}")
+
+        # The mark lost after the database's commit: everything is sent again, stored once.
+        os.remove(os.path.join(state, "pelvaro", "zentrale-gesendet.json"))
+        sent = cli_run("senden", "zentrale", "senden").stdout
+        if f"{2 * len(written)} Zeilen an die Linie gesendet, 0 warten." not in sent:
+            fail(f"zentrale senden after the mark was lost said: {sent!r}")
+        again = query(pg, f"SELECT count(*) FROM pelvaro_entry WHERE {mine}") + "/" + \
+            query(pg, f"SELECT count(*) FROM pelvaro_outcome WHERE {mine}")
+        if again != f"{len(written)}/{len(written)}":
+            fail(f"lines sent twice were stored twice: {again}")
+
+        # The server not reached: the lines wait, the cause is the driver's.
+        os.remove(os.path.join(state, "pelvaro", "zentrale-gesendet.json"))
+        write_settings(o("etc"), [f"zentrale = {connection(pg, pg['closedPort'])}"])
+        refused = cli_run("senden-closed", "zentrale", "senden", expect_exit=6)
+        if "nicht erreichbar" not in refused.stderr or \
+                f"0 Zeilen an die Linie gesendet, {2 * len(written)} warten." not in refused.stdout:
+            fail(f"zentrale senden to a closed port: {refused.stdout!r} {refused.stderr!r}")
+        cli_run("status-closed", "zentrale", "status", expect_exit=6)
+
+        # Required and not reached: nothing is written.
+        write_settings(o("etc"), [f"zentrale = {connection(pg, pg['closedPort'])}",
+                                  "pflicht = ja"])
+        before, after, _ = run_emulated(
+            usbemu, bench_copy, simulator.links, work, "setzen-required",
+            f'"{cli}" setzen >"{o("setzen-required.out")}" 2>"{o("setzen-required.err")}"; '
+            f'test $? -eq 6')
+        if before != after:
+            fail("setzen wrote although the line it requires was not reached")
+        with open(o("setzen-required.err"), encoding="utf-8") as file:
+            if "es wurde nichts geschrieben" not in file.read():
+                fail("setzen refused without saying that nothing was written")
+    finally:
+        simulator.stop()
+
+    # A password in the clear is refused, named by file and line, and never printed.
+    write_settings(o("etc"), [f"zentrale = {connection(pg)};PWD={SECRET}"])
+    clear = cli_run("status-clear", "zentrale", "status", expect_exit=6)
+    if "Zeile 1" not in clear.stderr or "Klartext" not in clear.stderr or \
+            SECRET in clear.stdout + clear.stderr:
+        fail(f"a password in the clear: {clear.stderr!r}")
+
+    # Without settings for the line: nothing of it is done.
+    shutil.rmtree(o("etc"))
+    cli_run("status-none", "zentrale", "status", expect_exit=9)
+    print("linux line cli e2e: passed")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 8:
+        fail(__doc__)
+    main(*sys.argv[1:])
