@@ -78,8 +78,9 @@ std::wstring StatusText(const JournalRecord& record) {
     return std::to_wstring(status) + L" " + Word(FtStatusName(status));
 }
 
-std::string HeaderLine(const std::vector<EepromField>& fields) {
+std::string HeaderLine(const std::vector<EepromField>& fields, bool withStation) {
     CsvRow row;
+    if (withStation) row.Words(L"Station");
     for (const wchar_t* name : {L"Eintrag", L"Zeit (UTC)", L"Programm", L"Version", L"Aktion",
                                 L"Stellt wieder her", L"Wandler-Index", L"Port", L"Chip-ID",
                                 L"Ger\u00E4t", L"Ergebnis", L"Abweichende Felder", L"Status"})
@@ -91,9 +92,10 @@ std::string HeaderLine(const std::vector<EepromField>& fields) {
 
 // `fields`: which of the record's fields are text, in the order of FieldsOf.
 std::string EntryLine(const JournalRecord& record, const IAnsiCodec& codec,
-                      const std::vector<EepromField>& fields) {
+                      const std::vector<EepromField>& fields, const std::string* station) {
     const JournalEntry& entry = record.entry;
     CsvRow row;
+    if (station != nullptr) row.Text(Word(*station));
     row.Text(Word(entry.id));
     row.Text(Word(entry.time));
     row.Text(Word(entry.program));
@@ -125,9 +127,12 @@ std::string EntryLine(const JournalRecord& record, const IAnsiCodec& codec,
 }  // namespace
 
 void WriteJournalCsv(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
-                     const std::function<void(std::string_view)>& write) {
+                     const std::function<void(std::string_view)>& write,
+                     const std::vector<std::string>* stations) {
     // The fields' names and kinds; every record has the same.
     const std::vector<EepromField> fields = FieldsOf(EepromSnapshot{});
-    write(std::string(kByteOrderMark) + HeaderLine(fields));
-    for (const JournalRecord& record : records) write(EntryLine(record, codec, fields));
+    write(std::string(kByteOrderMark) + HeaderLine(fields, stations != nullptr));
+    for (std::size_t at = 0; at < records.size(); ++at)
+        write(EntryLine(records[at], codec, fields,
+                        stations != nullptr && at < stations->size() ? &(*stations)[at] : nullptr));
 }

@@ -4,9 +4,12 @@
 
 #include <variant>
 
+#include "CentralJournalQuery.h"
 #include "CentralSettingsTexts.h"
 #include "ControlEscape.h"
+#include "JournalCsv.h"
 #include "JournalProblemTexts.h"
+#include "JournalReport.h"
 #include "LineForwarding.h"
 #include "LineTexts.h"
 #include "Report.h"
@@ -106,7 +109,91 @@ int Status(const CliOptions& options, const CliEnvironment& environment, const L
     return exitCode;
 }
 
+// The journal keeps 8-bit text; the line's readable columns hold it as Latin-1 in UTF-8.
+std::string LineTextOf(const std::string& bytes) {
+    std::string utf8;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8.push_back(byte);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
+
+// "2027-01-04" or "2027-01-04T08:30" (checked by the command line) as SQL writes a time.
+std::string SqlSince(const std::wstring& since) {
+    std::string text = ToUtf8(since);
+    if (text.size() <= 10) return text + " 00:00:00";
+    text[10] = ' ';
+    return text + ":00";
+}
+
+CentralJournalFilter FilterOf(const CliOptions& options, const IAnsiCodec& codec) {
+    CentralJournalFilter filter;
+    for (const std::wstring& serial : options.serials) {
+        std::string bytes;
+        // A serial number with no 8-bit form was never written: it can match nothing.
+        filter.serials.push_back(codec.Encode(serial, bytes) ? LineTextOf(bytes) : "\x01");
+    }
+    filter.chipIds = options.chipIds;
+    for (const std::wstring& station : options.stations) filter.stations.push_back(ToUtf8(station));
+    if (!options.since.empty()) filter.since = SqlSince(options.since);
+    return filter;
+}
+
 }  // namespace
+
+int ShowCentralJournal(const CliOptions& options, const CliEnvironment& environment) {
+    if (environment.line == nullptr) {
+        Say(environment, kNoLineText);
+        return kExitNoLine;
+    }
+    const LineSetup setup = LineSetupOf(*environment.line);
+    if (const std::optional<int> refused = RefusedSetup(environment, setup)) return *refused;
+    OdbcResult<OdbcConnection> connection =
+        OdbcConnection::Open(ConnectionStringOf(setup), setup.loginTimeout);
+    if (!connection.ok()) {
+        Say(environment, CentralFailureText(connection.failure()));
+        return kExitLineUnreachable;
+    }
+    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
+    if (!version.ok() || version.value() != kCentralSchemaVersion) {
+        const CentralFailure failure =
+            version.ok() ? CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}}
+                         : CentralFailure{version.failure()};
+        Say(environment, CentralFailureText(failure));
+        return ExitOf(failure);
+    }
+    OdbcResult<CentralJournalRead> read =
+        ReadCentralJournal(connection.value(), FilterOf(options, environment.codec));
+    if (!read.ok()) {
+        Say(environment, CentralFailureText(read.failure()));
+        return kExitLineUnreachable;
+    }
+    std::vector<JournalRecord> records;
+    std::vector<std::string> stations;
+    for (CentralJournalRow& row : read.value().rows) {
+        records.push_back(std::move(row.record));
+        stations.push_back(std::move(row.station));
+    }
+    const std::wstring where = L"Linie (Station " + FromUtf8(StationName(setup)) + L")";
+    if (options.csv) {
+        WriteJournalCsv(records, environment.codec, environment.writeOutput, &stations);
+    } else if (options.json) {
+        environment.writeOutput(JournalJson(records, environment.codec, where, &stations));
+    } else {
+        environment.writeOutput(ToUtf8(JournalTable(records, environment.codec, where, &stations)));
+    }
+    if (read.value().unreadLines > 0)
+        Say(environment, std::to_wstring(read.value().unreadLines) +
+                             L" Zeilen der Linie lassen sich von diesem Programm nicht lesen "
+                             L"(ein sp\u00E4teres Format oder besch\u00E4digt) und fehlen oben.");
+    return kExitDone;
+}
 
 int RunCentralCommand(const CliOptions& options, const CliEnvironment& environment) {
     if (environment.line == nullptr) {

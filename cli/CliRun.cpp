@@ -79,6 +79,7 @@ void WriteReport(const CliOptions& options, const CliEnvironment& environment,
 }
 
 int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
+    if (options.central) return ShowCentralJournal(options, environment);
     JournalQuery query;
     for (const std::wstring& serial : options.serials) {
         std::string bytes;

@@ -32,13 +32,15 @@ std::wstring Padded(const std::wstring& text, std::size_t width) {
 }  // namespace
 
 std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
-                          const std::wstring& folder) {
+                          const std::wstring& folder, const std::vector<std::string>* stations) {
     std::wstring text = L"Protokoll: " + VisibleText(folder) + L"\n";
     if (records.empty()) return text + L"Keine Eintr\u00E4ge.\n";
     using Row = std::vector<std::wstring>;
     std::vector<Row> rows = {{L"Zeit (UTC)", L"Aktion", L"Serial vorher", L"Serial nachher",
                               L"Ger\u00E4t", L"Chip-ID", L"Ergebnis", L"Eintrag"}};
-    for (const JournalRecord& record : records) {
+    if (stations != nullptr) rows.front().insert(rows.front().begin() + 1, L"Station");
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        const JournalRecord& record = records[at];
         const JournalEntry& entry = record.entry;
         rows.push_back(
             {Shown(entry.time), entry.action == JournalAction::Restore ? L"zur\u00FCck" : L"setzen",
@@ -46,6 +48,9 @@ std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsi
              VisibleText(codec.Decode(entry.write.serialNumber)), Shown(entry.deviceKind),
              entry.chipId ? FromUtf8(ChipIdText(*entry.chipId)) : L"-", OutcomeText(record),
              Shown(entry.id)});
+        if (stations != nullptr)
+            rows.back().insert(rows.back().begin() + 1,
+                               at < stations->size() ? Shown((*stations)[at]) : L"");
     }
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const Row& row : rows)
@@ -61,15 +66,18 @@ std::wstring JournalTable(const std::vector<JournalRecord>& records, const IAnsi
 }
 
 std::string JournalJson(const std::vector<JournalRecord>& records, const IAnsiCodec& codec,
-                        const std::wstring& folder) {
+                        const std::wstring& folder, const std::vector<std::string>* stations) {
     ordered_json json;
     json["formatVersion"] = kJournalReportFormatVersion;
     json["command"] = "protokoll";
     json["folder"] = ToUtf8(folder);
     ordered_json entries = ordered_json::array();
-    for (const JournalRecord& record : records) {
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        const JournalRecord& record = records[at];
         const JournalEntry& entry = record.entry;
         ordered_json item;
+        if (stations != nullptr)
+            item["station"] = at < stations->size() ? (*stations)[at] : std::string();
         item["id"] = entry.id;
         item["time"] = entry.time;
         item["program"] = entry.program;

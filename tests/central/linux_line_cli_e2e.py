@@ -60,7 +60,7 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
     o = lambda name: os.path.join(work, name)  # noqa: E731
     os.environ.update(PELVARO_SETTINGS_DIR=o("etc"), PELVARO_USER_SETTINGS_DIR=o("user"),
                       ODBCSYSINI=odbc_ini)
-    write_settings(o("etc"), [f"zentrale = {connection(pg)}", "station = Station A"])
+    write_settings(o("etc"), [f"zentrale = {connection(pg)}", "station = Linie E2E / Platz A"])
     state = o("state")
 
     def cli_run(name, *arguments, expect_exit=0):
@@ -92,7 +92,7 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
             journal = file.read().strip()
         mine = f"journal_id = '{journal}'"
         entries = query(pg, f"SELECT count(*) FROM pelvaro_entry WHERE {mine} "
-                            "AND station = 'Station A'")
+                            "AND station = 'Linie E2E / Platz A'")
         outcomes = query(pg, f"SELECT count(*) FROM pelvaro_outcome WHERE {mine} "
                              "AND outcome = 'checked'")
         if entries != str(len(written)) or outcomes != str(len(written)):
@@ -102,6 +102,35 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
                             f"FROM pelvaro_entry WHERE {mine}")
         if any(not serial.startswith("QV") for serial in serials.split(",")):
             fail(f"the line's serial numbers after the write: {serials}")
+
+        # The line's journal as the local one, with the station's name.
+        station = "Linie E2E / Platz A"
+        line = json.loads(cli_run("protokoll-zentral", "protokoll", "--zentral", "--station",
+                                  station, "--json").stdout)
+        if len(line["entries"]) != len(written) or \
+                any(entry["station"] != station or entry["outcome"] != "checked"
+                    for entry in line["entries"]):
+            fail(f"protokoll --zentral after setzen: {line['entries']}")
+        chip = line["entries"][0]["chipId"]
+        with_chip = [entry["id"] for entry in line["entries"] if entry["chipId"] == chip]
+        one = json.loads(cli_run("protokoll-chip", "protokoll", "--zentral", "--station", station,
+                                 "--chip", chip, "--json").stdout)
+        if [entry["id"] for entry in one["entries"]] != with_chip:
+            fail(f"protokoll --zentral --chip {chip}: {one['entries']}")
+        other = json.loads(cli_run("protokoll-other-chip", "protokoll", "--zentral", "--chip",
+                                   "0x00000001", "--json").stdout)
+        if other["entries"]:
+            fail(f"protokoll --zentral --chip 0x00000001 shows {other['entries']}")
+        later = json.loads(cli_run("protokoll-seit", "protokoll", "--zentral", "--station",
+                                   station, "--seit", "2999-01-01", "--json").stdout)
+        if later["entries"]:
+            fail(f"protokoll --zentral --seit 2999-01-01 shows {later['entries']}")
+        csv_text = cli_run("protokoll-csv", "protokoll", "--zentral", "--station", station,
+                           "--csv").stdout.lstrip("\ufeff")
+        header, *rows = [row for row in csv_text.split("\n") if row.strip()]
+        if not header.startswith('"Station";') or len(rows) != len(written) or \
+                any(not row.startswith(f'"{station}";') for row in rows):
+            fail(f"protokoll --zentral --csv: {csv_text[:400]!r}")
 
         status = json.loads(cli_run("status", "zentrale", "status", "--json").stdout)
         if (status["connected"], status["waiting"], status["schemaVersion"]) != (True, 0, 1):

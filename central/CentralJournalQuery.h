@@ -1,0 +1,33 @@
+#pragma once
+// The line's journal read back from its database: every station's entries with their outcomes,
+// oldest first, as the local journal's reader gives them, each with the station that wrote it.
+// The filters go in as bound values; only the number of placeholders follows from them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JournalEntry.h"
+#include "OdbcConnection.h"
+
+struct CentralJournalFilter {
+    std::vector<std::string> serials;  // as the database keeps them (UTF-8); before or after
+    std::vector<std::uint32_t> chipIds;
+    std::vector<std::string> stations;
+    std::string since;  // SQL's form, "2027-01-04 08:30:00"; empty: from the start
+};
+
+struct CentralJournalRow {
+    std::string station;
+    std::string journalId;
+    JournalRecord record;
+};
+
+struct CentralJournalRead {
+    std::vector<CentralJournalRow> rows;
+    // Lines the database holds that this program cannot read (a later format, damage).
+    std::size_t unreadLines = 0;
+};
+
+OdbcResult<CentralJournalRead> ReadCentralJournal(OdbcConnection& connection,
+                                                  const CentralJournalFilter& filter);
