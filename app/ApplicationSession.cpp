@@ -112,7 +112,7 @@ WriteRunResult CApplicationSession::Restore(IDeviceView* view, const RestoreRequ
     IConverterLibrary* library = m_services.converters.Acquire(problem);
     WriteRunResult run = RunRecordRestore(
         {sessionView, library, m_services.codec, m_services.identifiers, std::move(problem)},
-        m_services.journal, m_lastScan, request);
+        m_services.journal, m_lastScan, request, m_services.line);
     if (!request.probe) Keep(run.closingScan);
     return run;
 }

@@ -27,6 +27,8 @@ struct SessionServices {
     const IAnsiCodec& codec;
     // Every write goes into it first; the offers and the restore read it.
     IRewriteJournal& journal;
+    // The line's journal, asked by a restore where this PC's has no entry; null: no line.
+    ILineJournal* line = nullptr;
 };
 
 // The restore of one journal entry, as the session would start it.

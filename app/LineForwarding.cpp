@@ -2,6 +2,8 @@
 
 #include <variant>
 
+#include "CentralJournalQuery.h"
+
 namespace {
 
 bool LineUsable(const LineSetup& setup) {
@@ -114,4 +116,39 @@ std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup) {
             false, CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}}};
     connection.value().Rollback();
     return std::nullopt;
+}
+
+bool CCentralLineJournal::EntriesFor(const std::string& serialNumber, const std::string& entryId,
+                                     std::vector<JournalRecord>& records) {
+    m_failure.reset();
+    if (!LineUsable(m_setup)) return false;
+    OdbcResult<OdbcConnection> connection =
+        OdbcConnection::Open(ConnectionStringOf(m_setup), m_setup.loginTimeout);
+    if (!connection.ok()) {
+        m_failure = connection.failure();
+        return false;
+    }
+    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
+    if (!version.ok()) {
+        m_failure = version.failure();
+        return false;
+    }
+    if (version.value() != kCentralSchemaVersion) {
+        m_failure = SchemaNotCurrent{version.value(), kCentralSchemaVersion};
+        return false;
+    }
+    CentralJournalFilter filter;
+    if (entryId.empty()) {
+        filter.serials.push_back(LineTextOf(serialNumber));
+    } else {
+        filter.entryIds.push_back(entryId);
+    }
+    OdbcResult<CentralJournalRead> read = ReadCentralJournal(connection.value(), filter);
+    connection.value().Rollback();
+    if (!read.ok()) {
+        m_failure = read.failure();
+        return false;
+    }
+    for (CentralJournalRow& row : read.value().rows) records.push_back(std::move(row.record));
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "Journal.h"
 #include "JournalForwarding.h"
 #include "JournalProblem.h"
+#include "RecordRestore.h"
 
 // What the platform gives the line's work: its settings as read, the files beside the journal,
 // and the computer's name for a station that names none.
@@ -81,3 +82,19 @@ struct LineWriteRefusal {
     std::optional<CentralFailure> failure;
 };
 std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup);
+
+// The line's journal in its database, for a restore where this PC's journal has no entry: one
+// connection, made when first asked.
+class CCentralLineJournal final : public ILineJournal {
+public:
+    explicit CCentralLineJournal(const LineSetup& setup) : m_setup(setup) {}
+
+    bool EntriesFor(const std::string& serialNumber, const std::string& entryId,
+                    std::vector<JournalRecord>& records) override;
+    // Why the line could not be read, when it could not.
+    const std::optional<CentralFailure>& Failure() const { return m_failure; }
+
+private:
+    const LineSetup& m_setup;
+    std::optional<CentralFailure> m_failure;
+};

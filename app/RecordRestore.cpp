@@ -83,6 +83,19 @@ const ScannedConverter* FindUnreadable(const std::vector<const ScannedConverter*
 
 // Before anything is opened: whether the journal holds an entry that the converter's chip ID
 // could make the one to undo.
+bool AnyEntryCouldApply(const std::vector<JournalRecord>& records, const RestoreTarget& target);
+
+// The line's entries for the target that a chip ID ties to one converter; none when the line
+// cannot be read (the front-end says why).
+std::vector<JournalRecord> LineEntriesFor(ILineJournal& line, const RestoreTarget& target) {
+    std::vector<JournalRecord> all;
+    if (!line.EntriesFor(target.serialNumber, target.entryId, all)) return {};
+    std::vector<JournalRecord> tied;
+    for (JournalRecord& record : all)
+        if (UsableChipIdOf(record.entry)) tied.push_back(std::move(record));
+    return tied;
+}
+
 bool AnyEntryCouldApply(const std::vector<JournalRecord>& records, const RestoreTarget& target) {
     for (const JournalRecord& record : records) {
         if (!target.entryId.empty()) {
@@ -225,7 +238,8 @@ std::uint32_t RestoreConverter(const WorkflowServices& services, IRewriteJournal
 }  // namespace
 
 WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJournal& journal,
-                                const ScanResult& lastScan, const RestoreRequest& request) {
+                                const ScanResult& lastScan, const RestoreRequest& request,
+                                ILineJournal* line) {
     IDeviceView& view = services.view;
     view.SetTotalRange(0, 1);
     view.SetDeviceRange(0, kRewriteStepCount);
@@ -244,6 +258,8 @@ WriteRunResult RunRecordRestore(const WorkflowServices& services, IRewriteJourna
     const bool encoded = services.codec.Encode(request.serial, target.serialNumber);
     const bool journalRead =
         !encoded || journal.Read({{target.serialNumber}, request.entryId}, records, problem);
+    if (journalRead && encoded && line != nullptr && !AnyEntryCouldApply(records, target))
+        records = LineEntriesFor(*line, target);
 
     const std::vector<const ScannedConverter*> showing =
         ConvertersShowing(lastScan, request.serial, services.codec);

@@ -3,26 +3,11 @@
 #include <utility>
 #include <variant>
 
+#include "CentralJournalQuery.h"
 #include "FtStatusCodes.h"
 #include "JournalEntry.h"
 
 namespace {
-
-// The journal keeps the converter's 8-bit text; the database's columns are UTF-8 to be read.
-// Each byte is taken as Latin-1, so no byte is lost and the line whole keeps the exact bytes.
-std::string Utf8OfLatin1(const std::string& bytes) {
-    std::string utf8;
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x80) {
-            utf8.push_back(byte);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return utf8;
-}
 
 std::string TimeOf(const std::string& journalTime) {
     // A time not of the journal's form (an older writer's) still keys the row by its line.
@@ -59,11 +44,11 @@ CentralEntry CentralEntryOf(const JournalEntry& entry, const std::string& journa
     if (!entry.port.IsEmpty()) row.port = entry.port.Text();
     row.deviceKind = entry.deviceKind;
     if (!entry.readUnknown) {
-        row.serialBefore = Utf8OfLatin1(entry.read.serialNumber);
-        row.descriptionBefore = Utf8OfLatin1(entry.read.description);
+        row.serialBefore = LineTextOf(entry.read.serialNumber);
+        row.descriptionBefore = LineTextOf(entry.read.description);
     }
-    row.serialAfter = Utf8OfLatin1(entry.write.serialNumber);
-    row.descriptionAfter = Utf8OfLatin1(entry.write.description);
+    row.serialAfter = LineTextOf(entry.write.serialNumber);
+    row.descriptionAfter = LineTextOf(entry.write.description);
     row.line = line;
     return row;
 }

@@ -23,6 +23,8 @@ std::string QueryOf(const CentralJournalFilter& filter) {
         const std::string list = Placeholders(filter.serials.size(), "VARCHAR(64)");
         sql += " AND (e.serial_before IN (" + list + ") OR e.serial_after IN (" + list + "))";
     }
+    if (!filter.entryIds.empty())
+        sql += " AND e.entry_id IN (" + Placeholders(filter.entryIds.size(), "VARCHAR(64)") + ")";
     if (!filter.chipIds.empty())
         sql += " AND e.chip_id IN (" + Placeholders(filter.chipIds.size(), "BIGINT") + ")";
     if (!filter.stations.empty())
@@ -36,6 +38,8 @@ std::vector<SqlParameter> ParametersOf(const CentralJournalFilter& filter) {
     for (int twice = 0; twice < 2 && !filter.serials.empty(); ++twice)
         for (const std::string& serial : filter.serials)
             parameters.emplace_back(std::optional<std::string>(serial));
+    for (const std::string& id : filter.entryIds)
+        parameters.emplace_back(std::optional<std::string>(id));
     for (const std::uint32_t chip : filter.chipIds)
         parameters.emplace_back(std::optional<std::int64_t>(chip));
     for (const std::string& station : filter.stations)
@@ -45,6 +49,20 @@ std::vector<SqlParameter> ParametersOf(const CentralJournalFilter& filter) {
 }
 
 }  // namespace
+
+std::string LineTextOf(const std::string& bytes) {
+    std::string utf8;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code < 0x80) {
+            utf8.push_back(byte);
+        } else {
+            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return utf8;
+}
 
 OdbcResult<CentralJournalRead> ReadCentralJournal(OdbcConnection& connection,
                                                   const CentralJournalFilter& filter) {

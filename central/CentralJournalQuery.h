@@ -10,8 +10,13 @@
 #include "JournalEntry.h"
 #include "OdbcConnection.h"
 
+// The journal's 8-bit text as the line's readable columns keep it: each byte taken as Latin-1,
+// in UTF-8, so no byte is lost (the line whole keeps the exact bytes).
+std::string LineTextOf(const std::string& bytes);
+
 struct CentralJournalFilter {
-    std::vector<std::string> serials;  // as the database keeps them (UTF-8); before or after
+    std::vector<std::string> serials;  // as the database keeps them (LineTextOf); before or after
+    std::vector<std::string> entryIds;
     std::vector<std::uint32_t> chipIds;
     std::vector<std::string> stations;
     std::string since;  // SQL's form, "2027-01-04 08:30:00"; empty: from the start

@@ -109,21 +109,6 @@ int Status(const CliOptions& options, const CliEnvironment& environment, const L
     return exitCode;
 }
 
-// The journal keeps 8-bit text; the line's readable columns hold it as Latin-1 in UTF-8.
-std::string LineTextOf(const std::string& bytes) {
-    std::string utf8;
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x80) {
-            utf8.push_back(byte);
-        } else {
-            utf8.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
-    }
-    return utf8;
-}
-
 // "2027-01-04" or "2027-01-04T08:30" (checked by the command line) as SQL writes a time.
 std::string SqlSince(const std::wstring& since) {
     std::string text = ToUtf8(since);

@@ -151,8 +151,10 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         (options.command == CliCommand::Rewrite || options.command == CliCommand::Restore) &&
         !options.probe;
     std::optional<LineSetup> line;
-    if (writes && environment.line != nullptr) {
+    // A restore reads the line, a probe of one too; only a write may be refused for the line.
+    if ((writes || options.command == CliCommand::Restore) && environment.line != nullptr)
         line.emplace(LineSetupOf(*environment.line));
+    if (writes && line) {
         // Checked before any converter is opened: a refused write leaves nothing half done.
         if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(*line)) {
             environment.writeError(
@@ -163,8 +165,12 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
             return kExitLineUnreachable;
         }
     }
-    CApplicationSession session(
-        {environment.libraries, environment.identifiers, environment.codec, environment.journal});
+    // A restore asks the line's journal where this PC's has no entry for the converter.
+    std::optional<CCentralLineJournal> lineJournal;
+    if (line && !line->settings.Damaged() && line->settings.settings.LineSetUp())
+        lineJournal.emplace(*line);
+    CApplicationSession session({environment.libraries, environment.identifiers, environment.codec,
+                                 environment.journal, lineJournal ? &*lineJournal : nullptr});
 
     const ScanResult scan = session.Scan(&view, IdentifyForCommand(options, environment.codec));
     const Selection selection = SelectRows(scan, options.serials, environment.codec);
@@ -219,7 +225,12 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
     const RunReport report = MakeReport(scan, options, reported, environment.interrupted.load(),
                                         environment.codec, written ? &*written : nullptr);
     WriteReport(options, environment, report);
+    if (lineJournal && lineJournal->Failure())
+        environment.writeError(
+            ToUtf8(VisibleMessage(L"Die Eintr\u00E4ge der Linie lie\u00DFen sich nicht lesen: " +
+                                  CentralFailureText(*lineJournal->Failure())) +
+                   L"\n"));
     // Every converter is closed: what this run journaled goes to the line now, or waits.
-    if (line && written) ForwardAfterWrites(environment, *line);
+    if (writes && line && written) ForwardAfterWrites(environment, *line);
     return report.exitCode;
 }

@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "linux"))
 from linux_e2e_support import Devsim, fail, lock_environment, run_emulated, working_bench  # noqa
@@ -60,7 +61,11 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
     o = lambda name: os.path.join(work, name)  # noqa: E731
     os.environ.update(PELVARO_SETTINGS_DIR=o("etc"), PELVARO_USER_SETTINGS_DIR=o("user"),
                       ODBCSYSINI=odbc_ini)
-    write_settings(o("etc"), [f"zentrale = {connection(pg)}", "station = Linie E2E / Platz A"])
+    # Names of this run's own: the database outlives a repeated run of the test.
+    run_id = uuid.uuid4().hex[:8]
+    station = f"Linie E2E / Platz A {run_id}"
+    bench_b = f"Werkbank B {run_id}"
+    write_settings(o("etc"), [f"zentrale = {connection(pg)}", f"station = {station}"])
     state = o("state")
 
     def cli_run(name, *arguments, expect_exit=0):
@@ -78,10 +83,17 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
     cli_run("einrichten-again", "zentrale", "einrichten")
 
     bench, bench_copy = working_bench(bench_path, work)
+    # Twins whose serial numbers differ only where the maker's form writes, each with a chip ID
+    # of its own: after setzen both show one serial number, and only the chip tells them apart.
+    for index, converter in enumerate(bench["converters"]):
+        converter["chipId"] = 0x5E000001 + index
+    with open(bench_copy, "w", encoding="utf-8") as file:
+        json.dump(bench, file)
     simulator = Devsim(devsim, bench_copy, work)
     try:
-        run_emulated(usbemu, bench_copy, simulator.links, work, "setzen",
-                     f'"{cli}" setzen --json >"{o("setzen.json")}"')
+        before, rewritten, rewritten_path = run_emulated(
+            usbemu, bench_copy, simulator.links, work, "setzen",
+            f'"{cli}" setzen --json >"{o("setzen.json")}"')
         with open(o("setzen.json"), encoding="utf-8") as file:
             report = json.load(file)
         written = [c for c in report["converters"] if c["outcome"] == "written"]
@@ -92,7 +104,7 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
             journal = file.read().strip()
         mine = f"journal_id = '{journal}'"
         entries = query(pg, f"SELECT count(*) FROM pelvaro_entry WHERE {mine} "
-                            "AND station = 'Linie E2E / Platz A'")
+                            f"AND station = '{station}'")
         outcomes = query(pg, f"SELECT count(*) FROM pelvaro_outcome WHERE {mine} "
                              "AND outcome = 'checked'")
         if entries != str(len(written)) or outcomes != str(len(written)):
@@ -104,7 +116,6 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
             fail(f"the line's serial numbers after the write: {serials}")
 
         # The line's journal as the local one, with the station's name.
-        station = "Linie E2E / Platz A"
         line = json.loads(cli_run("protokoll-zentral", "protokoll", "--zentral", "--station",
                                   station, "--json").stdout)
         if len(line["entries"]) != len(written) or \
@@ -131,6 +142,34 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
         if not header.startswith('"Station";') or len(rows) != len(written) or \
                 any(not row.startswith(f'"{station}";') for row in rows):
             fail(f"protokoll --zentral --csv: {csv_text[:400]!r}")
+
+        # Bench B, another PC's journal (empty), restores by serial number from A's entries: the
+        # first twin showing the number, by its chip, byte for byte; the other stays as it is.
+        twin = line["entries"][0]["serialAfter"]
+        write_settings(o("etc-b"), [f"zentrale = {connection(pg)}", f"station = {bench_b}"])
+        state_b = o("state-b")
+        _, restored, _ = run_emulated(
+            usbemu, bench_copy, simulator.links, work, "wiederherstellen-b",
+            f'PELVARO_SETTINGS_DIR="{o("etc-b")}" XDG_STATE_HOME="{state_b}" '
+            f'"{cli}" wiederherstellen --serial {twin} --json >"{o("restore-b.json")}"',
+            images_in=rewritten_path)
+        if restored[0] != before[0] or restored[1] != rewritten[1]:
+            fail("bench B did not put back the first twin alone, byte for byte, from the line")
+        environment_b = dict(os.environ, PELVARO_SETTINGS_DIR=o("etc-b"), XDG_STATE_HOME=state_b,
+                             HOME=work, **lock_environment(work))
+        local_b = json.loads(subprocess.run([cli, "protokoll", "--json"], env=environment_b,
+                                            capture_output=True, text=True, timeout=60).stdout)
+        a_entry = next(entry for entry in line["entries"] if entry["converterIndex"] == 0)
+        if [(entry["action"], entry["restores"], entry["outcome"]) for entry in
+                local_b["entries"]] != [("restore", a_entry["id"], "checked")]:
+            fail(f"bench B's journal after the restore: {local_b['entries']}")
+        with open(os.path.join(state_b, "pelvaro", "protokoll-id"), encoding="utf-8") as file:
+            journal_b = file.read().strip()
+        stations = query(pg, "SELECT string_agg(station || ':' || action, ',' ORDER BY entry_time)"
+                             f" FROM pelvaro_entry WHERE journal_id IN ('{journal}', "
+                             f"'{journal_b}')")
+        if stations != f"{station}:rewrite,{station}:rewrite,{bench_b}:restore":
+            fail(f"the line after bench B's restore: {stations}")
 
         status = json.loads(cli_run("status", "zentrale", "status", "--json").stdout)
         if (status["connected"], status["waiting"], status["schemaVersion"]) != (True, 0, 1):
