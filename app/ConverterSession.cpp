@@ -5,6 +5,7 @@
 #include "DeviceBar.h"
 #include "JournaledWrite.h"
 #include "UserTexts.h"
+#include "VendorRecord.h"
 
 CConverterHandle::CConverterHandle(IConverterLibrary& library, std::int32_t index)
     : m_library(library), m_openStatus(library.Open(index, &m_handle)) {
@@ -22,13 +23,7 @@ FtStatus CConverterHandle::Close() {
 }
 
 FtStatus ReadOpenConverter(IConverterLibrary& library, FtHandle handle, ConverterReading& reading) {
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    const FtStatus status = library.ReadEeprom(handle, &record);
-    // Taken from our own buffers, not through the record's pointers, which the library could
-    // have changed.
-    if (status == FT_OK) reading.record = CaptureEepromRecord(record, strings);
+    const FtStatus status = ReadEepromRecord(library, handle, reading.record);
     reading.recordUnreadable = status != FT_OK;
     // Also for a record that could not be read: the chip then still tells which converter the
     // damaged one is.

@@ -15,6 +15,7 @@
 #include "DescriptorRewrite.h"
 #include "DeviceListCells.h"
 #include "DeviceScan.h"
+#include "Ft232rFieldTable.h"
 #include "FtScalarFields.h"
 #include "InMemoryConverterBench.h"
 #include "MemoryJournal.h"
@@ -180,7 +181,10 @@ TEST_F(WriteDescriptorsTest, OnlyTheNamedFieldsChangeEverythingElseGoesBackAsRea
     EXPECT_EQ(after.description, "Norvalt Tastkonsole");
     EXPECT_EQ(after.serialNumber, "QV4X7Q2A");
     EXPECT_EQ(after.comPort, converter.comPort);
+    // Every field the record holds, the FT232R's; the other chips' fields of the vendor's record
+    // are none of an FT232R's and go to programming as zero.
     for (const FtScalarField& field : FtScalarFields()) {
+        if (FindFt232rFieldRow(field.name) == nullptr) continue;
         const std::string name(field.name);
         const std::uint32_t expected = kMakerValues.count(name) != 0
                                            ? kMakerValues.at(name)

@@ -17,9 +17,9 @@
 
 #include "EepromRecord.h"
 #include "Ft232rImage.h"
-#include "FtScalarFields.h"
 #include "FtStatusCodes.h"
 #include "SysfsUsb.h"
+#include "VendorRecord.h"
 
 namespace {
 
@@ -307,7 +307,7 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
         m_state->Explain(ConverterFault::EepromUnreadable, converter->node, std::move(problem));
         return ft_status::kEepromReadFailed;
     }
-    CopyFtScalarFields(record->fields, *data);
+    PutFt232rFields(record->fields, *data);
     PutString(record->manufacturer, data->Manufacturer, FtProgramStrings::kManufacturerSize);
     PutString(record->manufacturerId, data->ManufacturerId, FtProgramStrings::kManufacturerIdSize);
     PutString(record->description, data->Description, FtProgramStrings::kDescriptionSize);
@@ -326,7 +326,7 @@ FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DAT
     target.manufacturerId = TakeString(data->ManufacturerId, FtProgramStrings::kManufacturerIdSize);
     target.description = TakeString(data->Description, FtProgramStrings::kDescriptionSize);
     target.serialNumber = TakeString(data->SerialNumber, FtProgramStrings::kSerialNumberSize);
-    CopyFtScalarFields(*data, target.fields);
+    target.fields = Ft232rFieldsOf(*data);
 
     // The image as the chip holds it now is what the write starts from and is held to: as the
     // read before it on this handle found it (the guard's), or read now where none came first.
