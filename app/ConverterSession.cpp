@@ -5,7 +5,6 @@
 #include "DeviceBar.h"
 #include "JournaledWrite.h"
 #include "UserTexts.h"
-#include "VendorRecord.h"
 
 CConverterHandle::CConverterHandle(IConverterLibrary& library, std::int32_t index)
     : m_library(library), m_openStatus(library.Open(index, &m_handle)) {
@@ -23,7 +22,7 @@ FtStatus CConverterHandle::Close() {
 }
 
 FtStatus ReadOpenConverter(IConverterLibrary& library, FtHandle handle, ConverterReading& reading) {
-    const FtStatus status = ReadEepromRecord(library, handle, reading.record);
+    const FtStatus status = library.ReadEeprom(handle, reading.record);
     reading.recordUnreadable = status != FT_OK;
     // Also for a record that could not be read: the chip then still tells which converter the
     // damaged one is.

@@ -3,14 +3,13 @@
 #include "JournalProblemTexts.h"
 #include "RecordBytes.h"
 #include "UserTexts.h"
-#include "VendorRecord.h"
 
 namespace {
 
 // What the converter holds now, compared with what was programmed.
 void ReadBack(const JournaledWriteStep& step, FtHandle handle, ConverterWriteResult& result) {
     EepromRecord readBack;
-    if (const FtStatus status = ReadEepromRecord(step.library, handle, readBack); status != FT_OK) {
+    if (const FtStatus status = step.library.ReadEeprom(handle, readBack); status != FT_OK) {
         result.outcome = WriteOutcome::ReadBackFailed;
         result.libraryFailure = LibraryFailure{LibraryCall::ReadBack, status};
         KeepMessage(result, kTextFtErrorCaption, ReadBackFailedText(result.listedSerial),
@@ -66,8 +65,7 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
     }
     result.journalEntry = entry.id;
 
-    if (const FtStatus status = ProgramEepromRecord(step.library, handle, entry.write);
-        status != FT_OK) {
+    if (const FtStatus status = step.library.ProgramEeprom(handle, entry.write); status != FT_OK) {
         result.outcome = WriteOutcome::ProgramFailed;
         result.libraryFailure = LibraryFailure{LibraryCall::ProgramEeprom, status};
         KeepMessage(result, kTextFtErrorCaption, kTextEepromProgramFailed, kErrorBoxStyle);

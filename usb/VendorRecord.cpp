@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "FtScalarFields.h"
-#include "FtStatusCodes.h"
 
 namespace {
 
@@ -68,21 +67,4 @@ bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
     StoreText(source.serialNumber, strings.SerialNumber);
     PutFt232rFields(source.fields, record);
     return true;
-}
-
-FtStatus ReadEepromRecord(IConverterLibrary& library, FtHandle handle, EepromRecord& record) {
-    FT_PROGRAM_DATA data;
-    FtProgramStrings strings;
-    PrepareProgramData(data, strings);
-    const FtStatus status = library.ReadEeprom(handle, &data);
-    if (status == FT_OK) record = CaptureEepromRecord(data, strings);
-    return status;
-}
-
-FtStatus ProgramEepromRecord(IConverterLibrary& library, FtHandle handle,
-                             const EepromRecord& record) {
-    FT_PROGRAM_DATA data;
-    FtProgramStrings strings;
-    if (!StoreEepromRecord(record, data, strings)) return ft_status::kInvalidParameter;
-    return library.ProgramEeprom(handle, &data);
 }

@@ -2,7 +2,6 @@
 // Our record and the vendor library's FT_PROGRAM_DATA with its caller-owned string buffers, the
 // one place the two are turned into each other. A field of the FT232R's table is the vendor
 // field of the same name; the vendor's other chips' fields are not ours and stay zero.
-#include "ConverterLibrary.h"
 #include "EepromRecord.h"
 #include "FtProgramData.h"
 
@@ -26,10 +25,3 @@ EepromRecord CaptureEepromRecord(const FT_PROGRAM_DATA& record, const FtProgramS
 // (EepromStringLimits) or holds a zero byte.
 bool StoreEepromRecord(const EepromRecord& source, FT_PROGRAM_DATA& record,
                        FtProgramStrings& strings);
-
-// The library's EEPROM read and programming with our record, through buffers of our own. A read
-// takes the strings from those buffers, not through the record's pointers, which the library
-// could have changed. A record whose strings do not fit (FitsEepromStrings) is not handed over.
-FtStatus ReadEepromRecord(IConverterLibrary& library, FtHandle handle, EepromRecord& record);
-FtStatus ProgramEepromRecord(IConverterLibrary& library, FtHandle handle,
-                             const EepromRecord& record);

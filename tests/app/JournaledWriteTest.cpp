@@ -33,14 +33,14 @@ bool SameConverter(const ConverterState& a, const ConverterState& b) {
 // The bench with a look at the journal at the moment of each programming call.
 class WatchedBench final : public InMemoryConverterBench {
 public:
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         if (onProgram) onProgram();
         const auto index = IndexOfHandle(handle);
         const FtStatus status = InMemoryConverterBench::ProgramEeprom(handle, data);
         if (status == FT_OK && index) damaged.erase(*index);
         return status;
     }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         const auto index = IndexOfHandle(handle);
         if (failReadsAfterProgram && index && ProgrammedCount(*index) > 0) return 4;
         if (index && damaged.count(*index) != 0) return 11;

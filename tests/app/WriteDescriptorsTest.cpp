@@ -23,6 +23,7 @@
 #include "ScriptedIdentifier.h"
 #include "TestConverter.h"
 #include "UserTexts.h"
+#include "VendorRecord.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -315,8 +316,12 @@ TEST_F(WriteDescriptorsTest, ChangedConvertersAreNotWrittenAndTheUserIsToldOnce)
 TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
     class CapturingBench : public InMemoryConverterBench {
     public:
-        FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
-            description.assign(data->Description, 64);
+        FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
+            // As the vendor's library gets it: the record in its buffers.
+            FT_PROGRAM_DATA vendor;
+            FtProgramStrings strings;
+            if (StoreEepromRecord(data, vendor, strings))
+                description.assign(vendor.Description, 64);
             return InMemoryConverterBench::ProgramEeprom(handle, data);
         }
         std::string description;
