@@ -14,8 +14,8 @@
 using FtStatus = std::uint32_t;  // 0 is success; any other value is a failure
 inline constexpr FtStatus FT_OK = 0;
 
-// An open converter as its library tells it apart: a value the library gave out, never a
-// pointer of ours. A zero value is no converter.
+// An open converter as its library tells it apart: a value the library gave out, which the
+// caller only hands back, never reads through. A zero value is no converter.
 struct FtHandle {
     std::uintptr_t value = 0;
     friend auto operator<=>(FtHandle, FtHandle) = default;
