@@ -5,6 +5,8 @@
 
 #include "ConverterLibrary.h"
 
+class CTraceWriter;
+
 class IConverterLibrarySource {
 public:
     virtual ~IConverterLibrarySource() = default;
@@ -13,4 +15,11 @@ public:
     // driver installed meanwhile is found by the next scan. Called on worker threads, one at a
     // time.
     virtual IConverterLibrary* Acquire(std::wstring& problem) = 0;
+    // Asks the source to write its libraries' calls to `trace` (which outlives it) on their own
+    // side, as the library beneath them has them (the vendor's calls and records); false where
+    // it has no such side, and the calls of IConverterLibrary are traced instead.
+    virtual bool TraceCallsTo(CTraceWriter& trace) {
+        (void)trace;
+        return false;
+    }
 };

@@ -22,13 +22,7 @@ FtStatus CConverterHandle::Close() {
 }
 
 FtStatus ReadOpenConverter(IConverterLibrary& library, FtHandle handle, ConverterReading& reading) {
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    const FtStatus status = library.ReadEeprom(handle, &record);
-    // Taken from our own buffers, not through the record's pointers, which the library could
-    // have changed.
-    if (status == FT_OK) reading.record = CaptureEepromRecord(record, strings);
+    const FtStatus status = library.ReadEeprom(handle, reading.record);
     reading.recordUnreadable = status != FT_OK;
     // Also for a record that could not be read: the chip then still tells which converter the
     // damaged one is.

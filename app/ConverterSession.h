@@ -32,7 +32,7 @@ public:
 
 private:
     IConverterLibrary& m_library;
-    FtHandle m_handle = nullptr;
+    FtHandle m_handle;
     FtStatus m_openStatus;
     bool m_open = false;
 };

@@ -1,6 +1,6 @@
 #include "EepromFields.h"
 
-#include "FtScalarFields.h"
+#include "Ft232rFieldTable.h"
 
 EepromSnapshot SnapshotOfRecord(const IAnsiCodec& codec, const EepromRecord& record) {
     EepromSnapshot snapshot;
@@ -19,9 +19,10 @@ std::vector<EepromField> FieldsOf(const EepromSnapshot& snapshot) {
         {L"Description", snapshot.description, true},
         {L"SerialNumber", snapshot.serialNumber, true},
     };
-    for (const FtScalarField* field : Ft232rFields())
-        fields.push_back({std::wstring(field->name.begin(), field->name.end()),
-                          std::to_wstring(ReadFtField(snapshot.fields, *field)), false});
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        if (IsComparedField(row))
+            fields.push_back({std::wstring(row.name.begin(), row.name.end()),
+                              std::to_wstring(snapshot.fields[row.field]), false});
     return fields;
 }
 

@@ -1,22 +1,20 @@
 #pragma once
 // The EEPROM values the console report, the journal window and its CSV export show field by
-// field: the four strings and the scalar fields of an FT232R (the chip of the converters), each
-// by its name in the D2XX record.
+// field: the four strings and the compared fields of an FT232R (the chip of the converters), each
+// by its name in the field table.
 #include <string>
 #include <vector>
 
 #include "AnsiCodec.h"
 #include "EepromRecord.h"
-#include "FtProgramData.h"
 
-// An EEPROM record as the report shows it: the four strings as text, the scalar fields as they
-// were (string pointers cleared).
+// An EEPROM record as the report shows it: the four strings as text, the fields as they were.
 struct EepromSnapshot {
     std::wstring manufacturer;
     std::wstring manufacturerId;
     std::wstring description;
     std::wstring serialNumber;
-    FT_PROGRAM_DATA fields{};
+    Ft232rFieldValues fields;
 };
 
 // The record with its strings decoded by `codec`.

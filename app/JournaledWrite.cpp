@@ -8,17 +8,15 @@ namespace {
 
 // What the converter holds now, compared with what was programmed.
 void ReadBack(const JournaledWriteStep& step, FtHandle handle, ConverterWriteResult& result) {
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    PrepareProgramData(record, strings);
-    if (const FtStatus status = step.library.ReadEeprom(handle, &record); status != FT_OK) {
+    EepromRecord readBack;
+    if (const FtStatus status = step.library.ReadEeprom(handle, readBack); status != FT_OK) {
         result.outcome = WriteOutcome::ReadBackFailed;
         result.libraryFailure = LibraryFailure{LibraryCall::ReadBack, status};
         KeepMessage(result, kTextFtErrorCaption, ReadBackFailedText(result.listedSerial),
                     kErrorBoxStyle);
         return;
     }
-    result.readBack = CaptureEepromRecord(record, strings);
+    result.readBack = std::move(readBack);
     result.differingFields = DifferingFields(*result.programmed, *result.readBack);
     if (result.differingFields.empty()) {
         result.outcome = WriteOutcome::WrittenAndChecked;
@@ -50,9 +48,7 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
                     ConverterWriteResult& result) {
     result.programmed = entry.write;
 
-    FT_PROGRAM_DATA record;
-    FtProgramStrings strings;
-    if (!StoreEepromRecord(entry.write, record, strings)) {
+    if (!FitsEepromStrings(entry.write)) {
         // Only a record that was never read from a converter can get here; nothing is written.
         result.outcome = WriteOutcome::DescriptionNotStorable;
         return true;
@@ -69,7 +65,7 @@ bool WriteJournaled(const JournaledWriteStep& step, FtHandle handle, JournalEntr
     }
     result.journalEntry = entry.id;
 
-    if (const FtStatus status = step.library.ProgramEeprom(handle, &record); status != FT_OK) {
+    if (const FtStatus status = step.library.ProgramEeprom(handle, entry.write); status != FT_OK) {
         result.outcome = WriteOutcome::ProgramFailed;
         result.libraryFailure = LibraryFailure{LibraryCall::ProgramEeprom, status};
         KeepMessage(result, kTextFtErrorCaption, kTextEepromProgramFailed, kErrorBoxStyle);

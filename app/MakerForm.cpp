@@ -1,7 +1,6 @@
 #include "MakerForm.h"
 
 #include "Ft232rFieldTable.h"
-#include "FtScalarFields.h"
 
 namespace {
 
@@ -24,6 +23,6 @@ std::optional<EepromRecord> MakerFormOf(const EepromRecord& read, std::string_vi
                              ? read.serialNumber.substr(kSerialNumberPrefix.size())
                              : std::string());
     for (const Ft232rFieldRow& row : Ft232rFieldRows())
-        if (row.makerValue != kNoMakerValue) WriteFtField(form.fields, row.member, row.makerValue);
+        if (row.makerValue != kNoMakerValue) form.fields[row.field] = row.makerValue;
     return form;
 }

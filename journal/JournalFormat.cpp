@@ -5,8 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "ChipId.h"
-#include "FtScalarFields.h"
+#include "Ft232rFieldTable.h"
 #include "FtStatusCodes.h"
+#include "OldRecordFields.h"
 #include "RecordBytes.h"
 
 namespace {
@@ -75,19 +76,13 @@ std::optional<EepromRecord> RecordFromJson(const json& value) {
         if (!bytes) return std::nullopt;
         record.*slot.member = *bytes;
     }
-    for (const FtScalarField& field : FtScalarFields()) {
-        const auto found = fields.find(std::string(field.name));
-        if (found == fields.end() || !found->is_number_unsigned()) return std::nullopt;
-        const auto number = found->get<std::uint64_t>();
-        if (number > FtFieldMaximum(field)) return std::nullopt;
-        WriteFtField(record.fields, field, static_cast<std::uint32_t>(number));
-    }
+    if (!ReadOldFieldsJson(fields, record.fields)) return std::nullopt;
     return record;
 }
 
-// Format 2 keeps a record as its bytes once (RecordBytes) and a record derived from it as the
+// Formats 2 to 4 keep a record as its bytes once (RecordBytes) and a record derived from it as the
 // fields that differ, readable: the strings as text (each byte as the character of the same
-// number, so any byte comes back exactly), the scalar fields as numbers.
+// number, so any byte comes back exactly), the fields as numbers.
 std::string TextOfBytes(const std::string& bytes) {
     std::string text;
     for (const char byte : bytes) {
@@ -125,16 +120,28 @@ json ChangesJson(const EepromRecord& from, const EepromRecord& to) {
     json changes = json::object();
     for (const StringSlot& slot : kStringSlots)
         if (from.*slot.member != to.*slot.member) changes[slot.name] = TextOfBytes(to.*slot.member);
-    for (const FtScalarField& field : FtScalarFields()) {
-        const std::uint32_t value = ReadFtField(to.fields, field);
-        if (ReadFtField(from.fields, field) != value) changes[std::string(field.name)] = value;
-    }
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        if (from.fields[row.field] != to.fields[row.field])
+            changes[std::string(row.name)] = to.fields[row.field];
     return changes;
 }
 
 // Every name must be a string or a field of the record and every value in range; anything else
 // means a damaged line, which must not give a record that was never written.
-std::optional<EepromRecord> ApplyChanges(EepromRecord record, const json& changes) {
+// Format 4 names the FT232R's fields; formats 2 and 3 named the vendor record's (OldRecordFields).
+bool TakeFieldChange(const std::string& name, const json& value, std::int64_t format,
+                     Ft232rFieldValues& fields) {
+    if (format < 4) return TakeOldFieldChange(name, value, fields);
+    const Ft232rFieldRow* row = FindFt232rFieldRow(name);
+    if (row == nullptr || !value.is_number_unsigned()) return false;
+    const auto number = value.get<std::uint64_t>();
+    if (number > 0xFFFF) return false;
+    fields[row->field] = static_cast<std::uint16_t>(number);
+    return true;
+}
+
+std::optional<EepromRecord> ApplyChanges(EepromRecord record, const json& changes,
+                                         std::int64_t format) {
     if (!changes.is_object()) return std::nullopt;
     for (const auto& [name, value] : changes.items()) {
         const StringSlot* slot = nullptr;
@@ -148,16 +155,12 @@ std::optional<EepromRecord> ApplyChanges(EepromRecord record, const json& change
             record.*slot->member = std::move(*bytes);
             continue;
         }
-        const FtScalarField* field = FindFtScalarField(name);
-        if (field == nullptr || !value.is_number_unsigned()) return std::nullopt;
-        const auto number = value.get<std::uint64_t>();
-        if (number > FtFieldMaximum(*field)) return std::nullopt;
-        WriteFtField(record.fields, *field, static_cast<std::uint32_t>(number));
+        if (!TakeFieldChange(name, value, format, record.fields)) return std::nullopt;
     }
     return record;
 }
 
-std::optional<EepromRecord> RecordFromHexBytes(const json& value) {
+std::optional<EepromRecord> RecordFromHexBytes(const json& value, std::int64_t format) {
     if (!value.is_string()) return std::nullopt;
     const std::string& hex = value.get_ref<const std::string&>();
     std::string bytes;
@@ -168,7 +171,7 @@ std::optional<EepromRecord> RecordFromHexBytes(const json& value) {
         if (high < 0 || low < 0) return std::nullopt;
         bytes.push_back(static_cast<char>(high * 16 + low));
     }
-    return RecordFromBytes(bytes);
+    return format < 4 ? OldRecordFromBytes(bytes) : RecordFromBytes(bytes);
 }
 
 const char* ActionName(JournalAction action) {
@@ -190,7 +193,7 @@ std::optional<std::uint32_t> ChipIdOf(const json& line) {
 }
 
 // Formats 1 and 2 gave COMn's n as "comPort"; a value that is no COM number there counts as no
-// port, as those versions read it. Format 3 gives the name as "port"; there a value that is
+// port, as those versions read it. Formats 3 and 4 give the name as "port"; there a value that is
 // neither null nor a port's name is damage, and the line is passed over.
 std::optional<PortName> PortOf(const json& line, std::int64_t format) {
     if (format < 3) {
@@ -239,8 +242,8 @@ std::optional<JournalEntry> EntryFromJson(const json& line, std::int64_t format)
         readRecord = RecordFromJson(*read);
         writeRecord = RecordFromJson(*write);
     } else {
-        readRecord = RecordFromHexBytes(*read);
-        if (readRecord) writeRecord = ApplyChanges(*readRecord, *write);
+        readRecord = RecordFromHexBytes(*read, format);
+        if (readRecord) writeRecord = ApplyChanges(*readRecord, *write, format);
     }
     if (!readRecord || !writeRecord) return std::nullopt;
     if (const auto chip = line.find("chipId"); chip != line.end() && !chip->is_null()) {
@@ -288,7 +291,8 @@ std::optional<JournalOutcomeLine> OutcomeFromJson(const json& line, std::int64_t
         if (!same->is_boolean() || line.contains("readBack")) return std::nullopt;
         outcome.readBackIsWrite = same->get<bool>();
     } else if (const auto readBack = line.find("readBack"); readBack != line.end()) {
-        outcome.readBack = format == 1 ? RecordFromJson(*readBack) : RecordFromHexBytes(*readBack);
+        outcome.readBack =
+            format == 1 ? RecordFromJson(*readBack) : RecordFromHexBytes(*readBack, format);
         // A read-back that cannot be read is a damaged line, not one without a read-back.
         if (!outcome.readBack) return std::nullopt;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "FtScalarFields.h"
+#include "OldRecordFields.h"
 
 namespace {
 
@@ -18,9 +18,41 @@ constexpr std::array kStrings{
     StringSlot{&EepromRecord::serialNumber, EepromStringLimits::kSerialNumber},
 };
 
-std::size_t WidthOf(const FtScalarField& field) {
-    const std::uint32_t maximum = FtFieldMaximum(field);
-    return maximum <= 0xFF ? 1 : maximum <= 0xFFFF ? 2 : 4;
+constexpr std::size_t kFieldWidth = 2;
+
+bool ReadStrings(std::string_view bytes, std::size_t& at, EepromRecord& record) {
+    for (const StringSlot& slot : kStrings) {
+        if (at >= bytes.size()) return false;
+        const auto length = static_cast<unsigned char>(bytes[at++]);
+        if (length > slot.limit || bytes.size() - at < length) return false;
+        const std::string_view text = bytes.substr(at, length);
+        if (text.find('\0') != std::string_view::npos) return false;
+        record.*slot.member = std::string(text);
+        at += length;
+    }
+    return true;
+}
+
+bool ReadFields(std::string_view bytes, std::size_t& at, Ft232rFieldValues& fields) {
+    for (const Ft232rFieldRow& row : Ft232rFieldRows()) {
+        if (bytes.size() - at < kFieldWidth) return false;
+        fields[row.field] = static_cast<std::uint16_t>(
+            static_cast<unsigned char>(bytes[at]) |
+            (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8));
+        at += kFieldWidth;
+    }
+    return true;
+}
+
+using FieldReader = bool (*)(std::string_view, std::size_t&, Ft232rFieldValues&);
+
+std::optional<EepromRecord> ReadRecord(std::string_view bytes, FieldReader readFields) {
+    EepromRecord record;
+    std::size_t at = 0;
+    if (!ReadStrings(bytes, at, record) || !readFields(bytes, at, record.fields) ||
+        at != bytes.size())
+        return std::nullopt;
+    return record;
 }
 
 }  // namespace
@@ -35,36 +67,18 @@ std::string RecordBytes(const EepromRecord& record) {
         bytes.push_back(static_cast<char>(length));
         bytes.append(text, 0, length);
     }
-    for (const FtScalarField& field : FtScalarFields()) {
-        const std::uint32_t value = ReadFtField(record.fields, field);
-        for (std::size_t at = 0; at < WidthOf(field); ++at)
-            bytes.push_back(static_cast<char>((value >> (8 * at)) & 0xFF));
+    for (const Ft232rFieldRow& row : Ft232rFieldRows()) {
+        const std::uint16_t value = record.fields[row.field];
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        bytes.push_back(static_cast<char>(value >> 8));
     }
     return bytes;
 }
 
 std::optional<EepromRecord> RecordFromBytes(std::string_view bytes) {
-    EepromRecord record;
-    std::size_t at = 0;
-    for (const StringSlot& slot : kStrings) {
-        if (at >= bytes.size()) return std::nullopt;
-        const auto length = static_cast<unsigned char>(bytes[at++]);
-        if (length > slot.limit || bytes.size() - at < length) return std::nullopt;
-        const std::string_view text = bytes.substr(at, length);
-        if (text.find('\0') != std::string_view::npos) return std::nullopt;
-        record.*slot.member = std::string(text);
-        at += length;
-    }
-    for (const FtScalarField& field : FtScalarFields()) {
-        const std::size_t width = WidthOf(field);
-        if (bytes.size() - at < width) return std::nullopt;
-        std::uint32_t value = 0;
-        for (std::size_t byte = 0; byte < width; ++byte)
-            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + byte]))
-                     << (8 * byte);
-        WriteFtField(record.fields, field, value);
-        at += width;
-    }
-    if (at != bytes.size()) return std::nullopt;
-    return record;
+    return ReadRecord(bytes, ReadFields);
+}
+
+std::optional<EepromRecord> OldRecordFromBytes(std::string_view bytes) {
+    return ReadRecord(bytes, ReadOldFieldBytes);
 }

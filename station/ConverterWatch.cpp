@@ -1,7 +1,7 @@
 #include "ConverterWatch.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 std::optional<std::vector<std::string>> WatchAttachedConverters(IConverterLibrary& library) {
     std::uint32_t count = 0;
@@ -9,15 +9,9 @@ std::optional<std::vector<std::string>> WatchAttachedConverters(IConverterLibrar
     std::vector<std::string> serials;
     serials.reserve(count);
     for (std::uint32_t index = 0; index < count; ++index) {
-        // Read only up to a zero within the buffer, whatever the library left in it.
-        char buffer[kLongestListedSerial + 1] = {};
-        if (library.GetDeviceSerialNumber(index, buffer, sizeof(buffer)) != FT_OK) return {};
-        const void* zero = std::memchr(buffer, '\0', sizeof(buffer));
-        const std::size_t length = zero != nullptr
-                                       ? static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                                                  static_cast<const char*>(buffer))
-                                       : sizeof(buffer);
-        serials.emplace_back(buffer, length);
+        std::string serial;
+        if (library.GetDeviceSerialNumber(index, serial) != FT_OK) return {};
+        serials.push_back(std::move(serial));
     }
     return serials;
 }

@@ -22,6 +22,12 @@ std::span<const Ft232rFieldRow> Ft232rFieldRows() {
     return kFt232rFieldTable;
 }
 
+const Ft232rFieldRow* FindFt232rFieldRow(std::string_view name) {
+    const auto found = std::find_if(std::begin(kFt232rFieldTable), std::end(kFt232rFieldTable),
+                                    [name](const Ft232rFieldRow& row) { return row.name == name; });
+    return found == std::end(kFt232rFieldTable) ? nullptr : &*found;
+}
+
 std::uint32_t ReadFt232rField(std::span<const std::uint8_t> image, const Ft232rFieldRow& row) {
     if (row.role == FieldRole::Fixed) return row.highest;
     return ((Bits(image, row) & row.mask) >> Shift(row.mask)) * row.scale;

@@ -1,5 +1,5 @@
 #pragma once
-// The FT232R's EEPROM fields, in one table: each field's name in the vendor's record (which the
+// The FT232R's EEPROM fields, in one table: each field's name (the vendor's record's, which the
 // reports, the journal and the bench files show), where the chip keeps it in its 128-byte image
 // (byte offset and the bits it takes there), its range, and its value in the maker's form.
 // The image codec (Ft232rImage), the record's comparison (DifferingFields), the report's fields
@@ -7,10 +7,9 @@
 // be another table of the same rows.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
-
-#include "FtScalarFields.h"
 
 enum class FieldRole : std::uint8_t {
     Named,     // read, written, compared and shown
@@ -20,9 +19,39 @@ enum class FieldRole : std::uint8_t {
 
 inline constexpr std::uint16_t kNoMakerValue = 0xFFFF;
 
+// The fields by name, in the order of the table's rows (which a check below holds to).
+enum class Ft232rField : std::uint8_t {
+    VendorId,
+    ProductId,
+    MaxPower,
+    PnP,
+    SelfPowered,
+    RemoteWakeup,
+    UseExtOsc,
+    HighDriveIOs,
+    EndpointSize,
+    PullDownEnableR,
+    SerNumEnableR,
+    InvertTXD,
+    InvertRXD,
+    InvertRTS,
+    InvertCTS,
+    InvertDTR,
+    InvertDSR,
+    InvertDCD,
+    InvertRI,
+    Cbus0,
+    Cbus1,
+    Cbus2,
+    Cbus3,
+    Cbus4,
+    RIsD2XX,
+    USBVersion,
+};
+
 struct Ft232rFieldRow {
     std::string_view name;
-    FtFieldMember member;
+    Ft232rField field;
     FieldRole role;
     std::size_t offset;        // its first byte; a field over two bytes is little-endian
     std::uint16_t mask;        // the bits it takes there, over two bytes when above 0xFF
@@ -38,7 +67,7 @@ inline constexpr std::uint16_t kCbusTxLed = 3;
 inline constexpr std::uint16_t kCbusTxRxLed = 4;
 inline constexpr std::uint16_t kCbusSleep = 5;
 
-#define PELVARO_FIELD(fieldName) #fieldName, &FT_PROGRAM_DATA::fieldName
+#define PELVARO_FIELD(fieldName) #fieldName, Ft232rField::fieldName
 
 // The Named and Fixed rows in the order the reports show them.
 // clang-format off
@@ -75,6 +104,15 @@ inline constexpr Ft232rFieldRow kFt232rFieldTable[] = {
 
 #undef PELVARO_FIELD
 
+inline constexpr std::size_t kFt232rFieldCount = std::size(kFt232rFieldTable);
+
+consteval bool RowsFollowTheFieldOrder() {
+    for (std::size_t at = 0; at < kFt232rFieldCount; ++at)
+        if (static_cast<std::size_t>(kFt232rFieldTable[at].field) != at) return false;
+    return static_cast<std::size_t>(Ft232rField::USBVersion) + 1 == kFt232rFieldCount;
+}
+static_assert(RowsFollowTheFieldOrder(), "a row must stand where its field's number says");
+
 // The range a row's place gives: the highest value its bits hold, in steps of its scale.
 consteval bool RangesFollowThePlaces() {
     for (const Ft232rFieldRow& row : kFt232rFieldTable) {
@@ -90,6 +128,12 @@ static_assert(RangesFollowThePlaces(), "a field's range must be what its bits ho
 
 // The table's rows.
 std::span<const Ft232rFieldRow> Ft232rFieldRows();
+const Ft232rFieldRow* FindFt232rFieldRow(std::string_view name);
+
+// What a read-back checks and the reports show: the Named and Fixed rows, in table order.
+inline bool IsComparedField(const Ft232rFieldRow& row) {
+    return row.role != FieldRole::ReadOnly;
+}
 
 // A row's value as the image holds it; a Fixed row's fixed value.
 std::uint32_t ReadFt232rField(std::span<const std::uint8_t> image, const Ft232rFieldRow& row);

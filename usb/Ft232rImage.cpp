@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "Ft232rFieldTable.h"
-#include "FtScalarFields.h"
 
 namespace {
 
@@ -71,15 +70,14 @@ bool ReadString(const Ft232rImage& image, StringSlot slot, std::string& text,
     return true;
 }
 
-void WriteFields(Ft232rImage& image, const FT_PROGRAM_DATA& fields) {
+void WriteFields(Ft232rImage& image, const Ft232rFieldValues& fields) {
     for (const Ft232rFieldRow& row : Ft232rFieldRows())
-        if (row.role == FieldRole::Named)
-            WriteFt232rField(image, row, ReadFtField(fields, row.member));
+        if (row.role == FieldRole::Named) WriteFt232rField(image, row, fields[row.field]);
 }
 
-void ReadFields(const Ft232rImage& image, FT_PROGRAM_DATA& fields) {
+void ReadFields(const Ft232rImage& image, Ft232rFieldValues& fields) {
     for (const Ft232rFieldRow& row : Ft232rFieldRows())
-        WriteFtField(fields, row.member, ReadFt232rField(image, row));
+        fields[row.field] = static_cast<std::uint16_t>(ReadFt232rField(image, row));
 }
 
 std::string ManufacturerIdOf(const std::string& serialNumber) {

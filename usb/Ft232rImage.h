@@ -1,7 +1,7 @@
 #pragma once
 // The FT232R's internal 128-byte EEPROM as the chip lays it out, and the record the workflows use
 // read from it and written into it. Where the library reaches the chip word by word (libftdi on
-// Linux) this is what turns the chip's bytes into the vendor library's record and back.
+// Linux) this is what turns the chip's bytes into the record and back.
 //
 // A write changes only what the record names: the fields' bytes, the three string descriptors
 // and their pointers, and the checksum. Every other byte (the factory's, a user area's) stays as

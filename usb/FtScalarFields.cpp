@@ -1,7 +1,5 @@
 #include "FtScalarFields.h"
 
-#include "Ft232rFieldTable.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -191,14 +189,4 @@ std::uint32_t FtFieldMaximum(const FtScalarField& field) {
 
 void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to) {
     for (const FtScalarField& field : kFields) WriteFtField(to, field, ReadFtField(from, field));
-}
-
-std::span<const FtScalarField* const> Ft232rFields() {
-    static const std::vector<const FtScalarField*> fields = [] {
-        std::vector<const FtScalarField*> found;
-        for (const Ft232rFieldRow& row : kFt232rFieldTable)
-            if (row.role != FieldRole::ReadOnly) found.push_back(FindFtScalarField(row.name));
-        return found;
-    }();
-    return fields;
 }

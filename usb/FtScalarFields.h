@@ -30,9 +30,3 @@ std::uint32_t FtFieldMaximum(const FtScalarField& field);
 
 // Copies every scalar field; header and string pointers of `to` stay as they are.
 void CopyFtScalarFields(const FT_PROGRAM_DATA& from, FT_PROGRAM_DATA& to);
-
-// The fields an FT232R's EEPROM holds (the common ones and the FT232R block; the Named and Fixed
-// rows of kFt232rFieldTable), in record order: what a read-back can check and what the reports
-// show. The other chips' blocks are not stored
-// by an FT232R, so a library may hand back anything there.
-std::span<const FtScalarField* const> Ft232rFields();

@@ -1,64 +1,26 @@
 #include "TracingConverterLibrary.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <string_view>
 
-#include "FtStatusCodes.h"
+#include "LibraryTraceText.h"
 #include "TraceText.h"
 
-namespace {
-
-// A failure is named, so a support trace says why without a table at hand.
-std::string StatusText(FtStatus status) {
-    return "status=" + (status == FT_OK ? std::string("0") : FtStatusText(status));
-}
-
 std::string HandleText(FtHandle handle) {
-    return "handle=" + PointerText(handle);
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(handle.value));
+    return std::string("handle=") + text;
 }
 
-std::string ChipIdText(std::uint32_t chipId) {
-    char text[16];
-    std::snprintf(text, sizeof(text), "0x%08x", static_cast<unsigned>(chipId));
+std::string RecordText(const EepromRecord& record) {
+    std::string text = "Manufacturer=" + QuotedText(record.manufacturer) +
+                       " ManufacturerId=" + QuotedText(record.manufacturerId) +
+                       " Description=" + QuotedText(record.description) +
+                       " SerialNumber=" + QuotedText(record.serialNumber);
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        text += " " + std::string(row.name) + "=" + std::to_string(record.fields[row.field]);
     return text;
 }
-
-// A port's name in quotes; a converter without one shows "none".
-std::string PortText(const PortName& port) {
-    return port.IsEmpty() ? std::string("none") : QuotedText(port.Text());
-}
-
-// A string buffer of the record, read only as far as the record's contract makes it the
-// caller's: up to its zero, never past its documented size.
-std::string BufferText(const char* buffer, std::size_t size) {
-    if (buffer == nullptr) return "null";
-    const void* zero = std::memchr(buffer, 0, size);
-    const std::size_t length =
-        zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer) : size;
-    return QuotedText(std::string_view(buffer, length));
-}
-
-// The four strings as text; the whole record (pointers included) follows in hex.
-std::string RecordText(const FT_PROGRAM_DATA* data) {
-    if (data == nullptr) return "data=null";
-    return "Manufacturer=" + BufferText(data->Manufacturer, FtProgramStrings::kManufacturerSize) +
-           " ManufacturerId=" +
-           BufferText(data->ManufacturerId, FtProgramStrings::kManufacturerIdSize) +
-           " Description=" + BufferText(data->Description, FtProgramStrings::kDescriptionSize) +
-           " SerialNumber=" + BufferText(data->SerialNumber, FtProgramStrings::kSerialNumberSize);
-}
-
-const std::uint8_t* RecordBytes(const FT_PROGRAM_DATA* data) {
-    return reinterpret_cast<const std::uint8_t*>(data);
-}
-
-std::size_t RecordSize(const FT_PROGRAM_DATA* data) {
-    return data != nullptr ? sizeof(FT_PROGRAM_DATA) : 0;
-}
-
-}  // namespace
 
 FtStatus CTracingConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     const FtStatus status = m_inner.GetDeviceCount(count);
@@ -68,12 +30,11 @@ FtStatus CTracingConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     return status;
 }
 
-FtStatus CTracingConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
-                                                         std::uint32_t size) {
-    const FtStatus status = m_inner.GetDeviceSerialNumber(index, buffer, size);
-    m_trace.Write("library.GetDeviceSerialNumber", "index=" + std::to_string(index),
-                  StatusText(status) +
-                      (status == FT_OK ? " serial=" + BufferText(buffer, size) : std::string()));
+FtStatus CTracingConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, std::string& serial) {
+    const FtStatus status = m_inner.GetDeviceSerialNumber(index, serial);
+    m_trace.Write(
+        "library.GetDeviceSerialNumber", "index=" + std::to_string(index),
+        StatusText(status) + (status == FT_OK ? " serial=" + QuotedText(serial) : std::string()));
     return status;
 }
 
@@ -81,7 +42,7 @@ FtStatus CTracingConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chi
     const FtStatus status = m_inner.GetChipId(handle, chipId);
     m_trace.Write("library.GetChipId", HandleText(handle),
                   StatusText(status) + (status == FT_OK && chipId != nullptr
-                                            ? " chipId=" + ChipIdText(*chipId)
+                                            ? " chipId=" + ChipIdTraceText(*chipId)
                                             : std::string()));
     return status;
 }
@@ -100,19 +61,17 @@ FtStatus CTracingConverterLibrary::Close(FtHandle handle) {
     return status;
 }
 
-FtStatus CTracingConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    const FtStatus status = m_inner.ReadEeprom(handle, data);
+FtStatus CTracingConverterLibrary::ReadEeprom(FtHandle handle, EepromRecord& record) {
+    const FtStatus status = m_inner.ReadEeprom(handle, record);
     m_trace.Write("library.ReadEeprom", HandleText(handle),
-                  StatusText(status) + " " + RecordText(data), RecordBytes(data), RecordSize(data));
+                  StatusText(status) + (status == FT_OK ? " " + RecordText(record) : ""));
     return status;
 }
 
-FtStatus CTracingConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    // The record as it goes out, before the library could touch it.
-    const std::string sent = RecordText(data);
-    const FtStatus status = m_inner.ProgramEeprom(handle, data);
-    m_trace.Write("library.ProgramEeprom", HandleText(handle) + " " + sent, StatusText(status),
-                  RecordBytes(data), RecordSize(data));
+FtStatus CTracingConverterLibrary::ProgramEeprom(FtHandle handle, const EepromRecord& record) {
+    const FtStatus status = m_inner.ProgramEeprom(handle, record);
+    m_trace.Write("library.ProgramEeprom", HandleText(handle) + " " + RecordText(record),
+                  StatusText(status));
     return status;
 }
 

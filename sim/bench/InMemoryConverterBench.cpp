@@ -4,6 +4,7 @@
 
 #include "ConverterRecordTransfer.h"
 #include "FtStatusCodes.h"
+#include "VendorRecord.h"
 
 std::size_t InMemoryConverterBench::AddConverter(ConverterState state) {
     state.pluggedInAs.reset();
@@ -43,7 +44,7 @@ void InMemoryConverterBench::SetFailure(std::size_t index, ConverterOperation op
 }
 
 std::optional<std::size_t> InMemoryConverterBench::IndexOfHandle(FtHandle handle) const {
-    const auto found = m_openHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+    const auto found = m_openHandles.find(handle.value);
     if (found == m_openHandles.end()) return std::nullopt;
     return found->second;
 }
@@ -78,13 +79,15 @@ FtStatus InMemoryConverterBench::GetDeviceCount(std::uint32_t* count) {
     return FT_OK;
 }
 
-FtStatus InMemoryConverterBench::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
-                                                       std::uint32_t size) {
+FtStatus InMemoryConverterBench::GetDeviceSerialNumber(std::uint32_t index, std::string& serial) {
     if (index >= m_converters.size()) return ft_status::kDeviceNotFound;
     const ConverterState& state = m_converters[index].state;
     const bool portOpen = state.comPort && m_openComPorts.Contains(*state.comPort);
-    return CopyListedSerialNumber(ListedDescriptors(state, m_listing, portOpen).serialNumber,
-                                  buffer, size);
+    std::string listed = ListedDescriptors(state, m_listing, portOpen).serialNumber;
+    // As the chip-id library hands it out: whole, or refused when the listing has no room for it.
+    if (listed.size() > kLongestListedSerial) return ft_status::kInvalidParameter;
+    serial = std::move(listed);
+    return FT_OK;
 }
 
 FtStatus InMemoryConverterBench::GetChipId(FtHandle handle, std::uint32_t* chipId) {
@@ -112,12 +115,12 @@ FtStatus InMemoryConverterBench::Open(std::int32_t index, FtHandle* handle) {
     m_nextHandleValue += 0x10;
     m_openHandles.emplace(value, converterIndex);
     ++slot.opens;
-    *handle = reinterpret_cast<FtHandle>(value);
+    *handle = FtHandle{value};
     return FT_OK;
 }
 
 FtStatus InMemoryConverterBench::Close(FtHandle handle) {
-    const auto found = m_openHandles.find(reinterpret_cast<std::uintptr_t>(handle));
+    const auto found = m_openHandles.find(handle.value);
     if (found == m_openHandles.end()) {
         ++m_invalidHandleCalls;
         return ft_status::kInvalidHandle;
@@ -130,7 +133,7 @@ FtStatus InMemoryConverterBench::Close(FtHandle handle) {
     return slot.state.Fails(ConverterOperation::Close) ? ft_status::kIoError : FT_OK;
 }
 
-FtStatus InMemoryConverterBench::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
+FtStatus InMemoryConverterBench::ReadVendorRecord(FtHandle handle, FT_PROGRAM_DATA* data) {
     FtStatus failure = FT_OK;
     Slot* slot = SlotOfHandle(handle, failure);
     if (slot == nullptr) return failure;
@@ -138,7 +141,28 @@ FtStatus InMemoryConverterBench::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* da
     return FillRecordFromState(slot->state, data);
 }
 
-FtStatus InMemoryConverterBench::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
+// Through the stand-in libraries' record, so the bench reads and programs as they serve it.
+FtStatus InMemoryConverterBench::ReadEeprom(FtHandle handle, EepromRecord& record) {
+    FT_PROGRAM_DATA data;
+    FtProgramStrings strings;
+    PrepareProgramData(data, strings);
+    const FtStatus status = ReadVendorRecord(handle, &data);
+    if (status == FT_OK) record = CaptureEepromRecord(data, strings);
+    return status;
+}
+
+FtStatus InMemoryConverterBench::ProgramEeprom(FtHandle handle, const EepromRecord& record) {
+    FT_PROGRAM_DATA data;
+    FtProgramStrings strings;
+    if (!StoreEepromRecord(record, data, strings)) {
+        // Counted as a call with a handle of no converter where it is one.
+        FtStatus failure = FT_OK;
+        return SlotOfHandle(handle, failure) == nullptr ? failure : ft_status::kInvalidParameter;
+    }
+    return ProgramVendorRecord(handle, &data);
+}
+
+FtStatus InMemoryConverterBench::ProgramVendorRecord(FtHandle handle, FT_PROGRAM_DATA* data) {
     FtStatus failure = FT_OK;
     Slot* slot = SlotOfHandle(handle, failure);
     if (slot == nullptr) return failure;

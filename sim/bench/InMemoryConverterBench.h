@@ -53,13 +53,18 @@ public:
     std::optional<std::size_t> IndexOfHandle(FtHandle handle) const;
 
     FtStatus GetDeviceCount(std::uint32_t* count) override;
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override;
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& record) override;
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& record) override;
     FtStatus GetPortName(FtHandle handle, PortName* port) override;
+
+    // FT_EE_Read and FT_EE_Program as the stand-in libraries serve them: the vendor's record with
+    // the caller's string buffers (ConverterRecordTransfer.h).
+    FtStatus ReadVendorRecord(FtHandle handle, FT_PROGRAM_DATA* data);
+    FtStatus ProgramVendorRecord(FtHandle handle, FT_PROGRAM_DATA* data);
 
     // The vendor's FT_GetComPortNumber as the stand-in libraries serve it: n for COMn; the -1
     // the caller put in stays when the converter has no port.

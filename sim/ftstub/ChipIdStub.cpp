@@ -38,13 +38,13 @@ extern "C" ULONG WINAPI FTID_GetDeviceSerialNumber(ULONG index, char* buffer, UL
     }
 }
 
-extern "C" ULONG WINAPI FTID_GetChipIDFromHandle(FtHandle handle, ULONG* chipId) {
+extern "C" ULONG WINAPI FTID_GetChipIDFromHandle(void* handle, ULONG* chipId) {
     try {
         if (chipId == nullptr) return ft_status::kInvalidParameter;
         // The handle is the D2XX stand-in's, which the program has loaded already.
         const HMODULE d2xx = ::GetModuleHandleW(L"FTD2XX.dll");
         if (d2xx == nullptr) return ft_status::kInvalidHandle;
-        using ChipIdOfHandle = ULONG(WINAPI*)(FtHandle, ULONG*);
+        using ChipIdOfHandle = ULONG(WINAPI*)(void*, ULONG*);
         const auto ask = reinterpret_cast<ChipIdOfHandle>(
             reinterpret_cast<void (*)()>(::GetProcAddress(d2xx, "PelvaroStubChipIdOfHandle")));
         if (ask == nullptr) return ft_status::kNotSupported;

@@ -73,46 +73,57 @@ std::string PersistConverter(std::size_t index) {
     return {};
 }
 
+// The vendor's handle is a pointer; the bench's handle values stand in it.
+FtHandle BenchHandle(void* handle) {
+    return FtHandle{reinterpret_cast<std::uintptr_t>(handle)};
+}
+
 }  // namespace
 
 extern "C" {
 
-ULONG WINAPI FT_Open(int index, FtHandle* handle) {
+ULONG WINAPI FT_Open(int index, void** handle) {
     try {
         const std::lock_guard lock(benchMutex);
         if (!ReloadBench()) return ft_status::kDeviceNotOpened;
-        return bench.Open(index, handle);
+        if (handle == nullptr) return ft_status::kInvalidParameter;
+        FtHandle opened;
+        const FtStatus status = bench.Open(index, &opened);
+        if (status == FT_OK) *handle = reinterpret_cast<void*>(opened.value);
+        return status;
     } catch (...) {
         return ft_status::kOtherError;
     }
 }
 
-ULONG WINAPI FT_Close(FtHandle handle) {
+ULONG WINAPI FT_Close(void* handle) {
     try {
         const std::lock_guard lock(benchMutex);
-        return bench.Close(handle);
+        return bench.Close(BenchHandle(handle));
     } catch (...) {
         return ft_status::kOtherError;
     }
 }
 
-ULONG WINAPI FT_EE_Read(FtHandle handle, FT_PROGRAM_DATA* data) {
+ULONG WINAPI FT_EE_Read(void* handle, FT_PROGRAM_DATA* data) {
     try {
         const std::lock_guard lock(benchMutex);
-        return bench.ReadEeprom(handle, data);
+        return bench.ReadVendorRecord(BenchHandle(handle), data);
     } catch (...) {
         return ft_status::kOtherError;
     }
 }
 
-ULONG WINAPI FT_EE_Program(FtHandle handle, FT_PROGRAM_DATA* data) {
+ULONG WINAPI FT_EE_Program(void* vendorHandle, FT_PROGRAM_DATA* data) {
     HoldProgrammingIfAsked();
     try {
         const std::lock_guard lock(benchMutex);
+        const FtHandle handle = BenchHandle(vendorHandle);
         const std::optional<std::size_t> index = bench.IndexOfHandle(handle);
-        if (!index || *index >= bench.ConverterCount()) return bench.ProgramEeprom(handle, data);
+        if (!index || *index >= bench.ConverterCount())
+            return bench.ProgramVendorRecord(handle, data);
         const ConverterState before = bench.Converter(*index);
-        const FtStatus status = bench.ProgramEeprom(handle, data);
+        const FtStatus status = bench.ProgramVendorRecord(handle, data);
         if (status != FT_OK) return status;
         if (const std::string problem = PersistConverter(*index); !problem.empty()) {
             ReportStubProblem(kLibraryName, problem);
@@ -127,11 +138,11 @@ ULONG WINAPI FT_EE_Program(FtHandle handle, FT_PROGRAM_DATA* data) {
 
 // Not a vendor export: the chip-id stand-in's ordinal 8 takes a handle of this library, as the
 // vendor's chip-id library does of the vendor's D2XX.
-ULONG WINAPI PelvaroStubChipIdOfHandle(FtHandle handle, ULONG* chipId) {
+ULONG WINAPI PelvaroStubChipIdOfHandle(void* handle, ULONG* chipId) {
     try {
         const std::lock_guard lock(benchMutex);
         std::uint32_t value = 0;
-        const FtStatus status = bench.GetChipId(handle, &value);
+        const FtStatus status = bench.GetChipId(BenchHandle(handle), &value);
         if (status == FT_OK && chipId != nullptr) *chipId = value;
         return status;
     } catch (...) {
@@ -139,12 +150,12 @@ ULONG WINAPI PelvaroStubChipIdOfHandle(FtHandle handle, ULONG* chipId) {
     }
 }
 
-ULONG WINAPI FT_GetComPortNumber(FtHandle handle, LONG* portNumber) {
+ULONG WINAPI FT_GetComPortNumber(void* handle, LONG* portNumber) {
     try {
         const std::lock_guard lock(benchMutex);
         if (portNumber == nullptr) return ft_status::kInvalidParameter;
         std::int32_t port = *portNumber;
-        const FtStatus status = bench.GetComPortNumber(handle, &port);
+        const FtStatus status = bench.GetComPortNumber(BenchHandle(handle), &port);
         *portNumber = port;
         return status;
     } catch (...) {

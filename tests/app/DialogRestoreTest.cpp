@@ -2,6 +2,7 @@
 // dialog on its own user-interface thread, the real popup menu and question box, driven by
 // posted mouse and key messages and button clicks, against the in-memory bench.
 #include "RestoreDialogFixture.h"
+#include "VendorRecord.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(DialogRestoreTest, NothingIsOfferedWhileAWorkerRuns) {
 
 EepromRecord RecordOf(const ConverterState& state) {
     return {state.manufacturer, state.manufacturerId, state.description, state.serialNumber,
-            state.eeprom};
+            Ft232rFieldsOf(state.eeprom)};
 }
 
 // Two converters in the maker's form with the same serial number, each journaled with the record

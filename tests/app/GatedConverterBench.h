@@ -38,7 +38,7 @@ public:
         Pass(Gate::DeviceCount);
         return InMemoryConverterBench::GetDeviceCount(count);
     }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         Pass(Gate::EepromRead);
         return InMemoryConverterBench::ReadEeprom(handle, data);
     }

@@ -84,9 +84,9 @@ EepromRecord CsvRecord(std::string serial, std::string description) {
     record.manufacturerId = "FT";
     record.description = std::move(description);
     record.serialNumber = std::move(serial);
-    record.fields.VendorId = 0x0403;
-    record.fields.ProductId = 0x6001;
-    record.fields.MaxPower = 90;
+    record.fields[Ft232rField::VendorId] = 0x0403;
+    record.fields[Ft232rField::ProductId] = 0x6001;
+    record.fields[Ft232rField::MaxPower] = 90;
     return record;
 }
 
@@ -141,7 +141,7 @@ std::vector<JournalRecord> CsvJournal() {
     differs.outcome->differingFields = {"Description", "Cbus0"};
     differs.outcome->readBack = differs.entry.write;
     differs.outcome->readBack->description = "Norvalt";
-    differs.outcome->readBack->fields.Cbus0 = 9;
+    differs.outcome->readBack->fields[Ft232rField::Cbus0] = 9;
     records.push_back(differs);
 
     JournalRecord hostile = CsvEntry("+e6", JournalAction::Rewrite, JournalOutcome::Checked);

@@ -18,9 +18,9 @@ EepromRecord TextsRecord(std::string serial) {
     record.manufacturer = "FTDI";
     record.description = "FT232R USB UART";
     record.serialNumber = std::move(serial);
-    record.fields.VendorId = 0x0403;
-    record.fields.ProductId = 0x6001;
-    record.fields.MaxPower = 90;
+    record.fields[Ft232rField::VendorId] = 0x0403;
+    record.fields[Ft232rField::ProductId] = 0x6001;
+    record.fields[Ft232rField::MaxPower] = 90;
     return record;
 }
 
@@ -142,9 +142,9 @@ TEST(JournalTexts, SkippedLinesAreCountedInWords) {
 TEST(JournalTexts, FieldRowsShowEachRecordAndMarkWhatChangedAndWhatDiffers) {
     JournalRecord record = TextsEntry(JournalOutcome::ReadBackDiffers);
     record.entry.write.description = "Norvalt USB-Stick";
-    record.entry.write.fields.Cbus0 = 2;
+    record.entry.write.fields[Ft232rField::Cbus0] = 2;
     EepromRecord readBack = record.entry.write;
-    readBack.fields.Cbus1 = 7;
+    readBack.fields[Ft232rField::Cbus1] = 7;
     readBack.manufacturerId = "\xE4";
     record.outcome->readBack = readBack;
 

@@ -17,6 +17,7 @@
 #include "RecordingView.h"
 #include "ScriptedIdentifier.h"
 #include "TestConverter.h"
+#include "VendorRecord.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -32,14 +33,14 @@ bool SameConverter(const ConverterState& a, const ConverterState& b) {
 // The bench with a look at the journal at the moment of each programming call.
 class WatchedBench final : public InMemoryConverterBench {
 public:
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         if (onProgram) onProgram();
         const auto index = IndexOfHandle(handle);
         const FtStatus status = InMemoryConverterBench::ProgramEeprom(handle, data);
         if (status == FT_OK && index) damaged.erase(*index);
         return status;
     }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         const auto index = IndexOfHandle(handle);
         if (failReadsAfterProgram && index && ProgrammedCount(*index) > 0) return 4;
         if (index && damaged.count(*index) != 0) return 11;
@@ -128,7 +129,7 @@ TEST_F(JournaledWriteTest, EntryIsInTheJournalBeforeTheProgrammingCall) {
         EXPECT_EQ(entry.read.serialNumber, original[i].serialNumber);
         EXPECT_EQ(entry.read.description, original[i].description);
         EXPECT_EQ(entry.read.manufacturer, original[i].manufacturer);
-        EXPECT_EQ(std::memcmp(&entry.read.fields, &original[i].eeprom, sizeof(FT_PROGRAM_DATA)), 0);
+        EXPECT_EQ(entry.read.fields, Ft232rFieldsOf(original[i].eeprom));
         // What was written is what the converter now holds.
         EXPECT_EQ(entry.write.description, bench.Converter(i).description);
         EXPECT_EQ(entry.write.serialNumber, bench.Converter(i).serialNumber);
@@ -350,7 +351,7 @@ protected:
             converter.description = own.write.description;
             converter.manufacturer = own.write.manufacturer;
             converter.manufacturerId = own.write.manufacturerId;
-            converter.eeprom = own.write.fields;
+            PutFt232rFields(own.write.fields, converter.eeprom);
         }
         bench.SetConverters(attached);
         Scan();

@@ -20,6 +20,7 @@
 #include "ScriptedIdentifier.h"
 #include "TestConverter.h"
 #include "UserTexts.h"
+#include "VendorRecord.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -329,16 +330,31 @@ TEST_F(ScanDevicesTest, UnidentifiedConverterAfterAnIdentifiedOneShowsTypeZero) 
     EXPECT_THAT(identifiers.AskedPorts(), ElementsAre(Com(3), Com(8)));
 }
 
+// The vendor's record of a converter as a library left it (`leave` changes it), captured as the
+// Windows program captures what the vendor's DLL wrote.
+template <typename Leave>
+FtStatus CapturedAsLeft(InMemoryConverterBench& bench, FtHandle handle, EepromRecord& record,
+                        Leave leave) {
+    EepromRecord held;
+    const FtStatus status = bench.InMemoryConverterBench::ReadEeprom(handle, held);
+    FT_PROGRAM_DATA data;
+    FtProgramStrings strings;
+    StoreEepromRecord(held, data, strings);
+    leave(data, strings);
+    if (status == FT_OK) record = CaptureEepromRecord(data, strings);
+    return status;
+}
+
 // A library that fills every string buffer to its last byte, with no terminating zero.
 class UnterminatedStringsLibrary : public InMemoryConverterBench {
 public:
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
-        const FtStatus status = InMemoryConverterBench::ReadEeprom(handle, data);
-        std::memset(data->SerialNumber, 'S', FtProgramStrings::kSerialNumberSize);
-        std::memset(data->Description, 'D', FtProgramStrings::kDescriptionSize);
-        std::memset(data->Manufacturer, 'M', FtProgramStrings::kManufacturerSize);
-        std::memset(data->ManufacturerId, 'I', FtProgramStrings::kManufacturerIdSize);
-        return status;
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& record) override {
+        return CapturedAsLeft(*this, handle, record, [](FT_PROGRAM_DATA&, FtProgramStrings& s) {
+            std::memset(s.SerialNumber, 'S', FtProgramStrings::kSerialNumberSize + 1);
+            std::memset(s.Description, 'D', FtProgramStrings::kDescriptionSize + 1);
+            std::memset(s.Manufacturer, 'M', FtProgramStrings::kManufacturerSize + 1);
+            std::memset(s.ManufacturerId, 'I', FtProgramStrings::kManufacturerIdSize + 1);
+        });
     }
 };
 
@@ -354,11 +370,12 @@ TEST_F(ScanDevicesTest, UnterminatedStringsEndAtTheBufferEnd) {
 // A library that points the record's string fields at storage of its own.
 class RedirectingLibrary : public InMemoryConverterBench {
 public:
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
-        const FtStatus status = InMemoryConverterBench::ReadEeprom(handle, data);
-        data->Description = foreign;
-        data->SerialNumber = foreign;
-        return status;
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& record) override {
+        return CapturedAsLeft(*this, handle, record,
+                              [this](FT_PROGRAM_DATA& data, FtProgramStrings&) {
+                                  data.Description = foreign;
+                                  data.SerialNumber = foreign;
+                              });
     }
     char foreign[4] = {'X', 'Y', 'Z', 'W'};
 };

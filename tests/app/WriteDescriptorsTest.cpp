@@ -15,6 +15,7 @@
 #include "DescriptorRewrite.h"
 #include "DeviceListCells.h"
 #include "DeviceScan.h"
+#include "Ft232rFieldTable.h"
 #include "FtScalarFields.h"
 #include "InMemoryConverterBench.h"
 #include "MemoryJournal.h"
@@ -22,6 +23,7 @@
 #include "ScriptedIdentifier.h"
 #include "TestConverter.h"
 #include "UserTexts.h"
+#include "VendorRecord.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -180,7 +182,10 @@ TEST_F(WriteDescriptorsTest, OnlyTheNamedFieldsChangeEverythingElseGoesBackAsRea
     EXPECT_EQ(after.description, "Norvalt Tastkonsole");
     EXPECT_EQ(after.serialNumber, "QV4X7Q2A");
     EXPECT_EQ(after.comPort, converter.comPort);
+    // Every field the record holds, the FT232R's; the other chips' fields of the vendor's record
+    // are none of an FT232R's and go to programming as zero.
     for (const FtScalarField& field : FtScalarFields()) {
+        if (FindFt232rFieldRow(field.name) == nullptr) continue;
         const std::string name(field.name);
         const std::uint32_t expected = kMakerValues.count(name) != 0
                                            ? kMakerValues.at(name)
@@ -311,8 +316,12 @@ TEST_F(WriteDescriptorsTest, ChangedConvertersAreNotWrittenAndTheUserIsToldOnce)
 TEST_F(WriteDescriptorsTest, LongestStorableDescriptionReachesTheLibraryWhole) {
     class CapturingBench : public InMemoryConverterBench {
     public:
-        FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
-            description.assign(data->Description, 64);
+        FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
+            // As the vendor's library gets it: the record in its buffers.
+            FT_PROGRAM_DATA vendor;
+            FtProgramStrings strings;
+            if (StoreEepromRecord(data, vendor, strings))
+                description.assign(vendor.Description, 64);
             return InMemoryConverterBench::ProgramEeprom(handle, data);
         }
         std::string description;

@@ -52,8 +52,8 @@ class HookedLibrary final : public IConverterLibrary {
 public:
     explicit HookedLibrary(IConverterLibrary& inner) : m_inner(inner) {}
     FtStatus GetDeviceCount(std::uint32_t* count) override { return m_inner.GetDeviceCount(count); }
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
-        return m_inner.GetDeviceSerialNumber(index, buffer, size);
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override {
+        return m_inner.GetDeviceSerialNumber(index, serial);
     }
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override {
         return m_inner.GetChipId(handle, chipId);
@@ -64,11 +64,11 @@ public:
         return status;
     }
     FtStatus Close(FtHandle handle) override { return m_inner.Close(handle); }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         if (damaged.count(m_indexOfHandle[handle]) != 0) return 11;
         return m_inner.ReadEeprom(handle, data);
     }
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         if (forbidProgramming) ADD_FAILURE() << "ProgramEeprom called";
         if (onProgram) onProgram();
         const FtStatus status = m_inner.ProgramEeprom(handle, data);

@@ -28,8 +28,8 @@ public:
         : m_inner(inner), m_call(call), m_status(status) {}
 
     FtStatus GetDeviceCount(std::uint32_t* count) override { return m_inner.GetDeviceCount(count); }
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
-        return m_inner.GetDeviceSerialNumber(index, buffer, size);
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override {
+        return m_inner.GetDeviceSerialNumber(index, serial);
     }
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override {
         return m_inner.GetChipId(handle, chipId);
@@ -37,14 +37,14 @@ public:
     FtStatus Open(std::int32_t index, FtHandle* handle) override {
         if (index == 0 && ++m_opens == 2 && m_call == FailingCall::Open) return m_status;
         const FtStatus status = m_inner.Open(index, handle);
-        if (index == 0 && status == FT_OK) m_written = m_opens == 2 ? *handle : nullptr;
+        if (index == 0 && status == FT_OK) m_written = m_opens == 2 ? *handle : FtHandle{};
         return status;
     }
     FtStatus Close(FtHandle handle) override {
         const FtStatus status = m_inner.Close(handle);
         return InWrite(handle) && m_call == FailingCall::Close ? m_status : status;
     }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         if (InWrite(handle)) {
             const bool afterProgram = m_programmed;
             if ((m_call == FailingCall::Read && !afterProgram) ||
@@ -53,7 +53,7 @@ public:
         }
         return m_inner.ReadEeprom(handle, data);
     }
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         if (InWrite(handle) && m_call == FailingCall::Program) return m_status;
         m_programmed = InWrite(handle);
         return m_inner.ProgramEeprom(handle, data);
@@ -63,13 +63,13 @@ public:
     }
 
 private:
-    bool InWrite(FtHandle handle) const { return m_written != nullptr && handle == m_written; }
+    bool InWrite(FtHandle handle) const { return m_written != FtHandle{} && handle == m_written; }
 
     IConverterLibrary& m_inner;
     FailingCall m_call;
     FtStatus m_status;
     int m_opens = 0;
-    FtHandle m_written = nullptr;
+    FtHandle m_written;
     bool m_programmed = false;
 };
 

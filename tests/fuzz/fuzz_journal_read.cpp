@@ -14,7 +14,6 @@
 
 #include "EepromRecord.h"
 #include "FileJournal.h"
-#include "FtScalarFields.h"
 #include "JournalFormat.h"
 #include "JournalIndex.h"
 #include "JournalLines.h"
@@ -36,18 +35,9 @@ void CompareRecords(const EepromRecord& a, const EepromRecord& b, const char* wh
     Require(a.manufacturerId == b.manufacturerId, which);
     Require(a.description == b.description, which);
     Require(a.serialNumber == b.serialNumber, which);
-    // Every member of the library's record: the header and string pointers (never set by the
-    // reader) and every scalar field, not only the ones an FT232R stores.
-    Require(a.fields.Signature1 == b.fields.Signature1 &&
-                a.fields.Signature2 == b.fields.Signature2 && a.fields.Version == b.fields.Version,
-            which);
-    Require(a.fields.Manufacturer == b.fields.Manufacturer &&
-                a.fields.ManufacturerId == b.fields.ManufacturerId &&
-                a.fields.Description == b.fields.Description &&
-                a.fields.SerialNumber == b.fields.SerialNumber,
-            which);
-    for (const FtScalarField& field : FtScalarFields())
-        Require(ReadFtField(a.fields, field) == ReadFtField(b.fields, field), which);
+    // Every field of the record, the carried ones too, not only the ones a read-back compares.
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        Require(a.fields[row.field] == b.fields[row.field], which);
     Require(DifferingFields(a, b).empty(), which);
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "FtScalarFields.h"
+#include "Ft232rFieldTable.h"
 #include "JournalFormat.h"
 
 namespace {
@@ -19,8 +19,8 @@ EepromRecord Record(std::string serial, std::uint32_t seed) {
     record.manufacturerId = "F\xe4";
     record.description = "FT232R USB UART";
     record.serialNumber = std::move(serial);
-    for (const FtScalarField& field : FtScalarFields()) {
-        WriteFtField(record.fields, field, seed % (FtFieldMaximum(field) + 1));
+    for (const Ft232rFieldRow& row : Ft232rFieldRows()) {
+        record.fields[row.field] = static_cast<std::uint16_t>(seed % (row.highest + 1u));
         seed = seed * 37 + 5;
     }
     return record;

@@ -25,7 +25,7 @@ JournalEntry IndexedEntry(const std::string& id, const std::string& serial) {
     entry.read.description = "FT232R USB UART";
     entry.write.serialNumber = "QV" + serial;
     entry.write.description = "Norvalt USB-Stick";
-    entry.write.fields.Cbus0 = 2;
+    entry.write.fields[Ft232rField::Cbus0] = 2;
     return entry;
 }
 
@@ -88,7 +88,7 @@ TEST(JournalIndex, TheWindowListsWhatTheConsoleReadsAndCountsTheSameDamage) {
     for (const char character : whole)
         crlf += character == '\n' ? "\r\n" : std::string(1, character);
     const std::string laterFormat =
-        Replaced(EntryLine(IndexedEntry("later", "000004")), "\"format\":3", "\"format\":4");
+        Replaced(EntryLine(IndexedEntry("later", "000004")), "\"format\":4", "\"format\":5");
     const std::string byHand = Replaced(Replaced(b, "\"type\":\"entry\"", "\"type\": \"entry\""),
                                         "\"id\":\"b\"", "\"id\":\"\\u0062\"");
     const std::string cut = EntryLine(IndexedEntry("cut", "000005")).substr(0, 60);

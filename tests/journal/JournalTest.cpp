@@ -11,6 +11,7 @@
 #include "JournalFormat.h"
 #include "JournalProblemTexts.h"
 #include "MemoryJournal.h"
+#include "OldFormatLines.h"
 #include "RestoreChoice.h"
 #include "TempDirectory.h"
 #include "TestPortNames.h"
@@ -29,8 +30,8 @@ EepromRecord OddRecord(std::string serial) {
     record.description = std::string(63, 'd');
     record.serialNumber = std::move(serial);
     std::uint32_t value = 11;
-    for (const FtScalarField& field : FtScalarFields()) {
-        WriteFtField(record.fields, field, value % (FtFieldMaximum(field) + 1));
+    for (const Ft232rFieldRow& row : Ft232rFieldRows()) {
+        record.fields[row.field] = static_cast<std::uint16_t>(value % (row.highest + 1u));
         value = value * 37 + 5;
     }
     return record;
@@ -40,9 +41,7 @@ bool SameRecord(const EepromRecord& a, const EepromRecord& b) {
     if (a.manufacturer != b.manufacturer || a.manufacturerId != b.manufacturerId ||
         a.description != b.description || a.serialNumber != b.serialNumber)
         return false;
-    for (const FtScalarField& field : FtScalarFields())
-        if (ReadFtField(a.fields, field) != ReadFtField(b.fields, field)) return false;
-    return true;
+    return a.fields == b.fields;
 }
 
 JournalEntry Entry(std::string serialBefore, std::string serialAfter) {
@@ -95,7 +94,7 @@ TEST(Journal, EntryAndOutcomeReadBackExactly) {
     EXPECT_TRUE(SameRecord(*record.outcome->readBack, *outcome.readBack));
     // One line each, nothing else; the entry names its port.
     EXPECT_EQ(std::count(journal.store.text.begin(), journal.store.text.end(), '\n'), 2);
-    EXPECT_NE(journal.store.text.find("\"format\":3,"), std::string::npos);
+    EXPECT_NE(journal.store.text.find("\"format\":4,"), std::string::npos);
     EXPECT_NE(journal.store.text.find("\"port\":\"COM7\""), std::string::npos);
     EXPECT_EQ(journal.store.text.find("comPort"), std::string::npos);
 }
@@ -153,7 +152,7 @@ TEST(Journal, DamagedLinesArePassedOverAndWholeOnesKept) {
         if (at != std::string::npos) line.replace(at, from.size(), to);
         return line;
     };
-    const std::string laterFormat = changed("\"format\":3", "\"format\":4");
+    const std::string laterFormat = changed("\"format\":4", "\"format\":5");
     const std::string tooLong =
         changed("\"SerialNumber\":\"", "\"SerialNumber\":\"" + std::string(40, 'a'));
     const std::string fieldOutOfRange = changed("\"write\":{", "\"write\":{\"Cbus0\":256,");
@@ -241,7 +240,7 @@ TEST(Journal, AReadCountsTheDamagedLinesItPassedOver) {
         return EntryLine(entry);
     };
     std::string laterFormat = line("later");
-    laterFormat.replace(laterFormat.find("\"format\":3"), 10, "\"format\":4");
+    laterFormat.replace(laterFormat.find("\"format\":4"), 10, "\"format\":5");
     const std::string notJson = "{\"format\":3,\"type\"\n";
     const std::string overlong = std::string(kLongestLine + 10, 'x') + "\n";
     const std::string cut = line("cut").substr(0, 40);
@@ -309,9 +308,11 @@ std::string FormatOneLine(const JournalEntry& entry, const std::string& comPort 
                            "\",\"Description\":\"" + hex(r.description) + "\",\"SerialNumber\":\"" +
                            hex(r.serialNumber) + "\"},\"text\":{},\"fields\":{";
         bool first = true;
+        // Every field of the vendor's record, as format 1 wrote it; the other chips' zero.
         for (const FtScalarField& field : FtScalarFields()) {
+            const Ft232rFieldRow* row = FindFt232rFieldRow(field.name);
             text += (first ? "\"" : ",\"") + std::string(field.name) +
-                    "\":" + std::to_string(ReadFtField(r.fields, field));
+                    "\":" + std::to_string(row != nullptr ? r.fields[row->field] : 0);
             first = false;
         }
         return text + "}}";
@@ -346,7 +347,7 @@ TEST(Journal, EarlierFormatsGiveTheirComPortAsItsName) {
     JournalEntry entry = Entry("FT000013", "QV000013");
     entry.id = "old";
     entry.time = "2026-12-17T12:00:00.000Z";
-    const std::string formatThree = EntryLine(entry);
+    const std::string formatThree = FormatThreeEntryLine(EntryLine(entry), entry.read);
     const struct {
         const char* comPort;
         PortName port;
@@ -375,6 +376,53 @@ TEST(Journal, EarlierFormatsGiveTheirComPortAsItsName) {
             EXPECT_EQ(records[0].entry.port, c.port) << line;
             EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
         }
+    }
+}
+
+// Format 3 kept every field of the vendor's record: its entries and read-backs still read as the
+// records they were, and another chip's field among a write's changes is read and left behind.
+// Format 4 names only the FT232R's fields.
+TEST(Journal, FormatThreeRecordsStillReadAndFormatFourNamesOnlyTheChipsFields) {
+    JournalEntry entry = Entry("FT000014", "QV000014");
+    entry.id = "three";
+    entry.time = "2026-12-17T12:00:00.000Z";
+    JournalOutcomeLine outcome;
+    outcome.entryId = entry.id;
+    outcome.outcome = JournalOutcome::ReadBackDiffers;
+    outcome.differingFields = {"Cbus0"};
+    EepromRecord readBack = entry.write;
+    readBack.fields[Ft232rField::Cbus0] = 9;
+    outcome.readBack = readBack;
+    const std::string entryThree = FormatThreeEntryLine(EntryLine(entry), entry.read);
+    const std::string outcomeThree = FormatThreeOutcomeLine(OutcomeLine(outcome), readBack);
+    ASSERT_NE(entryThree.find("\"format\":3"), std::string::npos);
+    ASSERT_NE(outcomeThree.find("\"format\":3"), std::string::npos);
+    const struct {
+        const char* name;
+        std::string lines;
+        bool read;
+    } cases[] = {
+        {"format 3", entryThree + outcomeThree, true},
+        {"format 3, another chip's field",
+         ReplacedOnce(entryThree, "\"write\":{", "\"write\":{\"Rev4\":1,") + outcomeThree, true},
+        {"format 3, no field of the vendor's",
+         ReplacedOnce(entryThree, "\"write\":{", "\"write\":{\"Cbus9\":1,"), false},
+        {"format 4, another chip's field",
+         ReplacedOnce(EntryLine(entry), "\"write\":{", "\"write\":{\"Rev4\":1,"), false},
+        {"format 4, past 16 bits",
+         ReplacedOnce(EntryLine(entry), "\"write\":{", "\"write\":{\"MaxPower\":65536,"), false},
+        {"format 3 bytes in a format 4 line",
+         ReplacedOnce(entryThree, "\"format\":3", "\"format\":4"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<JournalRecord> records = ReadJournalText(c.lines);
+        ASSERT_EQ(records.size(), c.read ? 1u : 0u);
+        if (!c.read) continue;
+        EXPECT_TRUE(SameRecord(records[0].entry.read, entry.read));
+        EXPECT_TRUE(SameRecord(records[0].entry.write, entry.write));
+        ASSERT_TRUE(records[0].outcome && records[0].outcome->readBack);
+        EXPECT_TRUE(SameRecord(*records[0].outcome->readBack, readBack));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "RecordRestore.h"
 #include "RestoreOffers.h"
 #include "SilentView.h"
+#include "VendorRecord.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ int main() {
             state.description = written.description;
             state.manufacturer = written.manufacturer;
             state.manufacturerId = written.manufacturerId;
-            state.eeprom = written.fields;
+            PutFt232rFields(written.fields, state.eeprom);
             state.chipId = 0x10000000u + kEntries - 1;
             bench.AddConverter(state);
             perf::SilentView view;

@@ -25,14 +25,14 @@ inline EepromRecord FactoryRecord(const std::string& serial) {
     record.manufacturerId = "FT";
     record.description = "FT232R USB UART";
     record.serialNumber = serial;
-    record.fields.VendorId = 0x0403;
-    record.fields.ProductId = 0x6001;
-    record.fields.MaxPower = 90;
-    record.fields.PnP = 1;
-    record.fields.Cbus0 = 3;
-    record.fields.Cbus1 = 2;
-    record.fields.Cbus3 = 1;
-    record.fields.Cbus4 = 5;
+    record.fields[Ft232rField::VendorId] = 0x0403;
+    record.fields[Ft232rField::ProductId] = 0x6001;
+    record.fields[Ft232rField::MaxPower] = 90;
+    record.fields[Ft232rField::PnP] = 1;
+    record.fields[Ft232rField::Cbus0] = 3;
+    record.fields[Ft232rField::Cbus1] = 2;
+    record.fields[Ft232rField::Cbus3] = 1;
+    record.fields[Ft232rField::Cbus4] = 5;
     return record;
 }
 
@@ -41,10 +41,10 @@ inline EepromRecord MakerRecord(EepromRecord record, const std::string& serial) 
     record.manufacturerId = "QV";
     record.description = "Norvalt USB-Stick";
     record.serialNumber = serial;
-    record.fields.RemoteWakeup = 1;
-    record.fields.InvertDTR = 1;
-    record.fields.Cbus0 = 2;
-    record.fields.Cbus1 = 3;
+    record.fields[Ft232rField::RemoteWakeup] = 1;
+    record.fields[Ft232rField::InvertDTR] = 1;
+    record.fields[Ft232rField::Cbus0] = 2;
+    record.fields[Ft232rField::Cbus1] = 3;
     return record;
 }
 

@@ -39,8 +39,8 @@ public:
         }
         return m_bench.GetDeviceCount(count);
     }
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
-        return m_bench.GetDeviceSerialNumber(index, buffer, size);
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override {
+        return m_bench.GetDeviceSerialNumber(index, serial);
     }
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override {
         return m_bench.GetChipId(handle, chipId);
@@ -49,10 +49,10 @@ public:
         return m_bench.Open(index, handle);
     }
     FtStatus Close(FtHandle handle) override { return m_bench.Close(handle); }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         return m_bench.ReadEeprom(handle, data);
     }
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         return m_bench.ProgramEeprom(handle, data);
     }
     FtStatus GetPortName(FtHandle handle, PortName* port) override {

@@ -75,7 +75,7 @@ def entries(before_path, after_path, journal_path, protokoll_path):
         failures.append(f"entries for converters {[e['converterIndex'] for e in rewrites]}, "
                         f"rewritten were {changed}")
     for line in lines:
-        if line["format"] != 3:
+        if line["format"] != 4:
             failures.append(f"line of format {line['format']}: {line}")
     for entry in rewrites:
         index = entry["converterIndex"]

@@ -32,8 +32,8 @@ public:
         }
         return m_inner.GetDeviceCount(count);
     }
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override {
-        return m_inner.GetDeviceSerialNumber(index, buffer, size);
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override {
+        return m_inner.GetDeviceSerialNumber(index, serial);
     }
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override {
         return m_inner.GetChipId(handle, chipId);
@@ -42,10 +42,10 @@ public:
         return m_inner.Open(index, handle);
     }
     FtStatus Close(FtHandle handle) override { return m_inner.Close(handle); }
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& data) override {
         return m_inner.ReadEeprom(handle, data);
     }
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override {
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& data) override {
         ++programCalls;
         if (onProgram) onProgram();
         return m_inner.ProgramEeprom(handle, data);

@@ -14,9 +14,9 @@ namespace {
 using StationListingTest = StationHarness;
 
 std::string ListedSerial(InMemoryConverterBench& bench, std::uint32_t index) {
-    char buffer[17] = {};
-    EXPECT_EQ(bench.GetDeviceSerialNumber(index, buffer, sizeof(buffer)), FT_OK);
-    return buffer;
+    std::string serial;
+    EXPECT_EQ(bench.GetDeviceSerialNumber(index, serial), FT_OK);
+    return serial;
 }
 
 TEST_F(StationListingTest, AWrittenConverterStillListedUnderItsOldSerialIsDoneAndNotNew) {

@@ -64,13 +64,13 @@ EepromRecord MakerLike(EepromRecord record) {
     record.manufacturerId = "QV";
     record.description = "Norvalt USB-Stick";
     record.serialNumber = "QV" + record.serialNumber.substr(2);
-    record.fields.RemoteWakeup = 1;
-    record.fields.InvertDTR = 1;
-    record.fields.Cbus0 = 3;
-    record.fields.Cbus1 = 4;
-    record.fields.Cbus2 = 0;
-    record.fields.Cbus3 = 1;
-    record.fields.Cbus4 = 5;
+    record.fields[Ft232rField::RemoteWakeup] = 1;
+    record.fields[Ft232rField::InvertDTR] = 1;
+    record.fields[Ft232rField::Cbus0] = 3;
+    record.fields[Ft232rField::Cbus1] = 4;
+    record.fields[Ft232rField::Cbus2] = 0;
+    record.fields[Ft232rField::Cbus3] = 1;
+    record.fields[Ft232rField::Cbus4] = 5;
     return record;
 }
 
@@ -80,23 +80,23 @@ TEST(Ft232rImage, TheFactoryLayoutReadsAsTheVendorsRecord) {
     EXPECT_EQ(record.description, "FT232R USB UART");
     EXPECT_EQ(record.serialNumber, "A9K2L7PX");
     EXPECT_EQ(record.manufacturerId, "A9");
-    EXPECT_EQ(record.fields.VendorId, 0x0403);
-    EXPECT_EQ(record.fields.ProductId, 0x6001);
-    EXPECT_EQ(record.fields.MaxPower, 90);
-    EXPECT_EQ(record.fields.PnP, 1);
-    EXPECT_EQ(record.fields.RemoteWakeup, 1);
-    EXPECT_EQ(record.fields.SelfPowered, 0);
-    EXPECT_EQ(record.fields.SerNumEnableR, 1);
-    EXPECT_EQ(record.fields.PullDownEnableR, 0);
-    EXPECT_EQ(record.fields.EndpointSize, 64);
-    EXPECT_EQ(record.fields.USBVersion, 0x0200);
-    EXPECT_EQ(record.fields.RIsD2XX, 0);
-    EXPECT_EQ(record.fields.InvertDTR, 0);
-    EXPECT_EQ(record.fields.Cbus0, 3);
-    EXPECT_EQ(record.fields.Cbus1, 2);
-    EXPECT_EQ(record.fields.Cbus2, 0);
-    EXPECT_EQ(record.fields.Cbus3, 1);
-    EXPECT_EQ(record.fields.Cbus4, 5);
+    EXPECT_EQ(record.fields[Ft232rField::VendorId], 0x0403);
+    EXPECT_EQ(record.fields[Ft232rField::ProductId], 0x6001);
+    EXPECT_EQ(record.fields[Ft232rField::MaxPower], 90);
+    EXPECT_EQ(record.fields[Ft232rField::PnP], 1);
+    EXPECT_EQ(record.fields[Ft232rField::RemoteWakeup], 1);
+    EXPECT_EQ(record.fields[Ft232rField::SelfPowered], 0);
+    EXPECT_EQ(record.fields[Ft232rField::SerNumEnableR], 1);
+    EXPECT_EQ(record.fields[Ft232rField::PullDownEnableR], 0);
+    EXPECT_EQ(record.fields[Ft232rField::EndpointSize], 64);
+    EXPECT_EQ(record.fields[Ft232rField::USBVersion], 0x0200);
+    EXPECT_EQ(record.fields[Ft232rField::RIsD2XX], 0);
+    EXPECT_EQ(record.fields[Ft232rField::InvertDTR], 0);
+    EXPECT_EQ(record.fields[Ft232rField::Cbus0], 3);
+    EXPECT_EQ(record.fields[Ft232rField::Cbus1], 2);
+    EXPECT_EQ(record.fields[Ft232rField::Cbus2], 0);
+    EXPECT_EQ(record.fields[Ft232rField::Cbus3], 1);
+    EXPECT_EQ(record.fields[Ft232rField::Cbus4], 5);
 }
 
 TEST(Ft232rImage, TheMakersFormChangesOnlyWhatItNames) {
@@ -186,10 +186,13 @@ TEST(Ft232rImage, ATargetTheChipCannotHoldIsRefusedWithItsReason) {
     const RefusedTarget cases[] = {
         {"strings longer than the space",
          [](EepromRecord& r) { r.description = std::string(63, 'D'); }, L"zu lang"},
-        {"odd milliamperes", [](EepromRecord& r) { r.fields.MaxPower = 91; }, L"MaxPower"},
-        {"more than 510 mA", [](EepromRecord& r) { r.fields.MaxPower = 600; }, L"MaxPower"},
-        {"a CBUS code past four bits", [](EepromRecord& r) { r.fields.Cbus2 = 16; }, L"Cbus2"},
-        {"PnP off", [](EepromRecord& r) { r.fields.PnP = 0; }, L"PnP"},
+        {"odd milliamperes", [](EepromRecord& r) { r.fields[Ft232rField::MaxPower] = 91; },
+         L"MaxPower"},
+        {"more than 510 mA", [](EepromRecord& r) { r.fields[Ft232rField::MaxPower] = 600; },
+         L"MaxPower"},
+        {"a CBUS code past four bits", [](EepromRecord& r) { r.fields[Ft232rField::Cbus2] = 16; },
+         L"Cbus2"},
+        {"PnP off", [](EepromRecord& r) { r.fields[Ft232rField::PnP] = 0; }, L"PnP"},
         {"a manufacturer ID that is not the serial number's start",
          [](EepromRecord& r) { r.manufacturerId = "FT"; }, L"ManufacturerId"},
     };

@@ -1,5 +1,6 @@
 // The traced converter library: every call reaches the library unchanged, and the trace holds it
-// with its arguments, its result and the record moved.
+// with its arguments, its result and the record moved, in our own form. (The Windows program's
+// trace of the vendor's calls and records: tests/usb/win/StubLibraryTest.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,8 +20,12 @@
 
 namespace {
 
-std::string RecordHex(const FT_PROGRAM_DATA& record) {
-    return HexBytes(reinterpret_cast<const std::uint8_t*>(&record), sizeof record);
+// Every field of the table by name, as the trace follows the strings with them.
+std::string FieldsText(const EepromRecord& record) {
+    std::string text;
+    for (const Ft232rFieldRow& row : Ft232rFieldRows())
+        text += " " + std::string(row.name) + "=" + std::to_string(record.fields[row.field]);
+    return text;
 }
 
 class TracingConverterLibraryTest : public testing::Test {
@@ -41,18 +46,18 @@ TEST_F(TracingConverterLibraryTest, CountOpenComPortAndClose) {
     std::uint32_t count = 0;
     EXPECT_EQ(library.GetDeviceCount(&count), FT_OK);
     EXPECT_EQ(count, 2u);
-    FtHandle handle = nullptr;
+    FtHandle handle;
     EXPECT_EQ(library.Open(0, &handle), FT_OK);
     PortName port;
     EXPECT_EQ(library.GetPortName(handle, &port), FT_OK);
     EXPECT_EQ(port, Com(7));
     EXPECT_EQ(library.Close(handle), FT_OK);
-    FtHandle none = nullptr;
+    FtHandle none;
     EXPECT_NE(library.Open(5, &none), FT_OK);
 
     EXPECT_EQ(bench.OpenCount(0), 1);
     EXPECT_EQ(bench.CloseCount(0), 1);
-    const std::string h = PointerText(handle);
+    const std::string h = HandleText(handle).substr(std::string("handle=").size());
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(WithoutStamp(lines[0]), "t1 library.GetDeviceCount() = status=0 count=2");
@@ -62,7 +67,7 @@ TEST_F(TracingConverterLibraryTest, CountOpenComPortAndClose) {
     EXPECT_EQ(WithoutStamp(lines[3]), "t1 library.Close(handle=" + h + ") = status=0");
     EXPECT_EQ(WithoutStamp(lines[4]).rfind("t1 library.Open(index=5) = status=", 0), 0u)
         << lines[4];
-    EXPECT_NE(WithoutStamp(lines[4]), "t1 library.Open(index=5) = status=0 handle=null");
+    EXPECT_NE(WithoutStamp(lines[4]), "t1 library.Open(index=5) = status=0 handle=0x0");
 }
 
 // The line names the vendor's call (FT_GetComPortNumber) and the port's name, "none" for a
@@ -80,65 +85,53 @@ TEST_F(TracingConverterLibraryTest, PortQueryShowsTheNameOrNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
-        FtHandle handle = nullptr;
+        FtHandle handle;
         ASSERT_EQ(library.Open(c.index, &handle), FT_OK);
         PortName port = NamedPort("unread");
         EXPECT_EQ(library.GetPortName(handle, &port), c.status);
         EXPECT_EQ(port, c.port);
         const auto lines = Lines();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(WithoutStamp(lines.back()),
-                  "t1 library.GetComPortNumber(handle=" + PointerText(handle) +
-                      ") = status=" + std::to_string(c.status) + c.shown);
+        EXPECT_EQ(WithoutStamp(lines.back()), "t1 library.GetComPortNumber(" + HandleText(handle) +
+                                                  ") = status=" + std::to_string(c.status) +
+                                                  c.shown);
         EXPECT_EQ(library.Close(handle), FT_OK);
     }
 }
 
-TEST_F(TracingConverterLibraryTest, ReadAndProgramShowTheStringsAndTheWholeRecord) {
-    FtHandle handle = nullptr;
+TEST_F(TracingConverterLibraryTest, ReadAndProgramShowTheStringsAndEveryField) {
+    FtHandle handle;
     ASSERT_EQ(library.Open(1, &handle), FT_OK);
-    FT_PROGRAM_DATA record{};
-    FtProgramStrings strings{};
-    PrepareProgramData(record, strings);
-    ASSERT_EQ(library.ReadEeprom(handle, &record), FT_OK);
-    EXPECT_STREQ(strings.Description, "Norvalt USB-Stick");
-    const std::string afterRead = RecordHex(record);
+    EepromRecord record;
+    ASSERT_EQ(library.ReadEeprom(handle, record), FT_OK);
+    EXPECT_EQ(record.description, "Norvalt USB-Stick");
+    const std::string fieldsRead = FieldsText(record);
 
-    std::strcpy(strings.Description, "KP-Einrichter");
-    ASSERT_EQ(library.ProgramEeprom(handle, &record), FT_OK);
+    record.description = "KP-Einrichter";
+    record.fields[Ft232rField::Cbus0] = 9;
+    ASSERT_EQ(library.ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(bench.Converter(1).description, "KP-Einrichter");
-    EXPECT_EQ(library.ReadEeprom(handle, nullptr), bench.ReadEeprom(handle, nullptr));
+    EXPECT_EQ(bench.Converter(1).eeprom.Cbus0, 9);
+    bench.SetFailure(1, ConverterOperation::Read, true);
+    EepromRecord unread;
+    EXPECT_EQ(library.ReadEeprom(handle, unread), ft_status::kEepromReadFailed);
 
-    const std::string h = PointerText(handle);
+    const std::string h = HandleText(handle);
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(WithoutStamp(lines[1]),
-              "t1 library.ReadEeprom(handle=" + h +
+              "t1 library.ReadEeprom(" + h +
                   ") = status=0 Manufacturer=\"FTDI\" ManufacturerId=\"FT\" "
-                  "Description=\"Norvalt USB-Stick\" SerialNumber=\"FT000002\" | " +
-                  afterRead);
+                  "Description=\"Norvalt USB-Stick\" SerialNumber=\"FT000002\"" +
+                  fieldsRead);
+    EXPECT_NE(fieldsRead.find(" VendorId=1027 ProductId=24577 "), std::string::npos) << fieldsRead;
     EXPECT_EQ(WithoutStamp(lines[2]),
-              "t1 library.ProgramEeprom(handle=" + h +
+              "t1 library.ProgramEeprom(" + h +
                   " Manufacturer=\"FTDI\" ManufacturerId=\"FT\" Description=\"KP-Einrichter\" "
-                  "SerialNumber=\"FT000002\") = status=0 | " +
-                  RecordHex(record));
-    EXPECT_EQ(WithoutStamp(lines[3]).rfind("t1 library.ReadEeprom(handle=" + h + ") = status=", 0),
-              0u);
-    EXPECT_NE(lines[3].find("data=null"), std::string::npos);
-}
-
-TEST_F(TracingConverterLibraryTest, StringWithoutTerminatorIsShownOnlyToItsBufferEnd) {
-    FT_PROGRAM_DATA record{};
-    FtProgramStrings strings{};
-    PrepareProgramData(record, strings);
-    std::memset(strings.SerialNumber, 'S', sizeof strings.SerialNumber);
-    FtHandle handle = nullptr;
-    ASSERT_EQ(library.Open(0, &handle), FT_OK);
-    library.ProgramEeprom(handle, &record);
-    const auto lines = Lines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("SerialNumber=\"" + std::string(16, 'S') + "\")"), std::string::npos)
-        << lines[1];
+                  "SerialNumber=\"FT000002\"" +
+                  FieldsText(record) + ") = status=0");
+    EXPECT_EQ(WithoutStamp(lines[3]), "t1 library.ReadEeprom(" + h + ") = status=" +
+                                          FtStatusText(ft_status::kEepromReadFailed));
 }
 
 }  // namespace

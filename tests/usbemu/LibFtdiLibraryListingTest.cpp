@@ -46,22 +46,18 @@ TEST(UsbemuLibraryListing, EachSerialNumberIsListedWholeInItsEightBitText) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);
 
-    // The library's side of it, for each: the whole text with its zero where the buffer holds
-    // both; refused, and never a text cut short, where it holds one byte less.
+    // The library's side of it, for each: the whole text, never one cut short, and a failed
+    // call leaves the caller's text as it was.
     for (std::uint32_t index = 0; index < watched->size(); ++index) {
         const std::string& serial = (*watched)[index];
-        std::vector<char> buffer(serial.size() + 1, 'x');
-        ASSERT_EQ(library.GetDeviceSerialNumber(index, buffer.data(),
-                                                static_cast<std::uint32_t>(buffer.size())),
-                  FT_OK)
-            << serial;
-        EXPECT_EQ(std::string(buffer.data()), serial);
-        std::vector<char> tooSmall(serial.size(), 'x');
-        EXPECT_EQ(library.GetDeviceSerialNumber(index, tooSmall.data(),
-                                                static_cast<std::uint32_t>(tooSmall.size())),
-                  ft_status::kInvalidParameter)
-            << serial;
+        std::string read = "x";
+        ASSERT_EQ(library.GetDeviceSerialNumber(index, read), FT_OK) << serial;
+        EXPECT_EQ(read, serial);
     }
+    std::string untouched = "x";
+    EXPECT_EQ(library.GetDeviceSerialNumber(static_cast<std::uint32_t>(watched->size()), untouched),
+              ft_status::kDeviceNotFound);
+    EXPECT_EQ(untouched, "x");
 }
 
 }  // namespace

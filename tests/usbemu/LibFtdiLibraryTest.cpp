@@ -17,10 +17,9 @@ namespace {
 class UsbemuLibFtdiLibrary : public testing::Test {
 protected:
     // The library's record of what the bus holds now, read through the library itself.
-    bool ReadRecord(FT_PROGRAM_DATA& record, FtProgramStrings& strings, FtStatus& status) {
-        PrepareProgramData(record, strings);
+    bool ReadRecord(EepromRecord& record, FtStatus& status) {
         return WithOpenConverter([&](FtHandle handle) {
-            status = library->ReadEeprom(handle, &record);
+            status = library->ReadEeprom(handle, record);
             return true;
         });
     }
@@ -28,7 +27,7 @@ protected:
     bool WithOpenConverter(Call call) {
         std::uint32_t count = 0;
         if (library->GetDeviceCount(&count) != FT_OK || count != 1) return false;
-        FtHandle handle = nullptr;
+        FtHandle handle;
         if (library->Open(0, &handle) != FT_OK) return false;
         const bool called = call(handle);
         return library->Close(handle) == FT_OK && called;
@@ -64,10 +63,9 @@ TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged
         [this](const ConverterProblem& problem) { explained += ConverterProblemText(problem); });
     ASSERT_TRUE(created.library) << static_cast<int>(created.problem->fault);
     library = std::move(created.library);
-    FT_PROGRAM_DATA before{};
-    FtProgramStrings beforeStrings{};
+    EepromRecord before;
     FtStatus status = FT_OK;
-    ASSERT_TRUE(ReadRecord(before, beforeStrings, status));
+    ASSERT_TRUE(ReadRecord(before, status));
     ASSERT_EQ(status, FT_OK);
 
     // The same converter after a write cut inside its manufacturer's string: the first words
@@ -80,14 +78,13 @@ TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged
     ASSERT_NE(cut.image, intact.image);
     const CEmulatedUsbBus::ConverterId damaged = bus.Plug(cut);
 
-    FT_PROGRAM_DATA unreadable{};
-    FtProgramStrings unreadableStrings{};
-    ASSERT_TRUE(ReadRecord(unreadable, unreadableStrings, status));
+    EepromRecord unreadable;
+    ASSERT_TRUE(ReadRecord(unreadable, status));
     EXPECT_NE(status, FT_OK);
     EXPECT_NE(explained.find(L"besch\u00E4digt"), std::wstring::npos);
 
     ASSERT_TRUE(WithOpenConverter([&](FtHandle handle) {
-        status = library->ProgramEeprom(handle, &before);
+        status = library->ProgramEeprom(handle, before);
         return true;
     }));
     EXPECT_EQ(status, FT_OK) << std::string(explained.begin(), explained.end());
@@ -100,35 +97,33 @@ TEST_F(UsbemuLibFtdiLibrary, ARecordIsProgrammedWholeOverAnImageACutWriteDamaged
 TEST_F(UsbemuLibFtdiLibrary, AWriteReadsTheChipOnceBeforeProgrammingIt) {
     const CEmulatedUsbBus::ConverterId id = bus.Plug(Pluggable(BenchFt232r("ONCE0001")));
     CreateLibrary();
-    FT_PROGRAM_DATA record{};
-    FtProgramStrings strings{};
+    EepromRecord record;
     FtStatus status = FT_OK;
-    ASSERT_TRUE(ReadRecord(record, strings, status));
+    ASSERT_TRUE(ReadRecord(record, status));
     ASSERT_EQ(status, FT_OK);
     const std::size_t readsBefore = WholeReads(id);
 
     ASSERT_TRUE(WithOpenConverter([&](FtHandle handle) {
-        EXPECT_EQ(library->ReadEeprom(handle, &record), FT_OK);
+        EXPECT_EQ(library->ReadEeprom(handle, record), FT_OK);
         EXPECT_EQ(WholeReads(id), readsBefore + 1);
-        std::strcpy(strings.Description, "KP-Einrichter");
-        EXPECT_EQ(library->ProgramEeprom(handle, &record), FT_OK)
+        record.description = "KP-Einrichter";
+        EXPECT_EQ(library->ProgramEeprom(handle, record), FT_OK)
             << std::string(explained.begin(), explained.end());
         EXPECT_EQ(WholeReads(id), readsBefore + 1);
         // What a write may have changed is read again before the next one.
-        std::strcpy(strings.Description, "Norvalt Tastkonsole");
-        EXPECT_EQ(library->ProgramEeprom(handle, &record), FT_OK);
+        record.description = "Norvalt Tastkonsole";
+        EXPECT_EQ(library->ProgramEeprom(handle, record), FT_OK);
         EXPECT_EQ(WholeReads(id), readsBefore + 2);
         // Held to the image it starts from: a target the chip cannot hold is refused.
-        record.MaxPower = 91;
-        EXPECT_NE(library->ProgramEeprom(handle, &record), FT_OK);
+        record.fields[Ft232rField::MaxPower] = 91;
+        EXPECT_NE(library->ProgramEeprom(handle, record), FT_OK);
         return true;
     }));
     EXPECT_NE(explained.find(L"MaxPower"), std::wstring::npos);
-    FT_PROGRAM_DATA after{};
-    FtProgramStrings afterStrings{};
-    ASSERT_TRUE(ReadRecord(after, afterStrings, status));
+    EepromRecord after;
+    ASSERT_TRUE(ReadRecord(after, status));
     ASSERT_EQ(status, FT_OK);
-    EXPECT_STREQ(afterStrings.Description, "Norvalt Tastkonsole");
+    EXPECT_EQ(after.description, "Norvalt Tastkonsole");
 }
 
 }  // namespace

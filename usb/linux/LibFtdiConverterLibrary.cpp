@@ -17,7 +17,6 @@
 
 #include "EepromRecord.h"
 #include "Ft232rImage.h"
-#include "FtScalarFields.h"
 #include "FtStatusCodes.h"
 #include "SysfsUsb.h"
 
@@ -63,23 +62,6 @@ std::string NodeOf(libusb_device* device) {
                   static_cast<unsigned>(libusb_get_bus_number(device)),
                   static_cast<unsigned>(libusb_get_device_address(device)));
     return node;
-}
-
-// Copies `text` into a caller's buffer of its contract size: zero-filled, without a terminator
-// when the text fills it.
-void PutString(const std::string& text, char* buffer, std::size_t size) {
-    std::memset(buffer, 0, size);
-    std::memcpy(buffer, text.data(), std::min(text.size(), size));
-}
-
-// The caller's record with its four string buffers, as the vendor's library requires them.
-bool HasStringBuffers(const FT_PROGRAM_DATA* data) {
-    return data != nullptr && data->Manufacturer != nullptr && data->ManufacturerId != nullptr &&
-           data->Description != nullptr && data->SerialNumber != nullptr;
-}
-
-std::string TakeString(const char* buffer, std::size_t size) {
-    return std::string(buffer, strnlen(buffer, size));
 }
 
 // libftdi programs only an image it has built for the connected chip: it builds one from what was
@@ -134,8 +116,10 @@ struct CLibFtdiConverterLibrary::State {
     }
 
     OpenConverter* Find(FtHandle handle) {
-        auto* converter = static_cast<OpenConverter*>(handle);
-        return open.count(converter) != 0 ? converter : nullptr;
+        // Only a handle this library gave out is taken; any other value finds nothing.
+        for (OpenConverter* converter : open)
+            if (reinterpret_cast<std::uintptr_t>(converter) == handle.value) return converter;
+        return nullptr;
     }
 
     // The EEPROM's first 128 bytes, as libftdi reads them.
@@ -203,18 +187,16 @@ FtStatus CLibFtdiConverterLibrary::GetDeviceCount(std::uint32_t* count) {
     return FT_OK;
 }
 
-FtStatus CLibFtdiConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
-                                                         std::uint32_t size) {
-    if (buffer == nullptr || size == 0) return ft_status::kInvalidParameter;
+FtStatus CLibFtdiConverterLibrary::GetDeviceSerialNumber(std::uint32_t index,
+                                                         std::string& serialNumber) {
     std::lock_guard lock(m_state->mutex);
     if (index >= m_state->listed.size()) return ft_status::kDeviceNotFound;
     const std::optional<std::string> serial = SysfsUsbSerial(m_state->listed[index].sysfsFolder);
     if (!serial) return ft_status::kOtherError;
-    // As the chip-id library hands it out: whole with its zero, or refused when the buffer cannot
-    // hold both. Cut short, it could be another converter's serial number.
-    if (serial->size() >= size) return ft_status::kInvalidParameter;
-    std::memcpy(buffer, serial->data(), serial->size());
-    buffer[serial->size()] = '\0';
+    // As the chip-id library hands it out: whole, or refused when the listing has no room for it.
+    // Cut short, it could be another converter's serial number.
+    if (serial->size() > kLongestListedSerial) return ft_status::kInvalidParameter;
+    serialNumber = *serial;
     return FT_OK;
 }
 
@@ -247,7 +229,7 @@ FtStatus CLibFtdiConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
         m_state->Explain(ConverterFault::NotFt232r, listed.node);
         return ft_status::kNotSupported;
     }
-    *handle = converter.get();
+    *handle = FtHandle{reinterpret_cast<std::uintptr_t>(converter.get())};
     m_state->open.insert(converter.release());
     return FT_OK;
 }
@@ -291,8 +273,7 @@ FtStatus CLibFtdiConverterLibrary::GetPortName(FtHandle handle, PortName* port) 
     return FT_OK;
 }
 
-FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (!HasStringBuffers(data)) return ft_status::kInvalidParameter;
+FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, EepromRecord& read) {
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;
@@ -307,26 +288,15 @@ FtStatus CLibFtdiConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* 
         m_state->Explain(ConverterFault::EepromUnreadable, converter->node, std::move(problem));
         return ft_status::kEepromReadFailed;
     }
-    CopyFtScalarFields(record->fields, *data);
-    PutString(record->manufacturer, data->Manufacturer, FtProgramStrings::kManufacturerSize);
-    PutString(record->manufacturerId, data->ManufacturerId, FtProgramStrings::kManufacturerIdSize);
-    PutString(record->description, data->Description, FtProgramStrings::kDescriptionSize);
-    PutString(record->serialNumber, data->SerialNumber, FtProgramStrings::kSerialNumberSize);
+    read = *record;
     return FT_OK;
 }
 
-FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (!HasStringBuffers(data)) return ft_status::kInvalidParameter;
+FtStatus CLibFtdiConverterLibrary::ProgramEeprom(FtHandle handle, const EepromRecord& target) {
+    if (!FitsEepromStrings(target)) return ft_status::kInvalidParameter;
     std::lock_guard lock(m_state->mutex);
     OpenConverter* converter = m_state->Find(handle);
     if (converter == nullptr) return ft_status::kInvalidHandle;
-
-    EepromRecord target;
-    target.manufacturer = TakeString(data->Manufacturer, FtProgramStrings::kManufacturerSize);
-    target.manufacturerId = TakeString(data->ManufacturerId, FtProgramStrings::kManufacturerIdSize);
-    target.description = TakeString(data->Description, FtProgramStrings::kDescriptionSize);
-    target.serialNumber = TakeString(data->SerialNumber, FtProgramStrings::kSerialNumberSize);
-    CopyFtScalarFields(*data, target.fields);
 
     // The image as the chip holds it now is what the write starts from and is held to: as the
     // read before it on this handle found it (the guard's), or read now where none came first.

@@ -38,12 +38,12 @@ public:
 
     // Lists the attached converters anew; the indexes of the calls below refer to this list.
     FtStatus GetDeviceCount(std::uint32_t* count) override;
-    FtStatus GetDeviceSerialNumber(std::uint32_t index, char* buffer, std::uint32_t size) override;
+    FtStatus GetDeviceSerialNumber(std::uint32_t index, std::string& serial) override;
     FtStatus GetChipId(FtHandle handle, std::uint32_t* chipId) override;
     FtStatus Open(std::int32_t index, FtHandle* handle) override;
     FtStatus Close(FtHandle handle) override;
-    FtStatus ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
-    FtStatus ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) override;
+    FtStatus ReadEeprom(FtHandle handle, EepromRecord& record) override;
+    FtStatus ProgramEeprom(FtHandle handle, const EepromRecord& record) override;
     FtStatus GetPortName(FtHandle handle, PortName* port) override;
 
 private:

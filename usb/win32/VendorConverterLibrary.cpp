@@ -1,5 +1,6 @@
 #include "VendorConverterLibrary.h"
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "FtStatusCodes.h"
+#include "LibraryTraceText.h"
+#include "TraceText.h"
 #include "VendorExports.h"
+#include "VendorRecord.h"
 
 static_assert(sizeof(ULONG) == sizeof(FtStatus) && sizeof(LONG) == sizeof(std::int32_t) &&
               sizeof(int) == sizeof(std::int32_t));
@@ -133,56 +137,131 @@ VendorConverterLibrary::LoadResult VendorConverterLibrary::Load() {
     return result;
 }
 
+VendorConverterLibrary::VendorHandle VendorConverterLibrary::VendorHandleOf(FtHandle handle) {
+    return reinterpret_cast<VendorHandle>(handle.value);
+}
+
+void VendorConverterLibrary::Trace(std::string_view call, std::string_view arguments,
+                                   std::string_view result, const FT_PROGRAM_DATA* record) const {
+    if (m_trace == nullptr) return;
+    if (record == nullptr) {
+        m_trace->Write(call, arguments, result);
+        return;
+    }
+    // The whole record as it crossed the boundary, pointers included.
+    m_trace->Write(call, arguments, result, reinterpret_cast<const std::uint8_t*>(record),
+                   sizeof(FT_PROGRAM_DATA));
+}
+
+namespace {
+
+std::string VendorHandleText(void* handle) {
+    return "handle=" + PointerText(handle);
+}
+
+// The four strings as text, each read only as far as its buffer is ours.
+std::string VendorRecordText(const FT_PROGRAM_DATA& data) {
+    return "Manufacturer=" + BufferText(data.Manufacturer, FtProgramStrings::kManufacturerSize) +
+           " ManufacturerId=" +
+           BufferText(data.ManufacturerId, FtProgramStrings::kManufacturerIdSize) +
+           " Description=" + BufferText(data.Description, FtProgramStrings::kDescriptionSize) +
+           " SerialNumber=" + BufferText(data.SerialNumber, FtProgramStrings::kSerialNumberSize);
+}
+
+}  // namespace
+
 FtStatus VendorConverterLibrary::GetDeviceCount(std::uint32_t* count) {
-    // Null pointers stop here: the vendor library may not check them, and a null record would
-    // make FT_EE_Program write its built-in defaults.
+    // Null pointers stop here: the vendor library may not check them.
     if (count == nullptr) return ft_status::kInvalidParameter;
     ULONG value = *count;
     const FtStatus status = m_deviceCount(&value);
     *count = static_cast<std::uint32_t>(value);
+    Trace("library.GetDeviceCount", "", StatusText(status) + " count=" + std::to_string(*count));
     return status;
 }
 
-FtStatus VendorConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, char* buffer,
-                                                       std::uint32_t size) {
-    if (buffer == nullptr || size == 0) return ft_status::kInvalidParameter;
-    if (m_serialNumber == nullptr) return ft_status::kNotSupported;
-    return m_serialNumber(index, buffer, size);
+FtStatus VendorConverterLibrary::GetDeviceSerialNumber(std::uint32_t index, std::string& serial) {
+    // Room for the longest serial number and its zero; read only up to a zero within it,
+    // whatever the library left there.
+    char buffer[kLongestListedSerial + 1] = {};
+    const FtStatus status = m_serialNumber == nullptr
+                                ? ft_status::kNotSupported
+                                : m_serialNumber(index, buffer, sizeof(buffer));
+    Trace("library.GetDeviceSerialNumber", "index=" + std::to_string(index),
+          StatusText(status) +
+              (status == FT_OK ? " serial=" + BufferText(buffer, sizeof(buffer)) : std::string()));
+    if (status != FT_OK) return status;
+    const void* zero = std::memchr(buffer, '\0', sizeof(buffer));
+    serial.assign(buffer, zero != nullptr
+                              ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer)
+                              : sizeof(buffer));
+    return status;
 }
 
 FtStatus VendorConverterLibrary::GetChipId(FtHandle handle, std::uint32_t* chipId) {
     if (chipId == nullptr) return ft_status::kInvalidParameter;
-    if (m_chipIdOfHandle == nullptr) return ft_status::kNotSupported;
     ULONG value = 0;
-    const FtStatus status = m_chipIdOfHandle(handle, &value);
+    const FtStatus status = m_chipIdOfHandle == nullptr
+                                ? ft_status::kNotSupported
+                                : m_chipIdOfHandle(VendorHandleOf(handle), &value);
     if (status == FT_OK) *chipId = static_cast<std::uint32_t>(value);
+    Trace("library.GetChipId", VendorHandleText(VendorHandleOf(handle)),
+          StatusText(status) +
+              (status == FT_OK ? " chipId=" + ChipIdTraceText(*chipId) : std::string()));
     return status;
 }
 
 FtStatus VendorConverterLibrary::Open(std::int32_t index, FtHandle* handle) {
     if (handle == nullptr) return ft_status::kInvalidParameter;
-    return m_open(index, handle);
+    VendorHandle opened = nullptr;
+    const FtStatus status = m_open(index, &opened);
+    Trace("library.Open", "index=" + std::to_string(index),
+          StatusText(status) + " " + VendorHandleText(opened));
+    if (status == FT_OK) *handle = FtHandle{reinterpret_cast<std::uintptr_t>(opened)};
+    return status;
 }
 
 FtStatus VendorConverterLibrary::Close(FtHandle handle) {
-    return m_close(handle);
+    const FtStatus status = m_close(VendorHandleOf(handle));
+    Trace("library.Close", VendorHandleText(VendorHandleOf(handle)), StatusText(status));
+    return status;
 }
 
-FtStatus VendorConverterLibrary::ReadEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (data == nullptr) return ft_status::kInvalidParameter;
-    return m_read(handle, data);
+FtStatus VendorConverterLibrary::ReadEeprom(FtHandle handle, EepromRecord& record) {
+    FT_PROGRAM_DATA data;
+    FtProgramStrings strings;
+    PrepareProgramData(data, strings);
+    const FtStatus status = m_read(VendorHandleOf(handle), &data);
+    Trace("library.ReadEeprom", VendorHandleText(VendorHandleOf(handle)),
+          StatusText(status) + " " + VendorRecordText(data), &data);
+    // Taken from our own buffers, not through the record's pointers, which the library could
+    // have changed.
+    if (status == FT_OK) record = CaptureEepromRecord(data, strings);
+    return status;
 }
 
-FtStatus VendorConverterLibrary::ProgramEeprom(FtHandle handle, FT_PROGRAM_DATA* data) {
-    if (data == nullptr) return ft_status::kInvalidParameter;
-    return m_program(handle, data);
+FtStatus VendorConverterLibrary::ProgramEeprom(FtHandle handle, const EepromRecord& record) {
+    FT_PROGRAM_DATA data;
+    FtProgramStrings strings;
+    // A record that does not fit is never handed over: a null or short record would make
+    // FT_EE_Program write its built-in defaults or read past our buffers.
+    if (!StoreEepromRecord(record, data, strings)) return ft_status::kInvalidParameter;
+    // The record as it goes out, before the library could touch it.
+    const std::string sent = VendorRecordText(data);
+    const FtStatus status = m_program(VendorHandleOf(handle), &data);
+    Trace("library.ProgramEeprom", VendorHandleText(VendorHandleOf(handle)) + " " + sent,
+          StatusText(status), &data);
+    return status;
 }
 
 FtStatus VendorConverterLibrary::GetPortName(FtHandle handle, PortName* port) {
     if (port == nullptr) return ft_status::kInvalidParameter;
     // The library leaves -1 where the converter has no COM port.
     LONG number = -1;
-    const FtStatus status = m_comPort(handle, &number);
+    const FtStatus status = m_comPort(VendorHandleOf(handle), &number);
     if (status == FT_OK) *port = PortName::FromComNumber(number);
+    // Named after the vendor's FT_GetComPortNumber, the call support looks for in a trace.
+    Trace("library.GetComPortNumber", VendorHandleText(VendorHandleOf(handle)),
+          StatusText(status) + (status == FT_OK ? " port=" + PortText(*port) : std::string()));
     return status;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "ConverterRecordTransfer.h"
+#include "FtStatusCodes.h"
 #include "RecordBuffers.h"
 #include "TestConverter.h"
 
@@ -19,7 +21,7 @@ ConverterState Stick() {
 class InMemoryConverterBenchTest : public ::testing::Test {
 protected:
     FtHandle OpenOrFail(std::int32_t index) {
-        FtHandle handle = nullptr;
+        FtHandle handle;
         EXPECT_EQ(bench.Open(index, &handle), FT_OK);
         return handle;
     }
@@ -49,18 +51,17 @@ TEST_F(InMemoryConverterBenchTest, CountsConvertersInTheOrderAdded) {
 TEST_F(InMemoryConverterBenchTest, OpenReadComPortCloseServeTheConverter) {
     bench.AddConverter(Stick());
     FtHandle handle = OpenOrFail(0);
-    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle, FtHandle{});
     EXPECT_EQ(bench.IndexOfHandle(handle), 0u);
 
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_STREQ(buffers.record.SerialNumber, "FT4X7Q2A");
-    EXPECT_STREQ(buffers.record.Description, "USB Serial Port");
-    EXPECT_STREQ(buffers.record.Manufacturer, "FTDI");
-    EXPECT_STREQ(buffers.record.ManufacturerId, "FT");
-    EXPECT_EQ(buffers.record.MaxPower, 100);
-    EXPECT_EQ(buffers.record.VendorId, 0x0403);
-    EXPECT_EQ(buffers.record.Version, 5u);
+    EepromRecord record;
+    ASSERT_EQ(bench.ReadEeprom(handle, record), FT_OK);
+    EXPECT_EQ(record.serialNumber, "FT4X7Q2A");
+    EXPECT_EQ(record.description, "USB Serial Port");
+    EXPECT_EQ(record.manufacturer, "FTDI");
+    EXPECT_EQ(record.manufacturerId, "FT");
+    EXPECT_EQ(record.fields[Ft232rField::MaxPower], 100);
+    EXPECT_EQ(record.fields[Ft232rField::VendorId], 0x0403);
 
     std::int32_t port = -1;
     ASSERT_EQ(bench.GetComPortNumber(handle, &port), FT_OK);
@@ -101,24 +102,22 @@ TEST_F(InMemoryConverterBenchTest, InjectedFailureHitsOnlyItsOperation) {
         local.AddConverter(Stick());
         local.SetFailure(0, failing, true);
 
-        FtHandle handle = nullptr;
+        FtHandle handle;
         const FtStatus open = local.Open(0, &handle);
         EXPECT_EQ(open == FT_OK, failing != ConverterOperation::Open);
         if (open != FT_OK) {
-            EXPECT_EQ(handle, nullptr);
+            EXPECT_EQ(handle, FtHandle{});
             EXPECT_EQ(local.OpenHandles(), 0u);
             continue;
         }
-        SeparateRecordBuffers buffers;
-        EXPECT_EQ(local.ReadEeprom(handle, &buffers.record) == FT_OK,
-                  failing != ConverterOperation::Read);
+        EepromRecord record;
+        EXPECT_EQ(local.ReadEeprom(handle, record) == FT_OK, failing != ConverterOperation::Read);
         std::int32_t port = -1;
         EXPECT_EQ(local.GetComPortNumber(handle, &port) == FT_OK,
                   failing != ConverterOperation::ComPort);
         EXPECT_EQ(port, failing == ConverterOperation::ComPort ? -1 : 5);
-        std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-        std::strcpy(buffers.record.SerialNumber, "QV4X7Q2A");
-        EXPECT_EQ(local.ProgramEeprom(handle, &buffers.record) == FT_OK,
+        record = EepromRecord{"FTDI", "FT", "Norvalt USB-Stick", "QV4X7Q2A", {}};
+        EXPECT_EQ(local.ProgramEeprom(handle, record) == FT_OK,
                   failing != ConverterOperation::Program);
         EXPECT_EQ(local.Converter(0).description,
                   failing == ConverterOperation::Program ? "USB Serial Port" : "Norvalt USB-Stick");
@@ -132,7 +131,7 @@ TEST_F(InMemoryConverterBenchTest, InjectedFailureHitsOnlyItsOperation) {
 TEST_F(InMemoryConverterBenchTest, FailureCanBeSwitchedOffAgain) {
     bench.AddConverter(Stick());
     bench.SetFailure(0, ConverterOperation::Open, true);
-    FtHandle handle = nullptr;
+    FtHandle handle;
     EXPECT_NE(bench.Open(0, &handle), FT_OK);
     bench.SetFailure(0, ConverterOperation::Open, false);
     EXPECT_EQ(bench.Open(0, &handle), FT_OK);
@@ -141,29 +140,29 @@ TEST_F(InMemoryConverterBenchTest, FailureCanBeSwitchedOffAgain) {
 
 TEST_F(InMemoryConverterBenchTest, RefusesBadIndicesHandlesAndSecondOpens) {
     bench.AddConverter(Stick());
-    FtHandle handle = nullptr;
+    FtHandle handle;
     EXPECT_NE(bench.Open(1, &handle), FT_OK);
     EXPECT_NE(bench.Open(-1, &handle), FT_OK);
     EXPECT_NE(bench.Open(0, nullptr), FT_OK);
-    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(handle, FtHandle{});
 
     handle = OpenOrFail(0);
-    FtHandle second = nullptr;
+    FtHandle second;
     EXPECT_NE(bench.Open(0, &second), FT_OK) << "a converter is busy while it is open";
     EXPECT_EQ(bench.Close(handle), FT_OK);
 
-    SeparateRecordBuffers buffers;
+    EepromRecord record;
     std::int32_t port = -1;
     EXPECT_NE(bench.Close(handle), FT_OK) << "closed twice";
-    EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_NE(bench.GetComPortNumber(nullptr, &port), FT_OK);
+    EXPECT_NE(bench.ReadEeprom(handle, record), FT_OK);
+    EXPECT_NE(bench.GetComPortNumber(FtHandle{}, &port), FT_OK);
     EXPECT_EQ(bench.InvalidHandleCalls(), 3);
     EXPECT_EQ(bench.CloseCount(0), 1);
 }
 
-TEST_F(InMemoryConverterBenchTest, ReadRefusesAnUnusableRecordWithoutTouchingIt) {
-    bench.AddConverter(Stick());
-    FtHandle handle = OpenOrFail(0);
+// The stand-in libraries' record (ConverterRecordTransfer), as the vendor's DLL takes it.
+TEST(ConverterRecordTransfer, RefusesAnUnusableRecordWithoutTouchingIt) {
+    ConverterState state = Stick();
     const struct {
         const char* what;
         void (*spoil)(FT_PROGRAM_DATA&);
@@ -179,51 +178,49 @@ TEST_F(InMemoryConverterBenchTest, ReadRefusesAnUnusableRecordWithoutTouchingIt)
     for (const auto& c : cases) {
         SeparateRecordBuffers buffers;
         c.spoil(buffers.record);
-        EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK) << c.what;
-        EXPECT_NE(bench.ProgramEeprom(handle, &buffers.record), FT_OK) << c.what;
+        EXPECT_NE(FillRecordFromState(state, &buffers.record), FT_OK) << c.what;
+        EXPECT_NE(TakeStateFromRecord(&buffers.record, state), FT_OK) << c.what;
         EXPECT_EQ(buffers.record.VendorId, 0) << c.what;
         EXPECT_EQ(buffers.description[0], '\0') << c.what;
     }
-    EXPECT_NE(bench.ReadEeprom(handle, nullptr), FT_OK);
-    EXPECT_EQ(bench.ProgrammedCount(0), 0);
-    EXPECT_EQ(bench.Close(handle), FT_OK);
+    EXPECT_NE(FillRecordFromState(state, nullptr), FT_OK);
+    EXPECT_EQ(state.serialNumber, "FT4X7Q2A");
+    SeparateRecordBuffers buffers;
+    ASSERT_EQ(FillRecordFromState(state, &buffers.record), FT_OK);
+    EXPECT_EQ(buffers.record.Version, 5u) << "the caller's header stays";
 }
 
 // The EEPROM may hold more than the caller's buffers (another chip, a damaged EEPROM): the read
 // cuts every string to its buffer and terminates it.
-TEST_F(InMemoryConverterBenchTest, ReadCutsOverlongStringsToTheCallersBuffers) {
+TEST(ConverterRecordTransfer, ReadCutsOverlongStringsToTheCallersBuffers) {
     ConverterState state = Stick();
     state.manufacturer = std::string(100, 'M');
     state.manufacturerId = std::string(100, 'I');
     state.description = std::string(100, 'D');
     state.serialNumber = std::string(100, 'S');
-    bench.AddConverter(state);
-    FtHandle handle = OpenOrFail(0);
     SeparateRecordBuffers buffers;
-    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    ASSERT_EQ(FillRecordFromState(state, &buffers.record), FT_OK);
     // Filled to the contracted sizes without a terminator; the spare byte stays zero.
     EXPECT_EQ(std::string(buffers.record.Manufacturer), std::string(32, 'M'));
     EXPECT_EQ(std::string(buffers.record.ManufacturerId), std::string(16, 'I'));
     EXPECT_EQ(std::string(buffers.record.Description), std::string(64, 'D'));
     EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(16, 'S'));
-    EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 
 TEST_F(InMemoryConverterBenchTest, ProgramStoresStringsAndScalarFields) {
     bench.AddConverter(Stick());
     FtHandle handle = OpenOrFail(0);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    std::strcpy(buffers.record.Manufacturer, "Quarnefeld");
-    std::strcpy(buffers.record.ManufacturerId, "QV");
-    std::memset(buffers.record.Description, 0, 64);
-    std::strcpy(buffers.record.Description, "Norvalt Tastkonsole");
-    std::memcpy(buffers.record.SerialNumber, "QV", 2);
-    buffers.record.InvertDTR = 1;
-    buffers.record.Cbus1 = 4;
-    buffers.record.RemoteWakeup = 1;
+    EepromRecord record;
+    ASSERT_EQ(bench.ReadEeprom(handle, record), FT_OK);
+    record.manufacturer = "Quarnefeld";
+    record.manufacturerId = "QV";
+    record.description = "Norvalt Tastkonsole";
+    record.serialNumber.replace(0, 2, "QV");
+    record.fields[Ft232rField::InvertDTR] = 1;
+    record.fields[Ft232rField::Cbus1] = 4;
+    record.fields[Ft232rField::RemoteWakeup] = 1;
 
-    ASSERT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    ASSERT_EQ(bench.ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(bench.Close(handle), FT_OK);
 
     const ConverterState& stored = bench.Converter(0);
@@ -251,15 +248,15 @@ TEST_F(InMemoryConverterBenchTest, ProgramRefusesWhatDoesNotFitAndKeepsTheEeprom
     for (const auto& c : cases) {
         InMemoryConverterBench local;
         local.AddConverter(Stick());
-        FtHandle handle = nullptr;
+        FtHandle handle;
         ASSERT_EQ(local.Open(0, &handle), FT_OK);
-        SeparateRecordBuffers buffers;
-        ASSERT_EQ(local.ReadEeprom(handle, &buffers.record), FT_OK);
-        std::strcpy(buffers.record.Manufacturer, c.manufacturer.c_str());
-        std::strcpy(buffers.record.Description, c.description.c_str());
-        std::strcpy(buffers.record.SerialNumber, c.serial.c_str());
-        buffers.record.Cbus0 = 9;
-        EXPECT_NE(local.ProgramEeprom(handle, &buffers.record), FT_OK) << c.what;
+        EepromRecord record;
+        ASSERT_EQ(local.ReadEeprom(handle, record), FT_OK);
+        record.manufacturer = c.manufacturer;
+        record.description = c.description;
+        record.serialNumber = c.serial;
+        record.fields[Ft232rField::Cbus0] = 9;
+        EXPECT_NE(local.ProgramEeprom(handle, record), FT_OK) << c.what;
         EXPECT_EQ(local.Converter(0).description, "USB Serial Port") << c.what;
         EXPECT_EQ(local.Converter(0).eeprom.Cbus0, 3) << c.what;
         EXPECT_EQ(local.ProgrammedCount(0), 0) << c.what;
@@ -267,39 +264,48 @@ TEST_F(InMemoryConverterBenchTest, ProgramRefusesWhatDoesNotFitAndKeepsTheEeprom
     }
 }
 
-TEST_F(InMemoryConverterBenchTest, ProgramRefusesAStringWithoutTerminator) {
-    bench.AddConverter(Stick());
-    FtHandle handle = OpenOrFail(0);
+TEST(ConverterRecordTransfer, ProgramRefusesAStringWithoutTerminator) {
+    ConverterState state = Stick();
     SeparateRecordBuffers buffers;
-    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    ASSERT_EQ(FillRecordFromState(state, &buffers.record), FT_OK);
     // Filling the buffer is allowed (its spare byte ends it); running on through that byte is not.
     std::memset(buffers.record.SerialNumber, 'Q', 17);
-    EXPECT_NE(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_EQ(bench.Converter(0).serialNumber, "FT4X7Q2A");
+    EXPECT_NE(TakeStateFromRecord(&buffers.record, state), FT_OK);
+    EXPECT_EQ(state.serialNumber, "FT4X7Q2A");
     buffers.record.SerialNumber[16] = '\0';
-    EXPECT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_EQ(bench.Converter(0).serialNumber, std::string(16, 'Q'));
+    EXPECT_EQ(TakeStateFromRecord(&buffers.record, state), FT_OK);
+    EXPECT_EQ(state.serialNumber, std::string(16, 'Q'));
+}
+
+// Our record with a string past its limit never reaches the converter.
+TEST_F(InMemoryConverterBenchTest, ProgramRefusesAStringPastItsLimit) {
+    bench.AddConverter(Stick());
+    FtHandle handle = OpenOrFail(0);
+    EepromRecord record;
+    ASSERT_EQ(bench.ReadEeprom(handle, record), FT_OK);
+    record.serialNumber = std::string(17, 'Q');
+    EXPECT_EQ(bench.ProgramEeprom(handle, record), ft_status::kInvalidParameter);
+    EXPECT_EQ(bench.Converter(0).serialNumber, "FT4X7Q2A");
+    EXPECT_EQ(bench.ProgrammedCount(0), 0);
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 
 std::string Listed(InMemoryConverterBench& bench, std::uint32_t index) {
-    char buffer[17] = {};
-    EXPECT_EQ(bench.GetDeviceSerialNumber(index, buffer, sizeof(buffer)), FT_OK);
-    return buffer;
+    std::string serial;
+    EXPECT_EQ(bench.GetDeviceSerialNumber(index, serial), FT_OK);
+    return serial;
 }
 
 // Programs converter `index` with `serial` and `description` in place of its own.
 void ProgramStrings(InMemoryConverterBench& bench, std::int32_t index, const char* serial,
                     const char* description) {
-    FtHandle handle = nullptr;
+    FtHandle handle;
     ASSERT_EQ(bench.Open(index, &handle), FT_OK);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(bench.ReadEeprom(handle, &buffers.record), FT_OK);
-    std::memset(buffers.record.SerialNumber, 0, 16);
-    std::strcpy(buffers.record.SerialNumber, serial);
-    std::memset(buffers.record.Description, 0, 64);
-    std::strcpy(buffers.record.Description, description);
-    ASSERT_EQ(bench.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    ASSERT_EQ(bench.ReadEeprom(handle, record), FT_OK);
+    record.serialNumber = serial;
+    record.description = description;
+    ASSERT_EQ(bench.ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(bench.Close(handle), FT_OK);
 }
 
@@ -353,10 +359,10 @@ TEST_F(InMemoryConverterBenchTest, APulledOutConverterLeavesTheOthersMovedUp) {
     bench.RemoveConverter(0);
     ASSERT_EQ(bench.ConverterCount(), 2u);
     EXPECT_EQ(Listed(bench, 0), "A9K2L7PX");
-    SeparateRecordBuffers buffers;
-    EXPECT_NE(bench.ReadEeprom(first, &buffers.record), FT_OK);
-    ASSERT_EQ(bench.ReadEeprom(last, &buffers.record), FT_OK);
-    EXPECT_STREQ(buffers.record.SerialNumber, "FTB3M9QZ");
+    EepromRecord record;
+    EXPECT_NE(bench.ReadEeprom(first, record), FT_OK);
+    ASSERT_EQ(bench.ReadEeprom(last, record), FT_OK);
+    EXPECT_EQ(record.serialNumber, "FTB3M9QZ");
     EXPECT_EQ(bench.IndexOfHandle(last), 1u);
     EXPECT_NE(bench.Close(first), FT_OK);
     EXPECT_EQ(bench.Close(last), FT_OK);
@@ -368,8 +374,8 @@ TEST_F(InMemoryConverterBenchTest, HandleOfARemovedConverterFails) {
     bench.AddConverter(Stick());
     FtHandle handle = OpenOrFail(1);
     bench.SetConverters({Stick()});
-    SeparateRecordBuffers buffers;
-    EXPECT_NE(bench.ReadEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    EXPECT_NE(bench.ReadEeprom(handle, record), FT_OK);
     EXPECT_NE(bench.Close(handle), FT_OK);
     EXPECT_EQ(bench.OpenHandles(), 0u);
 }

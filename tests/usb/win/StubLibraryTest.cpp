@@ -8,12 +8,36 @@
 #include <sstream>
 
 #include "BenchFile.h"
+#include "FtStatusCodes.h"
 #include "RecordBuffers.h"
 #include "TempDirectory.h"
 #include "TestPortNames.h"
+#include "TraceLines.h"
+#include "TraceText.h"
+#include "TraceWriter.h"
 #include "VendorConverterLibrary.h"
 
 namespace {
+
+// The stand-in D2XX's EEPROM calls as the vendor's DLL has them, taken from the library the
+// loader loaded: what a caller's FT_PROGRAM_DATA and buffers meet there.
+struct StandInEepromCalls {
+    using EepromFunction = ULONG(WINAPI*)(void* handle, FT_PROGRAM_DATA* data);
+    EepromFunction read = nullptr;
+    EepromFunction program = nullptr;
+
+    StandInEepromCalls() {
+        const HMODULE d2xx = GetModuleHandleW(L"FTD2XX.dll");
+        read = reinterpret_cast<EepromFunction>(reinterpret_cast<void (*)()>(
+            GetProcAddress(d2xx, MAKEINTRESOURCEA(VendorConverterLibrary::kReadOrdinal))));
+        program = reinterpret_cast<EepromFunction>(reinterpret_cast<void (*)()>(
+            GetProcAddress(d2xx, MAKEINTRESOURCEA(VendorConverterLibrary::kProgramOrdinal))));
+    }
+};
+
+void* VendorHandleOf(FtHandle handle) {
+    return reinterpret_cast<void*>(handle.value);
+}
 
 const char* const kBench = R"({
   "converters": [
@@ -64,9 +88,9 @@ protected:
     }
 
     FtHandle OpenOrFail(std::int32_t index) {
-        FtHandle handle = nullptr;
+        FtHandle handle;
         EXPECT_EQ(library->Open(index, &handle), FT_OK);
-        EXPECT_NE(handle, nullptr);
+        EXPECT_NE(handle, FtHandle{});
         return handle;
     }
 
@@ -93,36 +117,38 @@ TEST_F(StubLibraryTest, ServesCountRecordAndComPortOfEachConverter) {
         SCOPED_TRACE(index);
         const auto& e = expected[index];
         FtHandle handle = OpenOrFail(index);
-        SeparateRecordBuffers buffers;
-        ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
-        EXPECT_STREQ(buffers.record.SerialNumber, e.serial);
-        EXPECT_STREQ(buffers.record.Description, e.description);
-        EXPECT_STREQ(buffers.record.Manufacturer, "FTDI");
-        EXPECT_STREQ(buffers.record.ManufacturerId, "FT");
-        EXPECT_EQ(buffers.record.MaxPower, e.maxPower);
-        EXPECT_EQ(buffers.record.Cbus0, e.cbus0);
-        EXPECT_EQ(buffers.record.VendorId, 0x0403);
+        EepromRecord record;
+        ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+        EXPECT_EQ(record.serialNumber, e.serial);
+        EXPECT_EQ(record.description, e.description);
+        EXPECT_EQ(record.manufacturer, "FTDI");
+        EXPECT_EQ(record.manufacturerId, "FT");
+        EXPECT_EQ(record.fields[Ft232rField::MaxPower], e.maxPower);
+        EXPECT_EQ(record.fields[Ft232rField::Cbus0], e.cbus0);
+        EXPECT_EQ(record.fields[Ft232rField::VendorId], 0x0403);
         PortName port = NamedPort("unread");
         EXPECT_EQ(library->GetPortName(handle, &port), FT_OK);
         EXPECT_EQ(port.Text(), e.port);
         EXPECT_EQ(library->Close(handle), FT_OK);
     }
-    FtHandle handle = nullptr;
+    FtHandle handle;
     EXPECT_NE(library->Open(3, &handle), FT_OK);
 }
 
 TEST_F(StubLibraryTest, RefusesStaleHandlesAndUnusableRecords) {
     FtHandle handle = OpenOrFail(0);
+    const StandInEepromCalls vendor;
+    ASSERT_NE(vendor.read, nullptr);
     SeparateRecordBuffers buffers;
     buffers.record.Description = nullptr;
-    EXPECT_NE(library->ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_NE(library->ReadEeprom(handle, nullptr), FT_OK);
+    EXPECT_NE(vendor.read(VendorHandleOf(handle), &buffers.record), FT_OK);
+    EXPECT_NE(vendor.program(VendorHandleOf(handle), &buffers.record), FT_OK);
+    EXPECT_NE(vendor.read(VendorHandleOf(handle), nullptr), FT_OK);
     EXPECT_NE(library->GetPortName(handle, nullptr), FT_OK);
     EXPECT_EQ(library->Close(handle), FT_OK);
     EXPECT_NE(library->Close(handle), FT_OK);
-    SeparateRecordBuffers fresh;
-    EXPECT_NE(library->ReadEeprom(handle, &fresh.record), FT_OK);
+    EepromRecord fresh;
+    EXPECT_NE(library->ReadEeprom(handle, fresh), FT_OK);
 }
 
 TEST_F(StubLibraryTest, InjectedFailuresHitOnlyTheirOperation) {
@@ -134,18 +160,18 @@ TEST_F(StubLibraryTest, InjectedFailuresHitOnlyTheirOperation) {
         setup.value->converters[0].failingOperations = {*ConverterOperationFromName(failing)};
         WriteFileBytes(benchPath, *RenderBench(*setup.value, kBench).value);
 
-        FtHandle handle = nullptr;
+        FtHandle handle;
         const FtStatus open = library->Open(0, &handle);
         ASSERT_EQ(open == FT_OK, failing != "open");
         if (open != FT_OK) continue;
-        SeparateRecordBuffers buffers;
-        EXPECT_EQ(library->ReadEeprom(handle, &buffers.record) == FT_OK, failing != "read");
+        EepromRecord record;
+        EXPECT_EQ(library->ReadEeprom(handle, record) == FT_OK, failing != "read");
         // A failed query leaves the name as it was.
         PortName port = NamedPort("unread");
         EXPECT_EQ(library->GetPortName(handle, &port) == FT_OK, failing != "comPort");
         EXPECT_EQ(port, failing == "comPort" ? NamedPort("unread") : Com(3));
-        std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-        EXPECT_EQ(library->ProgramEeprom(handle, &buffers.record) == FT_OK, failing != "program");
+        record = EepromRecord{"FTDI", "FT", "Norvalt USB-Stick", "FT4X7Q2A", {}};
+        EXPECT_EQ(library->ProgramEeprom(handle, record) == FT_OK, failing != "program");
         EXPECT_EQ(library->Close(handle) == FT_OK, failing != "close");
         // Only a successful program changes the file.
         const BenchResult<BenchSetup> after = LoadBenchFile(benchPath);
@@ -169,12 +195,12 @@ TEST_F(StubLibraryTest, ReadsTheBenchAnewForEveryScan) {
     WriteFileBytes(benchPath, R"({"converters": [{"serialNumber": "Q1", "description": "neu"}]})");
     ASSERT_EQ(library->GetDeviceCount(&count), FT_OK);
     EXPECT_EQ(count, 1u);
-    FtHandle handle = nullptr;
+    FtHandle handle;
     EXPECT_NE(library->Open(1, &handle), FT_OK);
     handle = OpenOrFail(0);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
-    EXPECT_STREQ(buffers.record.Description, "neu");
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+    EXPECT_EQ(record.description, "neu");
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
@@ -185,27 +211,31 @@ TEST_F(StubLibraryTest, ReadCutsLongStringsToTheCallersBuffers) {
     WriteFileBytes(benchPath, *RenderBench(setup, kBench).value);
     FtHandle handle = OpenOrFail(0);
     SeparateRecordBuffers buffers;
-    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
+    ASSERT_EQ(StandInEepromCalls().read(VendorHandleOf(handle), &buffers.record), FT_OK);
     // Filled to the contracted size, as the vendor's library fills them: no terminator then, the
     // buffers' spare zero ends the text.
     EXPECT_EQ(std::string(buffers.record.Description), std::string(64, 'D'));
     EXPECT_EQ(std::string(buffers.record.SerialNumber), std::string(16, 'S'));
     EXPECT_EQ(buffers.record.SerialNumber[16], '\0') << "written past the contracted size";
+    // Our record takes them whole, and no byte more.
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+    EXPECT_EQ(record.description, std::string(64, 'D'));
+    EXPECT_EQ(record.serialNumber, std::string(16, 'S'));
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
 TEST_F(StubLibraryTest, ProgramWritesTheBenchFileAndKeepsTheDevice) {
     FtHandle handle = OpenOrFail(0);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
-    std::strcpy(buffers.record.Manufacturer, "Quarnefeld");
-    std::strcpy(buffers.record.ManufacturerId, "QV");
-    std::memset(buffers.record.Description, 0, FtProgramStrings::kDescriptionSize);
-    std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-    std::memcpy(buffers.record.SerialNumber, "QV", 2);
-    buffers.record.InvertDTR = 1;
-    buffers.record.Cbus1 = 4;
-    ASSERT_EQ(library->ProgramEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+    record.manufacturer = "Quarnefeld";
+    record.manufacturerId = "QV";
+    record.description = "Norvalt USB-Stick";
+    record.serialNumber.replace(0, 2, "QV");
+    record.fields[Ft232rField::InvertDTR] = 1;
+    record.fields[Ft232rField::Cbus1] = 4;
+    ASSERT_EQ(library->ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(library->Close(handle), FT_OK);
 
     const BenchResult<BenchSetup> after = LoadBenchFile(benchPath);
@@ -232,9 +262,9 @@ TEST_F(StubLibraryTest, ProgramWritesTheBenchFileAndKeepsTheDevice) {
 
     // The next scan reads what was programmed.
     handle = OpenOrFail(0);
-    SeparateRecordBuffers again;
-    ASSERT_EQ(library->ReadEeprom(handle, &again.record), FT_OK);
-    EXPECT_STREQ(again.record.Description, "Norvalt USB-Stick");
+    EepromRecord again;
+    ASSERT_EQ(library->ReadEeprom(handle, again), FT_OK);
+    EXPECT_EQ(again.description, "Norvalt USB-Stick");
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
@@ -253,17 +283,28 @@ TEST_F(StubLibraryTest, ProgramRefusesWhatAnFt232rCannotHoldAndLeavesTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FtHandle handle = OpenOrFail(0);
-        SeparateRecordBuffers buffers;
-        ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
-        std::strcpy(buffers.record.Manufacturer, c.manufacturer.c_str());
-        std::strcpy(buffers.record.Description, c.description.c_str());
         if (c.terminateSerial) {
-            std::strcpy(buffers.record.SerialNumber, c.serial.c_str());
+            EepromRecord record;
+            ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+            record.manufacturer = c.manufacturer;
+            record.description = c.description;
+            record.serialNumber = c.serial;
+            EXPECT_NE(library->ProgramEeprom(handle, record), FT_OK);
         } else {
-            // Not even the spare byte ends it.
+            // Not even the spare byte ends it: as only a caller of the DLL itself can hand over.
+            const StandInEepromCalls vendor;
+            SeparateRecordBuffers buffers;
+            ASSERT_EQ(vendor.read(VendorHandleOf(handle), &buffers.record), FT_OK);
+            std::strcpy(buffers.record.Manufacturer, c.manufacturer.c_str());
+            std::strcpy(buffers.record.Description, c.description.c_str());
             std::memcpy(buffers.record.SerialNumber, c.serial.data(), 17);
+            EXPECT_NE(vendor.program(VendorHandleOf(handle), &buffers.record), FT_OK);
+            // Our record of it is refused before the DLL is called.
+            EepromRecord record;
+            ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+            record.serialNumber = c.serial;
+            EXPECT_EQ(library->ProgramEeprom(handle, record), ft_status::kInvalidParameter);
         }
-        EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
         EXPECT_EQ(library->Close(handle), FT_OK);
         EXPECT_EQ(ReadFileBytes(benchPath), before);
     }
@@ -271,37 +312,37 @@ TEST_F(StubLibraryTest, ProgramRefusesWhatAnFt232rCannotHoldAndLeavesTheFile) {
 
 TEST_F(StubLibraryTest, ProgramFailsWithoutWritingWhenTheFileWentBad) {
     FtHandle handle = OpenOrFail(0);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
     WriteFileBytes(benchPath, "{ kaputt");
-    std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-    EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
+    record.description = "Norvalt USB-Stick";
+    EXPECT_NE(library->ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(ReadFileBytes(benchPath), "{ kaputt");
     // The converter did not take the new description either.
-    SeparateRecordBuffers again;
-    ASSERT_EQ(library->ReadEeprom(handle, &again.record), FT_OK);
-    EXPECT_STREQ(again.record.Description, "USB Serial Port");
+    EepromRecord again;
+    ASSERT_EQ(library->ReadEeprom(handle, again), FT_OK);
+    EXPECT_EQ(again.description, "USB Serial Port");
     EXPECT_EQ(library->Close(handle), FT_OK);
 }
 
 TEST_F(StubLibraryTest, ProgramThatCannotReplaceTheFileChangesNothing) {
     FtHandle handle = OpenOrFail(0);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(library->ReadEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
     const std::string before = ReadFileBytes(benchPath);
     {
         // Another program holds the file without letting it be replaced.
         const HANDLE held = CreateFileW(benchPath.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
-        std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-        EXPECT_NE(library->ProgramEeprom(handle, &buffers.record), FT_OK);
+        record.description = "Norvalt USB-Stick";
+        EXPECT_NE(library->ProgramEeprom(handle, record), FT_OK);
         CloseHandle(held);
     }
     EXPECT_EQ(ReadFileBytes(benchPath), before);
-    SeparateRecordBuffers again;
-    ASSERT_EQ(library->ReadEeprom(handle, &again.record), FT_OK);
-    EXPECT_STREQ(again.record.Description, "USB Serial Port");
+    EepromRecord again;
+    ASSERT_EQ(library->ReadEeprom(handle, again), FT_OK);
+    EXPECT_EQ(again.description, "USB Serial Port");
     EXPECT_EQ(library->Close(handle), FT_OK);
     // No half-written temporary file is left beside the bench.
     for (const auto& entry : std::filesystem::directory_iterator(benchPath.parent_path()))
@@ -309,21 +350,20 @@ TEST_F(StubLibraryTest, ProgramThatCannotReplaceTheFileChangesNothing) {
 }
 
 std::string ListedSerial(IConverterLibrary& library, std::uint32_t index) {
-    char buffer[17] = {};
-    EXPECT_EQ(library.GetDeviceSerialNumber(index, buffer, sizeof(buffer)), FT_OK);
-    return buffer;
+    std::string serial;
+    EXPECT_EQ(library.GetDeviceSerialNumber(index, serial), FT_OK);
+    return serial;
 }
 
 // Programs converter 0 in the maker's form, as a rewrite does.
 void ProgramMakerForm(IConverterLibrary& library) {
-    FtHandle handle = nullptr;
+    FtHandle handle;
     ASSERT_EQ(library.Open(0, &handle), FT_OK);
-    SeparateRecordBuffers buffers;
-    ASSERT_EQ(library.ReadEeprom(handle, &buffers.record), FT_OK);
-    std::memset(buffers.record.Description, 0, FtProgramStrings::kDescriptionSize);
-    std::strcpy(buffers.record.Description, "Norvalt USB-Stick");
-    std::memcpy(buffers.record.SerialNumber, "QV", 2);
-    ASSERT_EQ(library.ProgramEeprom(handle, &buffers.record), FT_OK);
+    EepromRecord record;
+    ASSERT_EQ(library.ReadEeprom(handle, record), FT_OK);
+    record.description = "Norvalt USB-Stick";
+    record.serialNumber.replace(0, 2, "QV");
+    ASSERT_EQ(library.ProgramEeprom(handle, record), FT_OK);
     EXPECT_EQ(library.Close(handle), FT_OK);
 }
 
@@ -405,16 +445,61 @@ TEST_F(StubLibraryTest, WithoutAUsableBenchEveryCallFailsAndSaysWhy) {
         SCOPED_TRACE(c.what);
         SetEnvironmentVariableW(L"PELVARO_BENCH", c.bench ? c.bench->wstring().c_str() : nullptr);
         std::uint32_t count = 0;
-        FtHandle handle = nullptr;
+        FtHandle handle;
         const std::string output = CaptureStderr(directory.Path() / "stderr.txt", [&] {
             EXPECT_NE(library->GetDeviceCount(&count), FT_OK);
             EXPECT_NE(library->Open(0, &handle), FT_OK);
         });
-        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(handle, FtHandle{});
         EXPECT_NE(output.find(c.expectedText), std::string::npos) << output;
         EXPECT_NE(output.find("FTD2XX.dll"), std::string::npos) << output;
         EXPECT_NE(output.find("FTChipID.dll"), std::string::npos) << output;
     }
+}
+
+// Traced, every call goes to the support trace as the vendor's DLL has it: its handle, the
+// record's four strings, each only up to its buffer's end, and the whole FT_PROGRAM_DATA that
+// crossed into the DLL.
+TEST_F(StubLibraryTest, TracedCallsShowTheVendorsHandleStringsAndWholeRecord) {
+    BenchSetup setup = *ParseBench(kBench).value;
+    setup.converters[1].serialNumber = std::string(16, 'S');
+    WriteFileBytes(benchPath, *RenderBench(setup, kBench).value);
+    std::ostringstream text;
+    CTraceWriter trace(text);
+    library->TraceTo(trace);
+
+    FtHandle handle = OpenOrFail(1);
+    EepromRecord record;
+    ASSERT_EQ(library->ReadEeprom(handle, record), FT_OK);
+    record.description = "KP-Einrichter";
+    ASSERT_EQ(library->ProgramEeprom(handle, record), FT_OK);
+    PortName port;
+    EXPECT_EQ(library->GetPortName(handle, &port), FT_OK);
+    EXPECT_EQ(library->Close(handle), FT_OK);
+
+    const std::string h = "handle=" + PointerText(VendorHandleOf(handle));
+    const std::vector<std::string> lines = TraceLines(text.str());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(WithoutStamp(lines[0]), "t1 library.Open(index=1) = status=0 " + h);
+    const std::string read = WithoutStamp(lines[1]);
+    const std::string readText = "t1 library.ReadEeprom(" + h +
+                                 ") = status=0 Manufacturer=\"FTDI\" ManufacturerId=\"FT\" "
+                                 "Description=\"FT232R USB UART\" SerialNumber=\"" +
+                                 std::string(16, 'S') + "\" | ";
+    ASSERT_EQ(read.substr(0, readText.size()), readText);
+    // The whole record: its bytes in hex, the header first, VendorId 0x0403 behind it.
+    const std::string bytes = read.substr(readText.size());
+    EXPECT_EQ(bytes.size(), 3 * sizeof(FT_PROGRAM_DATA) - 1);
+    EXPECT_EQ(bytes.substr(0, 3 * 14 - 1), "00 00 00 00 ff ff ff ff 05 00 00 00 03 04");
+    const std::string programText =
+        "t1 library.ProgramEeprom(" + h +
+        " Manufacturer=\"FTDI\" ManufacturerId=\"FT\" Description=\"KP-Einrichter\" "
+        "SerialNumber=\"" +
+        std::string(16, 'S') + "\") = status=0 | ";
+    EXPECT_EQ(WithoutStamp(lines[2]).substr(0, programText.size()), programText);
+    EXPECT_EQ(WithoutStamp(lines[3]),
+              "t1 library.GetComPortNumber(" + h + ") = status=0 port=none");
+    EXPECT_EQ(WithoutStamp(lines[4]), "t1 library.Close(" + h + ") = status=0");
 }
 
 }  // namespace
