@@ -56,6 +56,9 @@ constexpr SourceFaultRow kSourceFaults[] = {
      L"enth\u00E4lt ein Passwort mit einem Zeichen, das der Treiber in der Verbindung nicht "
      L"annimmt (Semikolon, geschweifte Klammer, Steuerzeichen oder Leerzeichen am Rand); ein "
      L"solches Passwort geh\u00F6rt in die Passwortdatei des Treibers (pgpass)"},
+    {SettingsSourceFault::PasswordNotKept,
+     L"nimmt kein gesch\u00FCtztes Passwort auf (unter Linux geh\u00F6rt es in eine Datei, "
+     L"die nur ihr Besitzer lesen kann: passwortdatei)"},
 };
 // clang-format on
 

@@ -32,6 +32,11 @@ public:
     // The files beside this user's journal.
     virtual IForwardFiles& ForwardFiles() = 0;
     virtual std::string ComputerName() = 0;
+    // Keeps `password` protected by the platform beside the settings, for this user or, with
+    // `forThePc`, for the PC; the problem when it could not, or when this platform keeps none
+    // (Linux: a file only its owner reads, `passwortdatei`).
+    virtual std::optional<SettingsSourceProblem> StorePassword(const std::string& password,
+                                                               bool forThePc) = 0;
 };
 
 inline LineSetup LineSetupOf(ILinePlatform& platform) {

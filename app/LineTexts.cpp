@@ -93,6 +93,21 @@ std::wstring ForwardFileProblemText(const ForwardFileProblem& problem) {
     return text + L". Nichts geht verloren: die Zeilen warten im Protokoll.";
 }
 
+std::wstring PasswordStoreProblemText(const SettingsSourceProblem& problem) {
+    if (problem.fault == SettingsSourceFault::PasswordNotPlain)
+        return L"Dieses Passwort enth\u00E4lt ein Zeichen, das der Treiber in der Verbindung "
+               L"nicht annimmt (Semikolon, geschweifte Klammer, Steuerzeichen oder Leerzeichen am "
+               L"Rand); es geh\u00F6rt in die Passwortdatei des Treibers (pgpass). Es wurde nichts "
+               L"abgelegt.";
+    if (problem.error.kind == SystemError::Kind::None)
+        return L"Unter Linux legt Pelvaro kein Passwort ab: es geh\u00F6rt in eine Datei, die nur "
+               L"ihr Besitzer lesen kann (Einstellung \u201Epasswortdatei\u201C), oder in die "
+               L"Passwortdatei des Treibers (~/.pgpass).";
+    return L"Das Passwort lie\u00DF sich nicht gesch\u00FCtzt unter \u201E" +
+           FromUtf8(problem.where) + L"\u201C ablegen (" + SystemErrorText(problem.error.code) +
+           L"). Es wurde nichts abgelegt.";
+}
+
 std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting) {
     return std::to_wstring(sent) + (sent == 1 ? L" Zeile" : L" Zeilen") +
            L" an die Linie gesendet, " + std::to_wstring(waiting) +

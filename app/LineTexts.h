@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CentralForwardingSink.h"
+#include "CentralSettings.h"
 #include "JournalForwarding.h"
 
 // "Die Datenbank der Linie ist nicht erreichbar: <the driver's words> (SQLSTATE 08001)".
@@ -12,5 +13,7 @@ std::wstring CentralFailureText(const CentralFailure& failure);
 std::wstring ForwardFileProblemText(const ForwardFileProblem& problem);
 // A write refused because the settings require the line's database and it was not reached.
 std::wstring LineRequiredRefusalText(const CentralFailure& failure);
+// Why "zentrale passwort" could not keep the password.
+std::wstring PasswordStoreProblemText(const SettingsSourceProblem& problem);
 // "12 Zeilen an die Linie gesendet, 0 warten."
 std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting);

@@ -65,6 +65,7 @@ enum class SettingsSourceFault {
     PasswordFileEmpty,
     PasswordNotOpened,  // the protected password cannot be unprotected here
     PasswordNotPlain,   // holds what the driver cannot take in a connection (';', a brace)
+    PasswordNotKept,    // this platform keeps no protected password (Linux), or storing failed
     Count
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <variant>
 
 #include "CentralJournalQuery.h"
@@ -180,11 +181,43 @@ int ShowCentralJournal(const CliOptions& options, const CliEnvironment& environm
     return kExitDone;
 }
 
+namespace {
+
+int StorePassword(const CliOptions& options, const CliEnvironment& environment) {
+    std::optional<std::string> password =
+        environment.readInputLine ? environment.readInputLine() : std::nullopt;
+    if (password && !password->empty() && password->back() == '\r') password->pop_back();
+    if (!password || password->empty()) {
+        Say(environment,
+            L"\"zentrale passwort\" liest das Passwort von der Standardeingabe; "
+            L"sie war leer. Es wurde nichts abgelegt.");
+        return kExitUsage;
+    }
+    const std::optional<SettingsSourceProblem> problem =
+        environment.line->StorePassword(*password, options.forThePc);
+    std::fill(password->begin(), password->end(), '\0');
+    if (problem) {
+        Say(environment, PasswordStoreProblemText(*problem));
+        return problem->fault == SettingsSourceFault::PasswordNotPlain ? kExitUsage
+                                                                       : kExitConverterFailed;
+    }
+    environment.writeOutput(ToUtf8(std::wstring(
+        options.forThePc ? L"Das Passwort ist f\u00FCr diesen PC gesch\u00FCtzt abgelegt.\n"
+                         : L"Das Passwort ist f\u00FCr diesen Benutzer gesch\u00FCtzt "
+                           L"abgelegt.\n")));
+    return kExitDone;
+}
+
+}  // namespace
+
 int RunCentralCommand(const CliOptions& options, const CliEnvironment& environment) {
     if (environment.line == nullptr) {
         Say(environment, kNoLineText);
         return kExitNoLine;
     }
+    // A password may be kept before the line's connection is named.
+    if (options.centralAction == CentralAction::Password)
+        return StorePassword(options, environment);
     const LineSetup setup = LineSetupOf(*environment.line);
     if (const std::optional<int> refused = RefusedSetup(environment, setup)) return *refused;
     switch (options.centralAction) {
@@ -194,6 +227,8 @@ int RunCentralCommand(const CliOptions& options, const CliEnvironment& environme
             return Send(environment, setup);
         case CentralAction::Status:
             return Status(options, environment, setup);
+        case CentralAction::Password:
+            break;  // handled before the settings are read
     }
     return kExitUsage;
 }

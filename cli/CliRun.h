@@ -4,6 +4,8 @@
 // The Win32 side only supplies the program's libraries, ports, codec and output.
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "AnsiCodec.h"
@@ -30,6 +32,8 @@ struct CliEnvironment {
     CliPlatformTexts platform = {};
     // The line's settings and the files beside the journal; null: no line on this program.
     ILinePlatform* line = nullptr;
+    // One line of standard input without its line end ("zentrale passwort"); none at its end.
+    std::function<std::optional<std::string>()> readInputLine = {};
 };
 
 int RunCli(const CliOptions& options, const CliEnvironment& environment);

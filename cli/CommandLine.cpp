@@ -80,8 +80,10 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
             options.centralAction = CentralAction::Send;
         } else if (action == L"status") {
             options.centralAction = CentralAction::Status;
+        } else if (action == L"passwort") {
+            options.centralAction = CentralAction::Password;
         } else {
-            return UsageError(L"\"zentrale\" braucht einrichten, senden oder status.");
+            return UsageError(L"\"zentrale\" braucht einrichten, senden, status oder passwort.");
         }
         first = 2;
     }
@@ -93,6 +95,11 @@ CliParseResult ParseCommandLine(const std::vector<std::wstring>& arguments) {
         const bool hasValue = at + 1 < arguments.size();
         if (argument == L"--json") {
             options.json = true;
+        } else if (argument == L"--pc") {
+            if (options.command != CliCommand::Central ||
+                options.centralAction != CentralAction::Password)
+                return UsageError(L"--pc gibt es nur bei \"zentrale passwort\".");
+            options.forThePc = true;
         } else if (argument == L"--zentral") {
             if (options.command != CliCommand::Journal)
                 return UsageError(L"--zentral gibt es nur bei \"protokoll\".");
@@ -190,6 +197,7 @@ Aufruf:
               [--seit ZEIT] [--json | --csv]
   pelvaro-cli station [--json] [--trace DATEI] [--wait SEKUNDEN]
   pelvaro-cli zentrale einrichten | senden | status [--json]
+  pelvaro-cli zentrale passwort [--pc]   (Windows; das Passwort auf der Standardeingabe)
   pelvaro-cli /? | -h | --help
 
 Befehle:
@@ -216,7 +224,9 @@ Befehle:
            legt ihre Tabellen an oder bringt sie auf den Stand dieses Programms,
            "senden" schickt die Zeilen des Protokolls, die noch warten, "status" zeigt
            die Verbindung, die Version der Tabellen, die wartenden Zeilen und den
-           letzten Fehler.
+           letzten Fehler. "passwort" (Windows) liest das Passwort der Datenbank von der
+           Standardeingabe und legt es geschützt (DPAPI) bei den Einstellungen ab: für
+           diesen Benutzer, mit --pc für den PC.
 
 Angaben:
   --probe        (setzen, wiederherstellen) zeigt Feld für Feld, was auf welchen Wandler

@@ -9,7 +9,7 @@
 enum class CliCommand { Help, List, Rewrite, Restore, Journal, Station, Central };
 
 // What "zentrale" does with the line's database.
-enum class CentralAction { Setup, Send, Status };
+enum class CentralAction { Setup, Send, Status, Password };
 
 struct CliOptions {
     CliCommand command = CliCommand::Help;
@@ -22,6 +22,7 @@ struct CliOptions {
     // How long to wait for another running Pelvaro to end; 0: not at all.
     std::uint32_t waitSeconds = 0;
     CentralAction centralAction = CentralAction::Status;  // zentrale
+    bool forThePc = false;  // zentrale passwort --pc: for every user of the PC
     // protokoll --zentral: the line's database instead of this PC's journal, with its filters.
     bool central = false;
     std::vector<std::uint32_t> chipIds;

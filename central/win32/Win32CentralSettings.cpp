@@ -181,3 +181,30 @@ std::optional<std::string> ProtectPassword(const std::string& password, bool for
     ::LocalFree(out.pbData);
     return blob;
 }
+
+std::optional<SettingsSourceProblem> StoreProtectedPassword(const std::string& password,
+                                                            bool forThePc) {
+    const HKEY root = forThePc ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    const std::wstring path = SettingsKeyPath();
+    const std::string keyName = KeyName(root, path);
+    if (!PlainConnectionValue(password) || password.empty())
+        return SettingsSourceProblem{
+            SettingsSourceFault::PasswordNotPlain, keyName, "Passwort", {}};
+    DWORD error = 0;
+    const std::optional<std::string> blob = ProtectPassword(password, forThePc, error);
+    if (!blob)
+        return SettingsSourceProblem{SettingsSourceFault::PasswordNotKept, keyName, "Passwort",
+                                     SystemError::Windows(error)};
+    KeyOwner owner;
+    LSTATUS status =
+        ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                          nullptr, &owner.key, nullptr);
+    if (status == ERROR_SUCCESS)
+        status = ::RegSetValueExW(owner.key, kPasswordValue, 0, REG_BINARY,
+                                  reinterpret_cast<const BYTE*>(blob->data()),
+                                  static_cast<DWORD>(blob->size()));
+    if (status != ERROR_SUCCESS)
+        return SettingsSourceProblem{SettingsSourceFault::PasswordNotKept, keyName, "Passwort",
+                                     SystemError::Windows(static_cast<unsigned long>(status))};
+    return std::nullopt;
+}

@@ -12,6 +12,12 @@
 
 CentralSettingsRead ReadCentralSettings();
 
+// Keeps `password` protected in the value "Passwort" of the settings' key: for this user under
+// HKEY_CURRENT_USER, or with `forThePc` for the PC under HKEY_LOCAL_MACHINE (readable by every
+// user of the PC who may read the key). The problem when it could not.
+std::optional<SettingsSourceProblem> StoreProtectedPassword(const std::string& password,
+                                                            bool forThePc);
+
 // The password protected for this user (HKEY_CURRENT_USER) or for the PC (HKEY_LOCAL_MACHINE,
 // readable by every user of the PC that may read the key).
 std::optional<std::string> ProtectPassword(const std::string& password, bool forThePc,

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +112,11 @@ int main(int argc, char** argv) {
             L"Strg+C, SIGTERM oder Terminal geschlossen",
         },
         &line,
+        [] {
+            std::string text;
+            return std::getline(std::cin, text) ? std::optional<std::string>(text)
+                                                : std::optional<std::string>();
+        },
     };
     return RunCli(options, environment);
 }

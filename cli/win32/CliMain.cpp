@@ -1,6 +1,8 @@
 // pelvaro-cli.exe: the scan and "QV setzen" of the dialog from a command line, with a report.
 #include <windows.h>
 
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,11 @@ int wmain(int argc, wchar_t** argv) {
         [&error](std::string_view text) { error.Write(ControlsEscapedUtf8(text)); },
         CliPlatformTexts{},
         &line,
+        [] {
+            std::string text;
+            return std::getline(std::cin, text) ? std::optional<std::string>(text)
+                                                : std::optional<std::string>();
+        },
     };
     const int exitCode = RunCli(options, environment);
     interrupt.Finished();

@@ -68,10 +68,10 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
     write_settings(o("etc"), [f"zentrale = {connection(pg)}", f"station = {station}"])
     state = o("state")
 
-    def cli_run(name, *arguments, expect_exit=0):
+    def cli_run(name, *arguments, expect_exit=0, given=""):
         environment = dict(os.environ, XDG_STATE_HOME=state, HOME=work, **lock_environment(work))
         result = subprocess.run([cli, *arguments], env=environment, capture_output=True,
-                                text=True, timeout=120)
+                                text=True, timeout=120, input=given)
         for stream, text in (("out", result.stdout), ("err", result.stderr)):
             with open(o(f"{name}.{stream}"), "w", encoding="utf-8") as file:
                 file.write(text)
@@ -208,6 +208,35 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
                 fail("setzen refused without saying that nothing was written")
     finally:
         simulator.stop()
+
+    # The password from a file only its owner reads, or refused when others may read it; Linux
+    # keeps no protected password of its own.
+    with open(pg["passfile"], encoding="utf-8") as file:
+        password = file.readline().strip().split(":")[4]
+    own = o("zentrale.passwort")
+    with open(own, "w", encoding="utf-8") as file:
+        file.write(password + "\n")
+    without_passfile = connection(pg).replace(f" passfile={pg['passfile']}",
+                                              f" passfile={o('none')}")
+    write_settings(o("etc"), [f"zentrale = {without_passfile}", f"passwortdatei = {own}"])
+    os.chmod(own, 0o640)
+    shared = cli_run("status-shared-password", "zentrale", "status", expect_exit=6)
+    if "nur ihr Besitzer" not in shared.stderr:
+        fail(f"a password file others may read: {shared.stderr!r}")
+    os.chmod(own, 0o600)
+    # Reached with the owner's password file; the lines the closed port left still wait.
+    reached = json.loads(cli_run("status-own-password", "zentrale", "status", "--json",
+                                 expect_exit=8).stdout)
+    if not reached["connected"]:
+        fail(f"zentrale status with the owner's password file: {reached}")
+    kept = cli_run("passwort-linux", "zentrale", "passwort", expect_exit=1, given="x\n")
+    if "passwortdatei" not in kept.stderr:
+        fail(f"zentrale passwort on Linux: {kept.stderr!r}")
+    for name in os.listdir(work):
+        if name.endswith((".out", ".err")):
+            with open(o(name), encoding="utf-8") as file:
+                if password in file.read():
+                    fail(f"the password was printed in {name}")
 
     # A password in the clear is refused, named by file and line, and never printed.
     write_settings(o("etc"), [f"zentrale = {connection(pg)};PWD={SECRET}"])

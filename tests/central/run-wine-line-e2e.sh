@@ -85,6 +85,15 @@ python3 -c 'import json, sys; e = json.load(open(sys.argv[1]))["entries"]; sys.e
     "$work/protokoll-zentral.out" "$written" "$station" ||
     fail "protokoll --zentral: $(head -c 400 "$work/protokoll-zentral.out")"
 
+echo "== the password kept with DPAPI instead of libpq's password file"
+password="$(head -n 1 "$passfile" | cut -d: -f5)"
+set_value Zentrale "Driver={PostgreSQL Unicode};Server=$host;Port=$port;Database=$database;Uid=$user;pqopt={sslrootcert=$ca passfile=$work/none}"
+run_cli without-password 6 zentrale status
+printf '%s\r\n' "$password" | wine "$cli" zentrale passwort >"$work/passwort.out" 2>"$work/passwort.err" ||
+    fail "zentrale passwort: $(cat "$work/passwort.err")"
+run_cli with-password 0 zentrale status
+if grep -q "$password" "$work"/*.out "$work"/*.err; then fail "the password was printed"; fi
+
 echo "== the server not reached: the lines wait"
 rm -f "$journal_folder/zentrale-gesendet.json"
 set_value Zentrale "${connection/Port=$port/Port=$closed}"

@@ -76,9 +76,11 @@ TEST(CommandLine, AcceptsEachCommandWithItsOptions) {
 }
 
 TEST(CommandLine, TakesTheLinesCommandsAndTheCentralJournalsFilters) {
-    const std::pair<std::wstring, CentralAction> actions[] = {{L"einrichten", CentralAction::Setup},
-                                                              {L"senden", CentralAction::Send},
-                                                              {L"status", CentralAction::Status}};
+    const std::pair<std::wstring, CentralAction> actions[] = {
+        {L"einrichten", CentralAction::Setup},
+        {L"senden", CentralAction::Send},
+        {L"status", CentralAction::Status},
+        {L"passwort", CentralAction::Password}};
     for (const auto& [word, action] : actions) {
         const CliParseResult result = ParseCommandLine({L"zentrale", word, L"--json"});
         ASSERT_TRUE(result.options.has_value()) << result.error.size();
@@ -86,6 +88,7 @@ TEST(CommandLine, TakesTheLinesCommandsAndTheCentralJournalsFilters) {
         EXPECT_EQ(result.options->centralAction, action);
         EXPECT_TRUE(result.options->json);
     }
+    EXPECT_TRUE(ParseCommandLine({L"zentrale", L"passwort", L"--pc"}).options->forThePc);
     const CliParseResult line = ParseCommandLine(
         {L"protokoll", L"--zentral", L"--chip", L"0x1A2B3C4D", L"--chip", L"4294967295",
          L"--station", L"Linie 2 / Platz 3", L"--seit", L"2027-01-04T08:30", L"--csv"});
@@ -126,8 +129,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowWithAGermanReason) {
         {{L"station", L"--csv"}, L"--csv gibt es nur bei \"protokoll\""},
         {{L"protokoll", L"--csv", L"--json"}, L"--json und --csv gehen nicht zusammen"},
         {{L"protokoll", L"--json", L"--csv"}, L"--json und --csv gehen nicht zusammen"},
-        {{L"zentrale"}, L"braucht einrichten, senden oder status"},
-        {{L"zentrale", L"loeschen"}, L"braucht einrichten, senden oder status"},
+        {{L"zentrale"}, L"braucht einrichten, senden, status oder passwort"},
+        {{L"zentrale", L"loeschen"}, L"braucht einrichten, senden, status oder passwort"},
+        {{L"zentrale", L"status", L"--pc"}, L"--pc gibt es nur bei \"zentrale passwort\""},
         {{L"zentrale", L"senden", L"--serial", L"A"}, L"kennt nur --json"},
         {{L"zentrale", L"status", L"--wait", L"3"}, L"kennt nur --json"},
         {{L"liste", L"--zentral"}, L"--zentral gibt es nur bei \"protokoll\""},

@@ -15,3 +15,7 @@ std::string CPosixLinePlatform::ComputerName() {
     if (::gethostname(name.data(), name.size() - 1) != 0) return "unbekannt";
     return std::string(name.data());
 }
+
+std::optional<SettingsSourceProblem> CPosixLinePlatform::StorePassword(const std::string&, bool) {
+    return SettingsSourceProblem{SettingsSourceFault::PasswordNotKept, {}, {}, {}};
+}

@@ -15,6 +15,9 @@ public:
     CentralSettingsRead ReadSettings() override;
     IForwardFiles& ForwardFiles() override { return m_files; }
     std::string ComputerName() override;
+    // Linux keeps no protected password: a file only its owner reads takes its place.
+    std::optional<SettingsSourceProblem> StorePassword(const std::string& password,
+                                                       bool forThePc) override;
 
 private:
     CPosixForwardFiles m_files;

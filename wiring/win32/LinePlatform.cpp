@@ -15,3 +15,8 @@ std::string CWin32LinePlatform::ComputerName() {
     if (!::GetComputerNameW(name, &size)) return "unbekannt";
     return ToUtf8(std::wstring(name, size));
 }
+
+std::optional<SettingsSourceProblem> CWin32LinePlatform::StorePassword(const std::string& password,
+                                                                       bool forThePc) {
+    return StoreProtectedPassword(password, forThePc);
+}

@@ -15,6 +15,8 @@ public:
     CentralSettingsRead ReadSettings() override;
     IForwardFiles& ForwardFiles() override { return m_files; }
     std::string ComputerName() override;
+    std::optional<SettingsSourceProblem> StorePassword(const std::string& password,
+                                                       bool forThePc) override;
 
 private:
     CWin32ForwardFiles m_files;
