@@ -106,15 +106,10 @@ std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup) {
     if (setup.settings.Damaged()) return LineWriteRefusal{true, std::nullopt};
     if (!setup.settings.settings.LineSetUp() || !setup.settings.settings.required.value_or(false))
         return std::nullopt;
-    OdbcResult<OdbcConnection> connection =
-        OdbcConnection::Open(ConnectionStringOf(setup), setup.loginTimeout);
-    if (!connection.ok()) return LineWriteRefusal{false, CentralFailure{connection.failure()}};
-    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
-    if (!version.ok()) return LineWriteRefusal{false, CentralFailure{version.failure()}};
-    if (version.value() != kCentralSchemaVersion)
-        return LineWriteRefusal{
-            false, CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}}};
-    connection.value().Rollback();
+    auto opened = OpenCurrentCentral(ConnectionStringOf(setup), setup.loginTimeout);
+    if (auto* failure = std::get_if<CentralFailure>(&opened))
+        return LineWriteRefusal{false, std::move(*failure)};
+    std::get<OdbcConnection>(opened).Rollback();
     return std::nullopt;
 }
 
@@ -122,29 +117,20 @@ bool CCentralLineJournal::EntriesFor(const std::string& serialNumber, const std:
                                      std::vector<JournalRecord>& records) {
     m_failure.reset();
     if (!LineUsable(m_setup)) return false;
-    OdbcResult<OdbcConnection> connection =
-        OdbcConnection::Open(ConnectionStringOf(m_setup), m_setup.loginTimeout);
-    if (!connection.ok()) {
-        m_failure = connection.failure();
+    auto opened = OpenCurrentCentral(ConnectionStringOf(m_setup), m_setup.loginTimeout);
+    if (auto* failure = std::get_if<CentralFailure>(&opened)) {
+        m_failure = std::move(*failure);
         return false;
     }
-    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
-    if (!version.ok()) {
-        m_failure = version.failure();
-        return false;
-    }
-    if (version.value() != kCentralSchemaVersion) {
-        m_failure = SchemaNotCurrent{version.value(), kCentralSchemaVersion};
-        return false;
-    }
+    OdbcConnection& connection = std::get<OdbcConnection>(opened);
     CentralJournalFilter filter;
     if (entryId.empty()) {
         filter.serials.push_back(LineTextOf(serialNumber));
     } else {
         filter.entryIds.push_back(entryId);
     }
-    OdbcResult<CentralJournalRead> read = ReadCentralJournal(connection.value(), filter);
-    connection.value().Rollback();
+    OdbcResult<CentralJournalRead> read = ReadCentralJournal(connection, filter);
+    connection.Rollback();
     if (!read.ok()) {
         m_failure = read.failure();
         return false;

@@ -28,6 +28,17 @@ OdbcResult<int> CentralSchemaVersionOrNone(OdbcConnection& connection) {
     return version;
 }
 
+std::variant<OdbcConnection, CentralFailure> OpenCurrentCentral(std::string_view connectionString,
+                                                                std::chrono::seconds loginTimeout) {
+    OdbcResult<OdbcConnection> opened = OdbcConnection::Open(connectionString, loginTimeout);
+    if (!opened.ok()) return CentralFailure{opened.failure()};
+    OdbcResult<int> version = CentralSchemaVersionOrNone(opened.value());
+    if (!version.ok()) return CentralFailure{version.failure()};
+    if (version.value() != kCentralSchemaVersion)
+        return CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}};
+    return std::move(opened.value());
+}
+
 CentralEntry CentralEntryOf(const JournalEntry& entry, const std::string& journalId,
                             const std::string& station, const std::string& line) {
     CentralEntry row;
@@ -80,22 +91,12 @@ CCentralForwardingSink::CCentralForwardingSink(std::string connectionString,
 
 bool CCentralForwardingSink::Connect() {
     if (m_connection) return true;
-    OdbcResult<OdbcConnection> opened = OdbcConnection::Open(m_connectionString, m_loginTimeout);
-    if (!opened.ok()) {
-        m_failure = opened.failure();
+    auto opened = OpenCurrentCentral(m_connectionString, m_loginTimeout);
+    if (auto* failure = std::get_if<CentralFailure>(&opened)) {
+        m_failure = std::move(*failure);
         return false;
     }
-    // The tables must be this program's: a later program's might mean something else.
-    OdbcResult<int> version = CentralSchemaVersionOrNone(opened.value());
-    if (!version.ok()) {
-        m_failure = version.failure();
-        return false;
-    }
-    if (version.value() != kCentralSchemaVersion) {
-        m_failure = SchemaNotCurrent{version.value(), kCentralSchemaVersion};
-        return false;
-    }
-    m_connection = std::move(opened.value());
+    m_connection = std::move(std::get<OdbcConnection>(opened));
     return true;
 }
 

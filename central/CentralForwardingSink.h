@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,11 @@ using CentralFailure = std::variant<OdbcFailure, SchemaNotCurrent>;
 
 // The version the database's tables have, 0 where it has none yet (no version table).
 OdbcResult<int> CentralSchemaVersionOrNone(OdbcConnection& connection);
+
+// A connection to the line's database whose tables are this program's version, or why there is
+// none: a later program's tables might mean something else, an earlier one's lack columns.
+std::variant<OdbcConnection, CentralFailure> OpenCurrentCentral(std::string_view connectionString,
+                                                                std::chrono::seconds loginTimeout);
 
 class CCentralForwardingSink final : public IForwardingSink {
 public:

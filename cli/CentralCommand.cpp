@@ -140,22 +140,13 @@ int ShowCentralJournal(const CliOptions& options, const CliEnvironment& environm
     }
     const LineSetup setup = LineSetupOf(*environment.line);
     if (const std::optional<int> refused = RefusedSetup(environment, setup)) return *refused;
-    OdbcResult<OdbcConnection> connection =
-        OdbcConnection::Open(ConnectionStringOf(setup), setup.loginTimeout);
-    if (!connection.ok()) {
-        Say(environment, CentralFailureText(connection.failure()));
-        return kExitLineUnreachable;
-    }
-    OdbcResult<int> version = CentralSchemaVersionOrNone(connection.value());
-    if (!version.ok() || version.value() != kCentralSchemaVersion) {
-        const CentralFailure failure =
-            version.ok() ? CentralFailure{SchemaNotCurrent{version.value(), kCentralSchemaVersion}}
-                         : CentralFailure{version.failure()};
-        Say(environment, CentralFailureText(failure));
-        return ExitOf(failure);
+    auto opened = OpenCurrentCentral(ConnectionStringOf(setup), setup.loginTimeout);
+    if (const auto* failure = std::get_if<CentralFailure>(&opened)) {
+        Say(environment, CentralFailureText(*failure));
+        return ExitOf(*failure);
     }
     OdbcResult<CentralJournalRead> read =
-        ReadCentralJournal(connection.value(), FilterOf(options, environment.codec));
+        ReadCentralJournal(std::get<OdbcConnection>(opened), FilterOf(options, environment.codec));
     if (!read.ok()) {
         Say(environment, CentralFailureText(read.failure()));
         return kExitLineUnreachable;
