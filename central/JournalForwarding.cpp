@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <random>
 
 #include "JournalLines.h"
 
@@ -136,4 +137,26 @@ bool IsJournalId(std::string_view text) {
             std::isupper(static_cast<unsigned char>(character)))
             return false;
     return true;
+}
+
+std::string NewJournalId() {
+    std::random_device source;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = source();
+        for (int digit = 0; digit < 8; ++digit, bits >>= 4) id.push_back(kHex[bits & 0xF]);
+    }
+    return id;
+}
+
+std::string JournalIdFileText(const std::string& id) {
+    return id + "\n";
+}
+
+std::optional<std::string> ParseJournalIdFileText(std::string_view text) {
+    const std::string_view id = text.substr(0, 32);
+    const std::string_view rest = text.substr(id.size());
+    if (!IsJournalId(id) || (rest != "\n" && !rest.empty())) return std::nullopt;
+    return std::string(id);
 }

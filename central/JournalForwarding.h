@@ -86,6 +86,11 @@ std::optional<ForwardMark> ParseForwardMarkText(std::string_view text);
 
 // A journal's own id: 32 lower-case hex digits, made once from the system's random source.
 bool IsJournalId(std::string_view text);
+// A new id from the system's random source, and its file's text (the id and a newline).
+std::string NewJournalId();
+std::string JournalIdFileText(const std::string& id);
+// The id an id file holds; nothing for any other bytes.
+std::optional<std::string> ParseJournalIdFileText(std::string_view text);
 
 // The whole lines past the mark, without sending them.
 std::size_t LinesWaiting(std::string_view journalText, const ForwardMark& mark);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <random>
 #include <string_view>
 
 #include "UniqueFd.h"
@@ -57,17 +56,6 @@ int WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
     if (!WriteAll(descriptor.Get(), bytes)) return errno != 0 ? errno : EIO;
     if (::fsync(descriptor.Get()) != 0) return errno;
     return 0;
-}
-
-std::string RandomJournalId() {
-    std::random_device source;
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int word = 0; word < 4; ++word) {
-        std::uint32_t bits = source();
-        for (int digit = 0; digit < 8; ++digit, bits >>= 4) id.push_back(kHex[bits & 0xF]);
-    }
-    return id;
 }
 
 }  // namespace
@@ -125,7 +113,8 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
                                        std::optional<ForwardFileProblem>& problem) {
     problem.reset();
     const std::filesystem::path file = folder / kIdFile;
-    const std::string made = RandomJournalId() + "\n";
+    const std::string id = NewJournalId();
+    const std::string made = JournalIdFileText(id);
     // Written whole under another name first, then given its name only if it has none yet: a
     // crash never leaves a part of an id, and two programs starting at once agree on one.
     std::filesystem::path fresh = file;
@@ -139,7 +128,7 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
             problem = ForwardFileProblem{folder.string(), SystemError::Errno(synced)};
             return std::nullopt;
         }
-        return made.substr(0, 32);
+        return id;
     }
     if (error != EEXIST) {
         problem = ForwardFileProblem{file.string(), SystemError::Errno(error)};
@@ -151,11 +140,7 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
         problem = ForwardFileProblem{file.string(), SystemError::Errno(errno)};
         return std::nullopt;
     }
-    const std::string_view id = std::string_view(*text).substr(0, 32);
-    const std::string_view rest = std::string_view(*text).substr(id.size());
-    if (!IsJournalId(id) || (rest != "\n" && !rest.empty())) {
-        problem = ForwardFileProblem{file.string(), SystemError::Errno(EILSEQ)};
-        return std::nullopt;
-    }
-    return std::string(id);
+    std::optional<std::string> kept = ParseJournalIdFileText(*text);
+    if (!kept) problem = ForwardFileProblem{file.string(), SystemError::Errno(EILSEQ)};
+    return kept;
 }

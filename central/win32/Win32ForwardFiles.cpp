@@ -1,7 +1,6 @@
 #include "Win32ForwardFiles.h"
 
 #include <array>
-#include <random>
 #include <string_view>
 
 #include "UniqueWinResource.h"
@@ -56,17 +55,6 @@ std::string Utf8Path(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::string RandomJournalId() {
-    std::random_device source;
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    for (int word = 0; word < 4; ++word) {
-        std::uint32_t bits = source();
-        for (int digit = 0; digit < 8; ++digit, bits >>= 4) id.push_back(kHex[bits & 0xF]);
-    }
-    return id;
-}
-
 }  // namespace
 
 CWin32ForwardFiles::CWin32ForwardFiles(std::filesystem::path folder)
@@ -119,7 +107,8 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
                                        std::optional<ForwardFileProblem>& problem) {
     problem.reset();
     const std::filesystem::path file = folder / kIdFile;
-    const std::string made = RandomJournalId() + "\n";
+    const std::string id = NewJournalId();
+    const std::string made = JournalIdFileText(id);
     // Written whole under another name first, then given its name only if it has none yet.
     std::filesystem::path fresh = file;
     fresh += L".neu." + std::to_wstring(::GetCurrentProcessId());
@@ -128,7 +117,7 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
     if (error == 0 && !::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH))
         error = ::GetLastError();
     ::DeleteFileW(fresh.c_str());
-    if (error == 0) return made.substr(0, 32);
+    if (error == 0) return id;
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
         problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(error)};
         return std::nullopt;
@@ -138,11 +127,8 @@ std::optional<std::string> JournalIdIn(const std::filesystem::path& folder,
         problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(error)};
         return std::nullopt;
     }
-    const std::string_view id = std::string_view(*text).substr(0, 32);
-    const std::string_view rest = std::string_view(*text).substr(id.size());
-    if (!IsJournalId(id) || (rest != "\n" && !rest.empty())) {
+    std::optional<std::string> kept = ParseJournalIdFileText(*text);
+    if (!kept)
         problem = ForwardFileProblem{Utf8Path(file), SystemError::Windows(ERROR_INVALID_DATA)};
-        return std::nullopt;
-    }
-    return std::string(id);
+    return kept;
 }
