@@ -83,36 +83,35 @@ bool CApplicationSession::RequestClose() {
     return !Busy();
 }
 
-ScanResult CApplicationSession::Scan(IDeviceView* view, const IdentifyWhich& identify) {
+template <typename Workflow>
+auto CApplicationSession::RunWith(IDeviceView* view, Workflow workflow) {
     CSessionView sessionView(view, m_closeRequested);
     std::wstring problem;
     IConverterLibrary* library = m_services.converters.Acquire(problem);
-    ScanResult scan = RunDeviceScan(
-        {sessionView, library, m_services.codec, m_services.identifiers, std::move(problem)},
-        identify);
+    return workflow(WorkflowServices{sessionView, library, m_services.codec, m_services.identifiers,
+                                     std::move(problem)});
+}
+
+ScanResult CApplicationSession::Scan(IDeviceView* view, const IdentifyWhich& identify) {
+    ScanResult scan = RunWith(
+        view, [&](const WorkflowServices& services) { return RunDeviceScan(services, identify); });
     Keep(scan);
     return scan;
 }
 
 WriteRunResult CApplicationSession::Rewrite(IDeviceView* view, const RewriteOptions& options) {
-    CSessionView sessionView(view, m_closeRequested);
-    std::wstring problem;
-    IConverterLibrary* library = m_services.converters.Acquire(problem);
-    WriteRunResult run = RunDescriptorRewrite(
-        {sessionView, library, m_services.codec, m_services.identifiers, std::move(problem)},
-        m_services.journal, m_lastScan, options);
+    WriteRunResult run = RunWith(view, [&](const WorkflowServices& services) {
+        return RunDescriptorRewrite(services, m_services.journal, m_lastScan, options);
+    });
     // A probe writes nothing and reads nothing again: the last scan stands.
     if (!options.probe) Keep(run.closingScan);
     return run;
 }
 
 WriteRunResult CApplicationSession::Restore(IDeviceView* view, const RestoreRequest& request) {
-    CSessionView sessionView(view, m_closeRequested);
-    std::wstring problem;
-    IConverterLibrary* library = m_services.converters.Acquire(problem);
-    WriteRunResult run = RunRecordRestore(
-        {sessionView, library, m_services.codec, m_services.identifiers, std::move(problem)},
-        m_services.journal, m_lastScan, request, m_services.line);
+    WriteRunResult run = RunWith(view, [&](const WorkflowServices& services) {
+        return RunRecordRestore(services, m_services.journal, m_lastScan, request, m_services.line);
+    });
     if (!request.probe) Keep(run.closingScan);
     return run;
 }

@@ -80,8 +80,10 @@ public:
     void PrepareRestore(RestoreRequest request) { m_preparedRestore = std::move(request); }
 
 private:
-    WorkflowServices Services(IDeviceView& view, IConverterLibrary*& library,
-                              std::wstring& problem);
+    // Runs `workflow` with the services of this run: the view with the session's stop added and
+    // the converter library taken afresh.
+    template <typename Workflow>
+    auto RunWith(IDeviceView* view, Workflow workflow);
     void Keep(ScanResult scan);
 
     SessionServices m_services;
