@@ -1,5 +1,8 @@
 #include "LineForwarding.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <variant>
 
 #include "CentralJournalQuery.h"
@@ -22,7 +25,44 @@ std::string ConnectionStringOf(const LineSetup& setup) {
                                   static_cast<int>(setup.loginTimeout.count()));
 }
 
-LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal) {
+std::chrono::seconds LineRetryDelay(std::uint32_t failedAttempts) {
+    constexpr std::chrono::seconds kFirst{5};
+    constexpr std::chrono::seconds kLongest{300};
+    if (failedAttempts == 0) return std::chrono::seconds(0);
+    std::chrono::seconds delay = kFirst;
+    for (std::uint32_t attempt = 1; attempt < failedAttempts && delay < kLongest; ++attempt)
+        delay *= 2;
+    return std::min(delay, kLongest);
+}
+
+std::optional<std::chrono::system_clock::time_point> LineRetryAt(
+    const ForwardMark& mark, std::chrono::system_clock::time_point now) {
+    if (mark.failedAttempts == 0) return std::nullopt;
+    const std::chrono::seconds delay = LineRetryDelay(mark.failedAttempts);
+    const auto retry =
+        std::chrono::system_clock::time_point(std::chrono::seconds(mark.lastFailedAt)) + delay;
+    if (retry <= now || retry - now > delay) return std::nullopt;
+    return retry;
+}
+
+namespace {
+
+// Counts this forwarding's failure beside the journal, over the mark as the forwarding left it.
+std::optional<std::chrono::system_clock::time_point> RecordFailedAttempt(
+    IForwardMarkStore& marks, std::chrono::system_clock::time_point now) {
+    ForwardMark mark;
+    if (!marks.Load(mark)) return std::nullopt;
+    if (mark.failedAttempts < UINT32_MAX) ++mark.failedAttempts;
+    mark.lastFailedAt =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (!marks.Save(mark)) return std::nullopt;
+    return now + LineRetryDelay(mark.failedAttempts);
+}
+
+}  // namespace
+
+LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal,
+                                const ForwardAttempt& attempt) {
     LineForwardResult result;
     if (!LineUsable(setup)) return result;
     result.lineSetUp = true;
@@ -32,6 +72,14 @@ LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& j
         result.journalProblem = problem;
         return result;
     }
+    if (ForwardMark mark; !attempt.evenWhileBackingOff && setup.files.Load(mark)) {
+        if (const auto retry = LineRetryAt(mark, attempt.now)) {
+            result.backingOff = true;
+            result.retryAt = retry;
+            result.forwarding.waiting = LinesWaiting(text, mark);
+            return result;
+        }
+    }
     std::optional<ForwardFileProblem> idProblem;
     const std::optional<std::string> journalId = setup.files.JournalId(idProblem);
     if (!journalId) {
@@ -40,9 +88,15 @@ LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& j
         return result;
     }
     CCentralForwardingSink sink(ConnectionStringOf(setup), setup.loginTimeout);
-    result.forwarding = ForwardJournal(text, setup.files, sink, {*journalId, StationName(setup)});
-    if (result.forwarding.sinkFailed) result.centralFailure = sink.Failure();
-    if (result.forwarding.markFailed) result.fileProblem = setup.files.Problem();
+    ForwardingOptions options{*journalId, StationName(setup)};
+    options.stop = attempt.stop;
+    result.forwarding = ForwardJournal(text, setup.files, sink, options);
+    if (result.forwarding.sinkFailed) {
+        result.centralFailure = sink.Failure();
+        result.retryAt = RecordFailedAttempt(setup.files, attempt.now);
+    }
+    if (result.forwarding.markFailed || (result.forwarding.sinkFailed && !result.retryAt))
+        result.fileProblem = setup.files.Problem();
     return result;
 }
 
@@ -78,6 +132,8 @@ LineStatus ReadLineStatus(const LineSetup& setup, const IRewriteJournal& journal
         ForwardMark mark;
         if (setup.files.Load(mark)) {
             status.waiting = LinesWaiting(text, mark);
+            status.failedAttempts = mark.failedAttempts;
+            status.retryAt = LineRetryAt(mark, std::chrono::system_clock::now());
         } else {
             status.fileProblem = setup.files.Problem();
             status.waiting = LinesWaiting(text, {});

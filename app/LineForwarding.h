@@ -2,8 +2,10 @@
 // The line's work that every front-end shares: what the line's settings say, sending the local
 // journal's waiting lines to the line's database, making its tables, and its state. Each returns
 // what it did, typed; the words are the front-end's.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -49,16 +51,40 @@ std::string StationName(const LineSetup& setup);
 // The driver's connection string for the settings (with the platform's password).
 std::string ConnectionStringOf(const LineSetup& setup);
 
+// How long every program on the PC leaves the line alone after `failedAttempts` failed tries
+// in a row: 5 s, doubled with each, at most 5 minutes; none without failed tries.
+std::chrono::seconds LineRetryDelay(std::uint32_t failedAttempts);
+
+// When the line may be tried again after the failed tries `mark` records; nothing when it may be
+// now (a clock set back since is not waited out).
+std::optional<std::chrono::system_clock::time_point> LineRetryAt(
+    const ForwardMark& mark, std::chrono::system_clock::time_point now);
+
+struct ForwardAttempt {
+    // "zentrale senden" is asked for by hand: it tries even while the PC backs off.
+    bool evenWhileBackingOff = false;
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    // Asked before each batch: the program is ending.
+    const std::atomic<bool>* stop = nullptr;
+};
+
 struct LineForwardResult {
     bool lineSetUp = false;  // false: nothing was tried
+    // The line failed lately and is left alone until `retryAt`: nothing was tried, and
+    // `forwarding.waiting` counts the lines waiting.
+    bool backingOff = false;
+    // When the line is tried again after this forwarding's failure, or the one it backed off for.
+    std::optional<std::chrono::system_clock::time_point> retryAt;
     ForwardingReport forwarding;
     std::optional<JournalProblem> journalProblem;   // the local journal could not be read
     std::optional<ForwardFileProblem> fileProblem;  // the mark or the journal's id
     std::optional<CentralFailure> centralFailure;   // the database refused or was not reached
 };
 
-// Sends every waiting line of `journal` to the line's database.
-LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal);
+// Sends every waiting line of `journal` to the line's database, unless the PC backs off from it;
+// a failure to reach or use the database is recorded beside the journal for the back-off.
+LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& journal,
+                                const ForwardAttempt& attempt = {});
 
 struct LineSchemaResult {
     bool lineSetUp = false;
@@ -73,6 +99,9 @@ struct LineStatus {
     bool reached = false;
     int schemaVersion = 0;  // 0: no tables yet
     std::size_t waiting = 0;
+    // The failed forwardings in a row since the line last took a batch, and when the next may be.
+    std::uint32_t failedAttempts = 0;
+    std::optional<std::chrono::system_clock::time_point> retryAt;
     std::optional<CentralFailure> failure;
     std::optional<JournalProblem> journalProblem;
     std::optional<ForwardFileProblem> fileProblem;

@@ -113,3 +113,9 @@ std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting) {
            L" an die Linie gesendet, " + std::to_wstring(waiting) +
            (waiting == 1 ? L" wartet." : L" warten.");
 }
+
+std::wstring LineBackingOffText(long long secondsLeft) {
+    return L"Die Linie war beim letzten Versuch nicht erreichbar; der n\u00E4chste folgt in " +
+           std::to_wstring(secondsLeft < 1 ? 1 : secondsLeft) +
+           L" s (sofort: \u201Epelvaro-cli zentrale senden\u201C).";
+}

@@ -17,3 +17,6 @@ std::wstring LineRequiredRefusalText(const CentralFailure& failure);
 std::wstring PasswordStoreProblemText(const SettingsSourceProblem& problem);
 // "12 Zeilen an die Linie gesendet, 0 warten."
 std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting);
+// The line failed lately and is left alone for `secondsLeft` more seconds: "Die Linie war beim
+// letzten Versuch nicht erreichbar; der nächste folgt in 40 s …".
+std::wstring LineBackingOffText(long long secondsLeft);

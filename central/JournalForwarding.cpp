@@ -68,6 +68,7 @@ ForwardingReport ForwardJournal(std::string_view journalText, IForwardMarkStore&
     const std::size_t batchLines = options.batchLines == 0 ? 1 : options.batchLines;
     std::size_t next = 0;
     while (next < pending.size()) {
+        if (options.stop != nullptr && options.stop->load()) break;
         std::vector<ForwardedLine> batch;
         std::size_t taken = next;
         std::size_t damaged = 0;
@@ -114,19 +115,37 @@ std::size_t LinesWaiting(std::string_view journalText, const ForwardMark& mark) 
 }
 
 std::string ForwardMarkText(const ForwardMark& mark) {
-    return "{\"forwardedBytes\":" + std::to_string(mark.forwardedBytes) + "}\n";
+    std::string text = "{\"forwardedBytes\":" + std::to_string(mark.forwardedBytes);
+    if (mark.failedAttempts > 0)
+        text += ",\"failedAttempts\":" + std::to_string(mark.failedAttempts) +
+                ",\"lastFailedAt\":" + std::to_string(mark.lastFailedAt);
+    return text + "}\n";
 }
 
+namespace {
+
+// Reads `"name":N` at the start of `text` into `value` and moves past it.
+template <typename Number>
+bool TakeField(std::string_view& text, std::string_view name, Number& value) {
+    if (text.substr(0, name.size()) != name) return false;
+    text.remove_prefix(name.size());
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data()) return false;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return true;
+}
+
+}  // namespace
+
 std::optional<ForwardMark> ParseForwardMarkText(std::string_view text) {
-    constexpr std::string_view kStart = "{\"forwardedBytes\":";
-    if (text.substr(0, kStart.size()) != kStart) return std::nullopt;
-    text.remove_prefix(kStart.size());
     ForwardMark mark;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), mark.forwardedBytes);
-    if (error != std::errc() || end == text.data()) return std::nullopt;
-    const std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
-    if (rest != "}\n" && rest != "}") return std::nullopt;
+    if (!TakeField(text, "{\"forwardedBytes\":", mark.forwardedBytes)) return std::nullopt;
+    if (text.substr(0, 1) == ",") {
+        if (!TakeField(text, ",\"failedAttempts\":", mark.failedAttempts) ||
+            !TakeField(text, ",\"lastFailedAt\":", mark.lastFailedAt) || mark.lastFailedAt < 0)
+            return std::nullopt;
+    }
+    if (text != "}\n" && text != "}") return std::nullopt;
     return mark;
 }
 

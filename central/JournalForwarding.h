@@ -3,6 +3,7 @@
 // in batches, each batch one transaction, and a mark beside the journal says how far they went.
 // A crash after a batch's commit and before its mark sends that batch again, which the database
 // stores once, keyed by the journal's id and the entry's.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,9 +36,13 @@ struct ForwardFileProblem {
     SystemError error;  // errno or a Windows error; EILSEQ / ERROR_INVALID_DATA: not our form
 };
 
-// How far the journal's bytes were forwarded, kept beside the journal.
+// How far the journal's bytes were forwarded, kept beside the journal, and how the tries since
+// the last success failed: every program on the PC backs off from a line that is down, not only
+// the one that found it so.
 struct ForwardMark {
     std::uint64_t forwardedBytes = 0;
+    std::uint32_t failedAttempts = 0;  // in a row, since the line last took a batch
+    std::int64_t lastFailedAt = 0;     // seconds since 1970 (UTC) of the last of them; 0: none
 };
 
 class IForwardMarkStore {
@@ -64,6 +69,8 @@ struct ForwardingOptions {
     std::string journalId;  // the journal's own id, made once with the journal
     std::string station;
     std::size_t batchLines = 500;
+    // Asked before each batch: once set, no further batch begins (the program is ending).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ForwardingReport {
@@ -80,7 +87,9 @@ struct ForwardingReport {
 ForwardingReport ForwardJournal(std::string_view journalText, IForwardMarkStore& marks,
                                 IForwardingSink& sink, const ForwardingOptions& options);
 
-// The mark as its file holds it: {"forwardedBytes":N} and a newline; nothing for other bytes.
+// The mark as its file holds it: {"forwardedBytes":N} and a newline, with
+// ,"failedAttempts":K,"lastFailedAt":T before the brace after failed tries; nothing for other
+// bytes.
 std::string ForwardMarkText(const ForwardMark& mark);
 std::optional<ForwardMark> ParseForwardMarkText(std::string_view text);
 

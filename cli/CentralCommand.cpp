@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <variant>
 
 #include "CentralJournalQuery.h"
@@ -56,7 +57,8 @@ int SetUp(const CliEnvironment& environment, const LineSetup& setup) {
 }
 
 int Send(const CliEnvironment& environment, const LineSetup& setup) {
-    const LineForwardResult result = ForwardToLine(setup, environment.journal);
+    const LineForwardResult result =
+        ForwardToLine(setup, environment.journal, {.evenWhileBackingOff = true});
     if (result.journalProblem) {
         Say(environment, L"Das Protokoll l\u00E4sst sich nicht lesen: " +
                              JournalProblemText(*result.journalProblem));
@@ -70,6 +72,13 @@ int Send(const CliEnvironment& environment, const LineSetup& setup) {
         return ExitOf(*result.centralFailure);
     }
     return result.fileProblem ? kExitConverterFailed : kExitDone;
+}
+
+long long RetryInSeconds(const LineStatus& status) {
+    if (!status.retryAt) return 0;
+    return std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(
+                                      *status.retryAt - std::chrono::system_clock::now())
+                                      .count());
 }
 
 int Status(const CliOptions& options, const CliEnvironment& environment, const LineSetup& setup) {
@@ -90,6 +99,8 @@ int Status(const CliOptions& options, const CliEnvironment& environment, const L
                             {"schemaVersion", status.schemaVersion},
                             {"schemaVersionKnown", kCentralSchemaVersion},
                             {"waiting", status.waiting},
+                            {"failedAttempts", status.failedAttempts},
+                            {"retryInSeconds", RetryInSeconds(status)},
                             {"lastError", lastError.empty() ? nlohmann::json(nullptr)
                                                             : nlohmann::json(ToUtf8(lastError))},
                             {"exitCode", exitCode}};
@@ -104,6 +115,13 @@ int Status(const CliOptions& options, const CliEnvironment& environment, const L
                                        : L"Version " + std::to_wstring(status.schemaVersion)) +
             L" (dieses Programm: Version " + std::to_wstring(kCentralSchemaVersion) + L")\n";
     text += L"Wartende Zeilen: " + std::to_wstring(status.waiting) + L"\n";
+    if (status.failedAttempts > 0)
+        text += L"Fehlversuche:   " + std::to_wstring(status.failedAttempts) +
+                L" in Folge, seit die Linie zuletzt Zeilen annahm" +
+                (status.retryAt ? L"; n\u00E4chster Versuch in " +
+                                      std::to_wstring(RetryInSeconds(status)) + L" s"
+                                : std::wstring()) +
+                L"\n";
     text +=
         L"Letzter Fehler: " + (lastError.empty() ? L"keiner" : VisibleMessage(lastError)) + L"\n";
     environment.writeOutput(ToUtf8(text));

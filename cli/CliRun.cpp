@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "ApplicationSession.h"
@@ -121,6 +122,10 @@ void ForwardAfterWrites(const CliEnvironment& environment, const LineSetup& line
     if (forwarded.centralFailure) cause = CentralFailureText(*forwarded.centralFailure);
     if (forwarded.fileProblem) cause = ForwardFileProblemText(*forwarded.fileProblem);
     if (forwarded.journalProblem) cause = JournalProblemText(*forwarded.journalProblem);
+    if (forwarded.backingOff && forwarded.retryAt)
+        cause = LineBackingOffText(std::chrono::ceil<std::chrono::seconds>(
+                                       *forwarded.retryAt - std::chrono::system_clock::now())
+                                       .count());
     if (!cause.empty() || forwarded.forwarding.waiting > 0)
         environment.writeError(
             ToUtf8(VisibleMessage(ForwardingSummaryText(forwarded.forwarding.sent,

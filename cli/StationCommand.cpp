@@ -1,9 +1,15 @@
 #include "StationCommand.h"
 
+#include <chrono>
 #include <ctime>
+#include <optional>
 
+#include "CentralSettingsTexts.h"
 #include "ControlEscape.h"
 #include "FileJournal.h"
+#include "JournalProblemTexts.h"
+#include "LineForwarder.h"
+#include "LineTexts.h"
 #include "Report.h"
 #include "StationReport.h"
 #include "Utf8.h"
@@ -26,6 +32,18 @@ std::wstring LocalClockText() {
     return text;
 }
 
+// The words for why the line failed, as the forwarding found it.
+std::wstring LineProblemText(const LineForwardResult& result) {
+    if (result.journalProblem) return JournalProblemText(*result.journalProblem);
+    if (result.fileProblem) return ForwardFileProblemText(*result.fileProblem);
+    if (result.centralFailure) return CentralFailureText(*result.centralFailure);
+    if (result.backingOff && result.retryAt)
+        return LineBackingOffText(std::chrono::ceil<std::chrono::seconds>(
+                                      *result.retryAt - std::chrono::system_clock::now())
+                                      .count());
+    return {};
+}
+
 }  // namespace
 
 int RunStationCommand(const CliOptions& options, const CliEnvironment& environment,
@@ -39,6 +57,26 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
                    L"\n"));
         return kExitLibraryMissing;
     }
+    // The line is asked before the first converter: a station whose writes the settings tie to
+    // a line it cannot reach writes none.
+    if (environment.line != nullptr) {
+        const LineSetup setup = LineSetupOf(*environment.line);
+        if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(setup)) {
+            environment.writeError(
+                ToUtf8(VisibleMessage(refused->settingsDamaged
+                                          ? CentralSettingsReadProblemText(setup.settings)
+                                          : LineRequiredRefusalText(*refused->failure)) +
+                       L"\n"));
+            return kExitLineUnreachable;
+        }
+    }
+    // Each round's converters are closed before the round ends; the forwarder then sends their
+    // lines on its own thread while the station goes on.
+    std::optional<CLineForwarder> forwarder;
+    if (environment.line != nullptr) {
+        forwarder.emplace(*environment.line, environment.journal);
+        forwarder->Request();
+    }
     environment.writeError(ToUtf8(kStartText));
 
     int failedWatchesInRow = 0;
@@ -51,8 +89,15 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
         environment.interrupted,
         [&](const StationConverter& line) {
             if (options.json) {
-                environment.writeOutput(StationLineJson(
-                    line, environment.codec, UtcTimeText(std::chrono::system_clock::now())));
+                std::optional<std::size_t> lineWaiting;
+                if (forwarder) {
+                    const LineForwarderState state = forwarder->State();
+                    if (state.forwarded && state.last.lineSetUp)
+                        lineWaiting = state.last.forwarding.waiting;
+                }
+                environment.writeOutput(
+                    StationLineJson(line, environment.codec,
+                                    UtcTimeText(std::chrono::system_clock::now()), lineWaiting));
             } else {
                 environment.writeOutput(
                     ToUtf8(StationLineText(line, environment.codec, LocalClockText())));
@@ -68,8 +113,24 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
                    L" Versuchen nicht auflisten (FTChipID.dll liefert die Anzahl oder die "
                    L"Seriennummern nicht); die Station versucht es weiter.\n"));
     };
+    const auto watched = services.watched;
+    services.watched = [&, watched](bool listed) {
+        watched(listed);
+        if (forwarder) forwarder->Request();
+    };
     const StationRun run = RunStation(services);
-    environment.writeOutput(options.json ? StationSummaryJson(run)
-                                         : ToUtf8(StationSummaryText(run)));
+    // The last round's lines too: one more forwarding once the thread has ended, unless the PC
+    // backs off from the line.
+    std::optional<StationLineTally> tally;
+    if (forwarder) {
+        forwarder->Stop();
+        const LineForwardResult last =
+            ForwardToLine(LineSetupOf(*environment.line), environment.journal);
+        if (last.lineSetUp)
+            tally = StationLineTally{forwarder->State().sentInAll + last.forwarding.sent,
+                                     last.forwarding.waiting, LineProblemText(last)};
+    }
+    environment.writeOutput(options.json ? StationSummaryJson(run, tally)
+                                         : ToUtf8(StationSummaryText(run, tally)));
     return StationExitCode(run);
 }

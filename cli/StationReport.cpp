@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ControlEscape.h"
+#include "LineTexts.h"
 #include "Report.h"
 #include "ReportJson.h"
 #include "RowTables.h"
@@ -103,7 +104,7 @@ std::wstring StationLineText(const StationConverter& line, const IAnsiCodec& cod
 }
 
 std::string StationLineJson(const StationConverter& line, const IAnsiCodec& codec,
-                            const std::string& utcTime) {
+                            const std::string& utcTime, std::optional<std::size_t> lineWaiting) {
     const bool failed = line.outcome == StationOutcome::Failed;
     const bool stopped = RowOf(line.outcome).stopsAtStep;
     const std::string_view required = RequiredDescription(line.deviceType);
@@ -128,6 +129,7 @@ std::string StationLineJson(const StationConverter& line, const IAnsiCodec& code
     json["message"] =
         line.message.empty() ? ordered_json(nullptr) : ordered_json(ToUtf8(line.message));
     json["text"] = ToUtf8(StationOutcomeText(line));
+    if (lineWaiting) json["lineWaiting"] = *lineWaiting;
     return JsonOutput(json) + "\n";
 }
 
@@ -140,7 +142,8 @@ int StationExitCode(const StationRun& run) {
     return failed ? kExitConverterFailed : kExitDone;
 }
 
-std::wstring StationSummaryText(const StationRun& run) {
+std::wstring StationSummaryText(const StationRun& run,
+                                const std::optional<StationLineTally>& line) {
     const std::wstring text =
         L"Station beendet: " + std::to_wstring(run.converters.size()) + L" Wandler";
     std::wstring tally;
@@ -148,10 +151,16 @@ std::wstring StationSummaryText(const StationRun& run) {
         tally += tally.empty() ? L" \u2013 " : L", ";
         tally += std::to_wstring(count) + L" " + WordsOf(outcome).tally;
     }
-    return text + tally + L".\n";
+    std::wstring lineText;
+    if (line) {
+        lineText = L"Linie: " + ForwardingSummaryText(line->sent, line->waiting);
+        if (!line->problem.empty()) lineText += L" " + line->problem;
+        lineText = VisibleMessage(lineText) + L"\n";
+    }
+    return text + tally + L".\n" + lineText;
 }
 
-std::string StationSummaryJson(const StationRun& run) {
+std::string StationSummaryJson(const StationRun& run, const std::optional<StationLineTally>& line) {
     ordered_json counts = ordered_json::object();
     for (const auto& [outcome, count] : CountOutcomes(run))
         counts[StationOutcomeName(outcome)] = count;
@@ -160,6 +169,12 @@ std::string StationSummaryJson(const StationRun& run) {
     json["converters"] = run.converters.size();
     json["counts"] = counts;
     json["watchFailures"] = run.watchFailures;
+    if (line) {
+        json["line"] = {{"sent", line->sent},
+                        {"waiting", line->waiting},
+                        {"problem", line->problem.empty() ? ordered_json(nullptr)
+                                                          : ordered_json(ToUtf8(line->problem))}};
+    }
     json["exitCode"] = StationExitCode(run);
     return JsonOutput(json) + "\n";
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
                const std::vector<ForwardedLine>& lines) override {
         ++calls;
         batchSizes.push_back(lines.size());
+        if (stopAfterStore != nullptr) *stopAfterStore = true;
         if (refuse) return false;
         for (const ForwardedLine& line : lines) {
             const bool isEntry = std::holds_alternative<JournalEntry>(line.parsed);
@@ -34,6 +36,7 @@ public:
         return true;
     }
     bool refuse = false;
+    std::atomic<bool>* stopAfterStore = nullptr;
     int calls = 0;
     std::vector<std::size_t> batchSizes;
     std::map<std::string, std::string> stored;
@@ -107,6 +110,26 @@ TEST(JournalForwardingTest, SendsEveryWholeLineOnceInBatchesAndMovesTheMark) {
     const ForwardingReport again = ForwardJournal(text, marks, sink, kOptions);
     EXPECT_EQ(again.sent, 0u);
     EXPECT_EQ(sink.calls, 3);
+}
+
+TEST(JournalForwardingTest, AStopEndsTheForwardingBetweenBatchesAndTheRestWaits) {
+    const std::string text = Journal(5);
+    std::atomic<bool> stop = false;
+    MemorySink sink;
+    sink.stopAfterStore = &stop;
+    MemoryMarks marks;
+    ForwardingOptions options = kOptions;
+    options.stop = &stop;
+    const ForwardingReport report = ForwardJournal(text, marks, sink, options);
+    EXPECT_EQ(report.sent, 4u);
+    EXPECT_EQ(report.waiting, 6u);
+    EXPECT_FALSE(report.sinkFailed);
+    EXPECT_EQ(LinesWaiting(text, marks.mark), 6u) << "the mark is where the stored batch ended";
+
+    sink.stopAfterStore = nullptr;
+    const ForwardingReport stoppedBefore = ForwardJournal(text, marks, sink, options);
+    EXPECT_EQ(stoppedBefore.sent, 0u);
+    EXPECT_EQ(sink.calls, 1) << "no batch begins once the stop is asked";
 }
 
 TEST(JournalForwardingTest, ALineStillBeingWrittenWaitsAndDamagedLinesArePassedOver) {
@@ -185,11 +208,24 @@ TEST(JournalForwardingTest, AMarkThatCannotBeReadSendsNothing) {
 namespace {
 
 TEST(ForwardMarkTextTest, ReadsOnlyWhatItWrites) {
-    const ForwardMark mark{123456789012ull};
-    EXPECT_EQ(ParseForwardMarkText(ForwardMarkText(mark))->forwardedBytes, mark.forwardedBytes);
+    for (const ForwardMark& mark :
+         {ForwardMark{123456789012ull}, ForwardMark{17, 3, 1798970400}, ForwardMark{0, 1, 0}}) {
+        const std::optional<ForwardMark> read = ParseForwardMarkText(ForwardMarkText(mark));
+        ASSERT_TRUE(read.has_value()) << ForwardMarkText(mark);
+        EXPECT_EQ(read->forwardedBytes, mark.forwardedBytes);
+        EXPECT_EQ(read->failedAttempts, mark.failedAttempts);
+        EXPECT_EQ(read->lastFailedAt, mark.lastFailedAt);
+    }
+    // A mark without failed tries keeps the form it always had.
+    EXPECT_EQ(ForwardMarkText(ForwardMark{5}), "{\"forwardedBytes\":5}\n");
     for (const char* broken :
          {"", "{\"forwardedBytes\":}", "{\"forwardedBytes\":-1}", "{\"forwardedBytes\":12}x",
-          "{\"forwardedBytes\":99999999999999999999}", "{\"other\":1}"})
+          "{\"forwardedBytes\":99999999999999999999}", "{\"other\":1}",
+          "{\"forwardedBytes\":1,\"failedAttempts\":2}",
+          "{\"forwardedBytes\":1,\"failedAttempts\":2,\"lastFailedAt\":-5}",
+          "{\"forwardedBytes\":1,\"lastFailedAt\":5,\"failedAttempts\":2}",
+          "{\"forwardedBytes\":1,\"failedAttempts\":99999999999,\"lastFailedAt\":5}",
+          "{\"forwardedBytes\":1,}"})
         EXPECT_FALSE(ParseForwardMarkText(broken).has_value()) << broken;
 }
 

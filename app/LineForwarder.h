@@ -1,0 +1,54 @@
+#pragma once
+// Sends the journal's waiting lines to the line on a thread of its own, so neither a front-end's
+// thread nor the station's next converter ever waits for the line's database. Asked after a
+// converter is closed (never between its opening and its closing); asks that come while it
+// sends, or while the PC backs off from a line that failed, are one ask. After a failure it
+// tries again by itself once the back-off is over.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "LineForwarding.h"
+
+// What the forwarder knows of the line, as of its last forwarding.
+struct LineForwarderState {
+    bool forwarded = false;  // false: no forwarding has ended yet
+    LineForwardResult last;  // the last forwarding's result (lineSetUp false: no line)
+    // Why the line failed at this program's last try of it; none once it took a batch again.
+    std::optional<CentralFailure> lastFailure;
+    std::size_t sentInAll = 0;
+};
+
+class CLineForwarder {
+public:
+    // `changed` is told, on the forwarder's thread, after each forwarding.
+    CLineForwarder(ILinePlatform& platform, const IRewriteJournal& journal,
+                   std::function<void()> changed = {});
+    ~CLineForwarder();
+    CLineForwarder(const CLineForwarder&) = delete;
+    CLineForwarder& operator=(const CLineForwarder&) = delete;
+
+    // Forwarding is wanted soon; returns at once.
+    void Request();
+    // No batch begins after this; waits for the one being sent, then the thread ends.
+    void Stop();
+    LineForwarderState State() const;
+
+private:
+    void Run();
+
+    ILinePlatform& m_platform;
+    const IRewriteJournal& m_journal;
+    std::function<void()> m_changed;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+    std::atomic<bool> m_stop = false;
+    LineForwarderState m_state;
+    std::thread m_thread;
+};
