@@ -67,12 +67,17 @@ void HandOver(const std::wstring& text, LVITEMW& item) {
 }  // namespace
 
 CJournalDlg::CJournalDlg(CWnd* parent, const IRewriteJournal& journal, const IAnsiCodec& codec,
-                         IJournalRestorer& restorer)
+                         IJournalRestorer& restorer, ILinePlatform* line,
+                         const CLineForwarder* forwarder)
     : CDialog(IDD_JOURNAL, parent),
       m_journal(journal),
       m_codec(codec),
       m_restorer(restorer),
+      m_line(line),
+      m_forwarder(forwarder),
       m_loader(journal) {}
+
+void CJournalDlg::LineForwarded() {}
 
 void CJournalDlg::DoDataExchange() {
     BindControl(IDC_JOURNAL_LIST, m_list);

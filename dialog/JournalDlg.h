@@ -23,6 +23,8 @@
 #include "Journal.h"
 #include "JournalIndex.h"
 #include "JournalLoader.h"
+#include "LineForwarder.h"
+#include "LineForwarding.h"
 #include "ListCtrl.h"
 
 // What the journal window asks of the main dialog.
@@ -43,12 +45,17 @@ inline constexpr UINT WM_JOURNAL_SAVED = WM_APP + 0x21;
 
 class CJournalDlg : public CDialog {
 public:
+    // `line`: the line's settings and files, null without a line; `forwarder`: what the main
+    // dialog's forwarder knows of the line, null without one.
     CJournalDlg(CWnd* parent, const IRewriteJournal& journal, const IAnsiCodec& codec,
-                IJournalRestorer& restorer);
+                IJournalRestorer& restorer, ILinePlatform* line = nullptr,
+                const CLineForwarder* forwarder = nullptr);
 
     // The main dialog's worker began or ended; after a write the journal is read again, so the
     // new entry shows.
     void WorkerChanged(bool journalMayHaveGrown);
+    // The main dialog's forwarder has ended a forwarding: its state is new.
+    void LineForwarded();
 
 protected:
     void DoDataExchange() override;
@@ -75,6 +82,8 @@ private:
     const IRewriteJournal& m_journal;
     const IAnsiCodec& m_codec;
     IJournalRestorer& m_restorer;
+    ILinePlatform* m_line;
+    const CLineForwarder* m_forwarder;
     CJournalLoader m_loader;
     // A write ended while a read ran: read once more when it is over.
     bool m_readAgain = false;

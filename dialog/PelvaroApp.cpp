@@ -4,9 +4,11 @@
 
 #include <commctrl.h>
 
+#include <filesystem>
 #include <string>
 
 #include "LibrarySearch.h"
+#include "LinePlatform.h"
 #include "PelvaroDlg.h"
 #include "ProgramLock.h"
 #include "ProgramServices.h"
@@ -106,7 +108,8 @@ BOOL CPelvaroApp::InitInstance() {
         services.TraceNote("instance.Lock", "", "abandoned by a program that was ended");
     lock.MarkAsDialog();
 
-    CPelvaroDlg dialog(services.Libraries(), services.Ports(), services.Journal());
+    CWin32LinePlatform line(std::filesystem::path(services.Journal().Folder()));
+    CPelvaroDlg dialog(services.Libraries(), services.Ports(), services.Journal(), &line);
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

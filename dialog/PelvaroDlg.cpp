@@ -4,8 +4,10 @@
 #include <string>
 
 #include "AboutDlg.h"
+#include "CentralSettingsTexts.h"
 #include "DeviceListCells.h"
 #include "Dpi.h"
+#include "LineTexts.h"
 #include "ProgramLock.h"
 #include "ResourceString.h"
 #include "UserTexts.h"
@@ -67,8 +69,20 @@ HICON LoadProgramIcon(int size) {
 
 }  // namespace
 
+namespace {
+
+// The line's settings, where the program has a line and they name one.
+std::optional<LineSetup> LineSetupAtStart(ILinePlatform* line) {
+    if (line == nullptr) return std::nullopt;
+    LineSetup setup = LineSetupOf(*line);
+    if (setup.settings.Damaged() || !setup.settings.settings.LineSetUp()) return std::nullopt;
+    return setup;
+}
+
+}  // namespace
+
 CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports,
-                         IRewriteJournal& journal)
+                         IRewriteJournal& journal, ILinePlatform* line)
     : CDialog(IDD_PELVARO_DIALOG),
       m_smallIcon(LoadProgramIcon(16)),
       m_largeIcon(LoadProgramIcon(32)),
@@ -76,8 +90,14 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_converters(converters),
       m_journal(journal),
       m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
-      m_session({converters, m_identifiers, m_codec, journal}),
-      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {}
+      m_line(line),
+      m_lineSetup(LineSetupAtStart(line)),
+      m_session({converters, m_identifiers, m_codec, journal,
+                 m_lineSetup ? &m_lineJournal.emplace(*m_lineSetup) : nullptr}),
+      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {
+    if (m_line != nullptr)
+        m_forwarder.emplace(*m_line, m_journal, [this] { PostMessage(WM_LINE_FORWARDED); });
+}
 
 CPelvaroDlg::~CPelvaroDlg() = default;
 
@@ -130,6 +150,8 @@ BOOL CPelvaroDlg::OnInitDialog() {
     m_deviceProgress.SetRange(0, 100);
     m_deviceProgress.SetPos(0);
 
+    // What earlier runs could not send goes first, beside the scan.
+    if (m_forwarder) m_forwarder->Request();
     StartWorker(&ScanThreadProc);
     return TRUE;
 }
@@ -210,6 +232,10 @@ bool CPelvaroDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* 
         case WM_WRITE_END:
             OnWorkerEnd();
             return false;
+        case WM_LINE_FORWARDED:
+            OnLineForwarded();
+            *result = 0;
+            return true;
         default:
             if (message == m_bringToFrontMessage && m_bringToFrontMessage != 0) {
                 BringToFront();
@@ -227,7 +253,8 @@ void CPelvaroDlg::OnSysCommand(WPARAM /*command*/) {
 
 void CPelvaroDlg::ShowJournalWindow() {
     if (m_journalWindow != nullptr || m_session.CloseRequested() || IsEnding()) return;
-    CJournalDlg journalWindow(this, m_journal, m_codec, *this);
+    CJournalDlg journalWindow(this, m_journal, m_codec, *this, m_line,
+                              m_forwarder ? &*m_forwarder : nullptr);
     m_journalWindow = &journalWindow;
     journalWindow.DoModal();
     m_journalWindow = nullptr;
@@ -346,6 +373,8 @@ void CPelvaroDlg::OnWorkerEnd() {
     // Only a write adds to the journal, but reading it again after a scan costs little and
     // needs no knowledge of which worker ended.
     if (m_journalWindow != nullptr) m_journalWindow->WorkerChanged(true);
+    // Every converter is closed: what the worker journaled goes to the line.
+    if (m_forwarder) m_forwarder->Request();
 }
 
 void CPelvaroDlg::RequestClose() {
@@ -385,11 +414,28 @@ void CPelvaroDlg::ScanDevices() {
 }
 
 void CPelvaroDlg::WriteDescriptors() {
+    if (LineRefusesThisWrite()) return;
     m_session.Rewrite(&m_view);
 }
 
 void CPelvaroDlg::RestoreDescriptors() {
+    if (LineRefusesThisWrite()) return;
     m_session.RestorePrepared(&m_view);
+}
+
+bool CPelvaroDlg::LineRefusesThisWrite() {
+    if (m_line == nullptr) return false;
+    const LineSetup setup = LineSetupOf(*m_line);
+    const std::optional<LineWriteRefusal> refused = LineRefusesWrite(setup);
+    if (!refused) return false;
+    m_view.ShowMessage(refused->settingsDamaged ? CentralSettingsReadProblemText(setup.settings)
+                                                : LineRequiredRefusalText(*refused->failure),
+                       L"Pelvaro", MB_OK | MB_ICONERROR);
+    return true;
+}
+
+void CPelvaroDlg::OnLineForwarded() {
+    if (m_journalWindow != nullptr && m_forwarder) m_journalWindow->LineForwarded();
 }
 
 HRESULT CPelvaroDlg::IdentifyDeviceType(const PortName& port, std::uint32_t& type) {

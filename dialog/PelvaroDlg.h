@@ -7,6 +7,8 @@
 // switches between idle and busy on the workers' begin and end messages.
 #include <windows.h>
 
+#include <optional>
+
 #include "ApplicationSession.h"
 #include "Button.h"
 #include "ConverterLibrarySource.h"
@@ -15,6 +17,8 @@
 #include "DialogDeviceView.h"
 #include "Journal.h"
 #include "JournalDlg.h"
+#include "LineForwarder.h"
+#include "LineForwarding.h"
 #include "ListCtrl.h"
 #include "PortDriver.h"
 #include "ProgressCtrl.h"
@@ -26,8 +30,9 @@
 class CPelvaroDlg : public CDialog, public IJournalRestorer {
 public:
     // A dialog working with the given converter libraries, COM-port driver and journal (each
-    // kept by reference).
-    CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal);
+    // kept by reference), and the line's settings and files (null: no line on this program).
+    CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal,
+                ILinePlatform* line = nullptr);
     ~CPelvaroDlg() override;
 
     // The workflows; called on worker threads only.
@@ -77,6 +82,11 @@ private:
     // arriving before the first worker's begin message cannot start a second worker.
     bool StartWorker(WorkerProc procedure);
     void SetBusyArrangement(bool busy);
+    // On the worker, before any converter is opened: true (and the user told why) when the
+    // settings tie every write to a line that is not reached, or cannot be read.
+    bool LineRefusesThisWrite();
+    // The forwarder has ended a forwarding: the journal window shows the line's state.
+    void OnLineForwarded();
 
     win::UniqueIcon m_smallIcon;  // 16 x 16
     win::UniqueIcon m_largeIcon;  // 32 x 32
@@ -94,12 +104,20 @@ private:
     // The message a second pelvaro.exe posts to bring this dialog to the front.
     UINT m_bringToFrontMessage;
     CWin32AnsiCodec m_codec;
+    ILinePlatform* m_line;
+    // The line's settings as the program started with them, for the restore's look into the
+    // line's journal; before the session, which is handed that journal.
+    std::optional<LineSetup> m_lineSetup;
+    std::optional<CCentralLineJournal> m_lineJournal;
     // The last scan (a write's closing scan among them), the offers, the one-worker rule and the
     // close while busy.
     CApplicationSession m_session;
     CDialogDeviceView m_view;
     // The journal window while it is open, told of each worker's begin and end.
     CJournalDlg* m_journalWindow = nullptr;
+    // Sends the journal's lines to the line at the start and after each worker, on a thread of
+    // its own. Last, so it ends first: its messages name this window.
+    std::optional<CLineForwarder> m_forwarder;
 };
 
 // Scan worker: 1 without a context, 2 without a dialog in it, else 0 after the whole scan.
