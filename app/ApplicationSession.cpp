@@ -122,7 +122,8 @@ WriteRunResult CApplicationSession::RestorePrepared(IDeviceView* view) {
 }
 
 void CApplicationSession::Keep(ScanResult scan) {
-    m_offers.Set(FindRestoreOffers(m_services.journal, scan, m_services.codec));
+    m_offers.Set(FindRestoreOffers(m_services.journal, scan, m_services.codec,
+                                   m_services.offersFromLine ? m_services.line : nullptr));
     m_lastScan = std::move(scan);
 }
 

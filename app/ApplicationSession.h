@@ -29,6 +29,9 @@ struct SessionServices {
     IRewriteJournal& journal;
     // The line's journal, asked by a restore where this PC's has no entry; null: no line.
     ILineJournal* line = nullptr;
+    // The offers after each scan ask the line too, for converters this PC's journal has no
+    // write to (the dialog's right-click).
+    bool offersFromLine = false;
 };
 
 // The restore of one journal entry, as the session would start it.

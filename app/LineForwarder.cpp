@@ -68,3 +68,10 @@ void CLineForwarder::Run() {
         }
     }
 }
+
+bool CLineJournalWhileReached::EntriesForChips(const std::vector<std::uint32_t>& chipIds,
+                                               std::vector<JournalRecord>& records) {
+    const LineForwarderState state = m_forwarder.State();
+    if (state.lastFailure || state.last.backingOff) return false;
+    return m_line.EntriesForChips(chipIds, records);
+}

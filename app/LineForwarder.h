@@ -52,3 +52,23 @@ private:
     LineForwarderState m_state;
     std::thread m_thread;
 };
+
+// The line's journal as the dialog's session asks it. A restore the user asked for always asks
+// the line; the offers after each scan ask it only while the forwarder has not found it down,
+// so a scan's end never waits out a connect time-out for a line known to be down.
+class CLineJournalWhileReached final : public ILineJournal {
+public:
+    CLineJournalWhileReached(ILineJournal& line, const CLineForwarder& forwarder)
+        : m_line(line), m_forwarder(forwarder) {}
+
+    bool EntriesFor(const std::string& serialNumber, const std::string& entryId,
+                    std::vector<JournalRecord>& records) override {
+        return m_line.EntriesFor(serialNumber, entryId, records);
+    }
+    bool EntriesForChips(const std::vector<std::uint32_t>& chipIds,
+                         std::vector<JournalRecord>& records) override;
+
+private:
+    ILineJournal& m_line;
+    const CLineForwarder& m_forwarder;
+};

@@ -171,6 +171,24 @@ std::optional<LineWriteRefusal> LineRefusesWrite(const LineSetup& setup) {
 
 bool CCentralLineJournal::EntriesFor(const std::string& serialNumber, const std::string& entryId,
                                      std::vector<JournalRecord>& records) {
+    CentralJournalFilter filter;
+    if (entryId.empty()) {
+        filter.serials.push_back(LineTextOf(serialNumber));
+    } else {
+        filter.entryIds.push_back(entryId);
+    }
+    return Read(filter, records);
+}
+
+bool CCentralLineJournal::EntriesForChips(const std::vector<std::uint32_t>& chipIds,
+                                          std::vector<JournalRecord>& records) {
+    CentralJournalFilter filter;
+    filter.chipIds = chipIds;
+    return Read(filter, records);
+}
+
+bool CCentralLineJournal::Read(const CentralJournalFilter& filter,
+                               std::vector<JournalRecord>& records) {
     m_failure.reset();
     if (!LineUsable(m_setup)) return false;
     auto opened = OpenCurrentCentral(ConnectionStringOf(m_setup), m_setup.loginTimeout);
@@ -179,12 +197,6 @@ bool CCentralLineJournal::EntriesFor(const std::string& serialNumber, const std:
         return false;
     }
     OdbcConnection& connection = std::get<OdbcConnection>(opened);
-    CentralJournalFilter filter;
-    if (entryId.empty()) {
-        filter.serials.push_back(LineTextOf(serialNumber));
-    } else {
-        filter.entryIds.push_back(entryId);
-    }
     OdbcResult<CentralJournalRead> read = ReadCentralJournal(connection, filter);
     connection.Rollback();
     if (!read.ok()) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "CentralForwardingSink.h"
+#include "CentralJournalQuery.h"
 #include "CentralSettings.h"
 #include "Journal.h"
 #include "JournalForwarding.h"
@@ -125,10 +126,15 @@ public:
 
     bool EntriesFor(const std::string& serialNumber, const std::string& entryId,
                     std::vector<JournalRecord>& records) override;
+    bool EntriesForChips(const std::vector<std::uint32_t>& chipIds,
+                         std::vector<JournalRecord>& records) override;
     // Why the line could not be read, when it could not.
     const std::optional<CentralFailure>& Failure() const { return m_failure; }
 
 private:
+    // Reads the entries `filter` finds, with one connection.
+    bool Read(const CentralJournalFilter& filter, std::vector<JournalRecord>& records);
+
     const LineSetup& m_setup;
     std::optional<CentralFailure> m_failure;
 };

@@ -34,6 +34,9 @@ public:
     // when the line could not be read (the line keeps why, for its front-end's words).
     virtual bool EntriesFor(const std::string& serialNumber, const std::string& entryId,
                             std::vector<JournalRecord>& records) = 0;
+    // The line's entries that wrote any of `chipIds`; false when the line could not be read.
+    virtual bool EntriesForChips(const std::vector<std::uint32_t>& chipIds,
+                                 std::vector<JournalRecord>& records) = 0;
 };
 
 // Works on what the last scan found: the converter is opened by its index, its chip ID and

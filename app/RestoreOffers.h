@@ -9,6 +9,7 @@
 
 #include "AnsiCodec.h"
 #include "Journal.h"
+#include "RecordRestore.h"
 #include "RestoreChoice.h"
 #include "ScanResult.h"
 
@@ -20,9 +21,11 @@ struct RestoreOffer {
 };
 
 // Rows without a journaled write to undo get no offer; nor does any row when the journal cannot
-// be read.
+// be read. With `line`, a converter this PC's journal has no write to is offered the line's
+// entry for its chip ID, where that ID tells it from every other converter; never one found by
+// its serial number alone.
 std::vector<RestoreOffer> FindRestoreOffers(const IRewriteJournal& journal, const ScanResult& scan,
-                                            const IAnsiCodec& codec);
+                                            const IAnsiCodec& codec, ILineJournal* line = nullptr);
 
 // The offers of the last scan, handed from the worker to the user-interface thread.
 class CRestoreOffers {

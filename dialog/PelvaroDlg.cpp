@@ -92,14 +92,21 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
       m_line(line),
       m_lineSetup(LineSetupAtStart(line)),
-      m_session({converters, m_identifiers, m_codec, journal,
-                 m_lineSetup ? &m_lineJournal.emplace(*m_lineSetup) : nullptr}),
-      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {
-    if (m_line != nullptr)
-        m_forwarder.emplace(*m_line, m_journal, [this] { PostMessage(WM_LINE_FORWARDED); });
+      m_forwarder(line == nullptr
+                      ? nullptr
+                      : std::make_unique<CLineForwarder>(
+                            *line, journal, [this] { PostMessage(WM_LINE_FORWARDED); })),
+      m_session({converters, m_identifiers, m_codec, journal, LineJournalForSession(), true}),
+      m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {}
+
+CPelvaroDlg::~CPelvaroDlg() {
+    if (m_forwarder) m_forwarder->Stop();
 }
 
-CPelvaroDlg::~CPelvaroDlg() = default;
+ILineJournal* CPelvaroDlg::LineJournalForSession() {
+    if (!m_lineSetup || !m_forwarder) return nullptr;
+    return &m_lineForSession.emplace(m_lineJournal.emplace(*m_lineSetup), *m_forwarder);
+}
 
 void CPelvaroDlg::DoDataExchange() {
     BindControl(IDC_DEVICE_LIST, m_deviceList);
@@ -253,8 +260,7 @@ void CPelvaroDlg::OnSysCommand(WPARAM /*command*/) {
 
 void CPelvaroDlg::ShowJournalWindow() {
     if (m_journalWindow != nullptr || m_session.CloseRequested() || IsEnding()) return;
-    CJournalDlg journalWindow(this, m_journal, m_codec, *this, m_line,
-                              m_forwarder ? &*m_forwarder : nullptr);
+    CJournalDlg journalWindow(this, m_journal, m_codec, *this, m_line, m_forwarder.get());
     m_journalWindow = &journalWindow;
     journalWindow.DoModal();
     m_journalWindow = nullptr;

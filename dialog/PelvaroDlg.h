@@ -7,6 +7,7 @@
 // switches between idle and busy on the workers' begin and end messages.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 #include "ApplicationSession.h"
@@ -87,6 +88,9 @@ private:
     bool LineRefusesThisWrite();
     // The forwarder has ended a forwarding: the journal window shows the line's state.
     void OnLineForwarded();
+    // The line's journal the session asks, made from the settings the dialog started with; null
+    // without a line.
+    ILineJournal* LineJournalForSession();
 
     win::UniqueIcon m_smallIcon;  // 16 x 16
     win::UniqueIcon m_largeIcon;  // 32 x 32
@@ -109,15 +113,16 @@ private:
     // line's journal; before the session, which is handed that journal.
     std::optional<LineSetup> m_lineSetup;
     std::optional<CCentralLineJournal> m_lineJournal;
+    // Sends the journal's lines to the line at the start and after each worker, on a thread of
+    // its own; ended first in the destructor, since its messages name this window.
+    std::unique_ptr<CLineForwarder> m_forwarder;
+    std::optional<CLineJournalWhileReached> m_lineForSession;
     // The last scan (a write's closing scan among them), the offers, the one-worker rule and the
     // close while busy.
     CApplicationSession m_session;
     CDialogDeviceView m_view;
     // The journal window while it is open, told of each worker's begin and end.
     CJournalDlg* m_journalWindow = nullptr;
-    // Sends the journal's lines to the line at the start and after each worker, on a thread of
-    // its own. Last, so it ends first: its messages name this window.
-    std::optional<CLineForwarder> m_forwarder;
 };
 
 // Scan worker: 1 without a context, 2 without a dialog in it, else 0 after the whole scan.
