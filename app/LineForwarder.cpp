@@ -29,6 +29,16 @@ void CLineForwarder::Stop() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+void CLineForwarder::Finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finishing = true;
+        m_wake.notify_one();
+    }
+    if (m_thread.joinable()) m_thread.join();
+    m_stop = true;
+}
+
 LineForwarderState CLineForwarder::State() const {
     std::lock_guard lock(m_mutex);
     return m_state;
@@ -37,8 +47,8 @@ LineForwarderState CLineForwarder::State() const {
 void CLineForwarder::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_requested || m_stop.load(); });
-        if (m_stop.load()) return;
+        m_wake.wait(lock, [this] { return m_requested || m_stop.load() || m_finishing; });
+        if (m_stop.load() || !m_requested) return;
         m_requested = false;
         lock.unlock();
         LineForwardResult result =
@@ -62,8 +72,8 @@ void CLineForwarder::Run() {
         }
         // The line failed: tried again once the back-off is over, whoever asks meanwhile.
         if (retryAt && linesWait) {
-            m_wake.wait_until(lock, *retryAt, [this] { return m_stop.load(); });
-            if (m_stop.load()) return;
+            m_wake.wait_until(lock, *retryAt, [this] { return m_stop.load() || m_finishing; });
+            if (m_stop.load() || m_finishing) return;
             m_requested = true;
         }
     }

@@ -37,6 +37,9 @@ public:
     void Request();
     // No batch begins after this; waits for the one being sent, then the thread ends.
     void Stop();
+    // The forwarding being sent or asked for is sent whole (none is begun while the PC backs
+    // off), then the thread ends: a program that ends sends what it journaled last.
+    void Finish();
     LineForwarderState State() const;
 
 private:
@@ -48,6 +51,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
+    bool m_finishing = false;
     std::atomic<bool> m_stop = false;
     LineForwarderState m_state;
     std::thread m_thread;

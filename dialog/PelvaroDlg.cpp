@@ -100,7 +100,8 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {}
 
 CPelvaroDlg::~CPelvaroDlg() {
-    if (m_forwarder) m_forwarder->Stop();
+    // What the last worker journaled goes before the program ends, unless the line is down.
+    if (m_forwarder) m_forwarder->Finish();
 }
 
 ILineJournal* CPelvaroDlg::LineJournalForSession() {

@@ -201,6 +201,12 @@ TEST(LineForwarderTest, SendsOnItsOwnThreadWhatWaitsWhenAsked) {
     state = forwarder.State();
     EXPECT_EQ(state.sentInAll, 8u);
     EXPECT_FALSE(state.lastFailure.has_value());
+
+    // A program that ends sends what it asked for last.
+    journal.Write(1);
+    forwarder.Request();
+    forwarder.Finish();
+    EXPECT_EQ(forwarder.State().sentInAll, 10u);
 }
 
 TEST(LineForwarderTest, ALineDownIsNamedAndTheForwarderEndsWhileItWaitsToTryAgain) {
@@ -222,6 +228,15 @@ TEST(LineForwarderTest, ALineDownIsNamedAndTheForwarderEndsWhileItWaitsToTryAgai
     }  // ends here, without waiting out the back-off
     EXPECT_EQ(down.files.Mark().failedAttempts, 1u);
     EXPECT_EQ(forwardings.count, 1);
+
+    // Finishing does not wait out the back-off either, nor tries the line again.
+    CLineForwarder finishing(down, journal.journal, [&] { forwardings.Ended(); });
+    finishing.Request();
+    ASSERT_TRUE(forwardings.WaitFor(2));
+    EXPECT_TRUE(finishing.State().last.backingOff);
+    finishing.Request();
+    finishing.Finish();
+    EXPECT_EQ(down.files.Mark().failedAttempts, 1u);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // the automatic scan identifies the devices, "QV setzen" rewrites the converters that need it and
 // scans again, and the program closes cleanly. The case is the bench file's: its "expect" block
 // holds the lists before and after, the message boxes, the converter to put in another's place
-// before the click, and (for check-program-e2e.py) the bench file and port openings afterwards.
-// run-wine-program-e2e.sh serves the bench, names the working copy in PELVARO_BENCH, runs this
-// program and afterwards checks the bench file and the transcript.
+// before the click, whether "QV setzen" scans again (rescanAfterSet, default true), and (for
+// check-program-e2e.py) the bench file and port openings afterwards. run-wine-program-e2e.sh serves
+// the bench, names the working copy in PELVARO_BENCH, runs this program and afterwards checks the
+// bench file and the transcript.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -189,11 +190,29 @@ TEST_F(WineProgram, RunsTheCaseItsBenchFileDescribes) {
             ReplaceConverter(benchPath, std::stoul(index), serialNumber.get<std::string>()));
     }
 
-    // "QV setzen", then the scan that follows it.
-    ASSERT_EQ(testsupport::ClickSetAndWaitForRescan(dialog, kScanDeadline,
-                                                    [&] { answerer.AnswerOpenBoxes(); }),
-              testsupport::SetClickOutcome::Rescanned)
-        << ::testing::PrintToString(answerer.boxes);
+    if (expect.value("rescanAfterSet", true)) {
+        // "QV setzen", then the scan that follows it.
+        ASSERT_EQ(testsupport::ClickSetAndWaitForRescan(dialog, kScanDeadline,
+                                                        [&] { answerer.AnswerOpenBoxes(); }),
+                  testsupport::SetClickOutcome::Rescanned)
+            << ::testing::PrintToString(answerer.boxes);
+    } else {
+        // "QV setzen" refused before any converter is opened: its boxes are all it shows, and
+        // the list stays as the scan left it.
+        ASSERT_TRUE(testsupport::ScanFinished(dialog));
+        DWORD_PTR ignored = 0;
+        ASSERT_NE(::SendMessageTimeoutW(::GetDlgItem(dialog, IDC_SET), BM_CLICK, 0, 0, SMTO_NORMAL,
+                                        30000, &ignored),
+                  0);
+        const std::size_t boxesExpected = expect.value("boxesAfter", Json::array()).size();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                answerer.AnswerOpenBoxes();
+                return answerer.boxes.size() >= boxesExpected;
+            },
+            kScanDeadline))
+            << ::testing::PrintToString(answerer.boxes);
+    }
     EXPECT_THAT(answerer.boxes,
                 ElementsAreArray(ExpectedBoxes(expect.value("boxesAfter", Json::array()))));
     EXPECT_EQ(list->Rows(), ExpectedRows(expect.value("listAfter", Json::array())));
