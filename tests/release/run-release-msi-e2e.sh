@@ -87,6 +87,7 @@ echo "install: $seconds s"
 mkdir -p "$work/shipped"
 msiextract -C "$work/shipped" "$msi" >/dev/null
 check installed "$program_files" "$work/shipped/Pelvaro"
+/usr/bin/python3 "$here/check-release-files.py" "$version" "$program_files"
 settings "$work/settings.reg"
 check settings "$work/settings.reg" "Zentrale=$zentrale" "Station=$station" "Pflicht=nein"
 registered registered "$version"
