@@ -40,10 +40,8 @@ def select(database, sql):
     query.execute(None)
     rows = []
     while True:
-        try:
-            record = query.fetch()
-        except gi.repository.GLib.Error:
-            break
+        # None after the last row; a failing read raises.
+        record = query.fetch()
         if record is None:
             break
         rows.append([record.get_string(i) for i in range(1, record.get_field_count() + 1)])
