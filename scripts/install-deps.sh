@@ -13,6 +13,7 @@ packages=(
     wine wine64
     xvfb xauth x11-apps imagemagick
     python3 python3-pefile unzip
+    wixl msitools gir1.2-libmsi-1.0 python3-gi
     postgresql odbc-postgresql unixodbc unixodbc-dev openssl
 )
 

@@ -1,55 +1,63 @@
 #!/usr/bin/env bash
 # Makes the releases, built from the committed tree (HEAD):
 #   dist/pelvaro-<version>-win64.zip      every shipped Windows program, LIESMICH.txt, SHA256SUMS;
+#   dist/pelvaro-<version>-x64.msi        the same programs and LIESMICH.txt as a Windows
+#                                         installer (wixl; packaging/msi/);
 #   dist/pelvaro-cli_<version>_amd64.deb  the console program for Debian 12 (libftdi1), its udev
 #                                         rule and manual pages.
-# The same commit always gives the same zip and the same .deb, byte for byte.
-# Usage: scripts/release.sh [--zip-only | --deb-only] [--check]
-#   (no option)   build both
-#   --zip-only    only the zip
-#   --deb-only    only the .deb
+# The same commit always gives the same zip, the same installer and the same .deb, byte for byte.
+# Usage: scripts/release.sh [--zip-only] [--msi-only] [--deb-only] [--windows] [--check]
+#   (no option)   build all three
+#   --zip-only    the zip
+#   --msi-only    the installer
+#   --deb-only    the .deb
+#   --windows     the zip and the installer (what the Windows tests test)
+#   (several of these build each one they name)
 #   --check       build twice in separate folders and compare (instead of writing dist/); when
-#                 the work tree is the commit's, its own build's zip is compared too
-# The zip's programs are the windows preset's (the images the Windows tests run), stripped: taken
-# from the work tree's build/windows when the work tree is HEAD's tree exactly, else built from
-# HEAD's tree in a scratch folder.
+#                 the work tree is the commit's, its own build's zip and installer are compared too
+# The Windows programs are the windows preset's (the images the Windows tests run), stripped:
+# taken from the work tree's build/windows when the work tree is HEAD's tree exactly, else built
+# from HEAD's tree in a scratch folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-make_zip=true make_deb=true check=false
+make_zip=false make_msi=false make_deb=false check=false
 for argument in "$@"; do
     case "$argument" in
-        --zip-only) make_deb=false ;;
-        --deb-only) make_zip=false ;;
+        --zip-only) make_zip=true ;;
+        --msi-only) make_msi=true ;;
+        --deb-only) make_deb=true ;;
+        --windows) make_zip=true make_msi=true ;;
         --check) check=true ;;
-        *) echo "release: unknown option $argument (--zip-only, --deb-only, --check)" >&2; exit 2 ;;
+        *) echo "release: unknown option $argument (--zip-only, --msi-only, --deb-only," \
+               "--windows, --check)" >&2
+           exit 2 ;;
     esac
 done
-if ! $make_zip && ! $make_deb; then
-    echo "release: --zip-only and --deb-only exclude each other" >&2
-    exit 2
-fi
+if ! $make_zip && ! $make_msi && ! $make_deb; then make_zip=true make_msi=true make_deb=true; fi
 
 version="$(sed -n 's/^project(Pelvaro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt" >&2; exit 1; }
 name="pelvaro-$version-win64"
 deb_name="pelvaro-cli_${version}_amd64.deb"
+msi_name="pelvaro-$version-x64.msi"
 # HEAD is read once: a commit made while the release is built must not mix into it.
 commit="$(git rev-parse HEAD)"
 # Every time stamp in both releases is the commit's.
 epoch="$(git log -1 --format=%ct "$commit")"
 
-# Installs with apt-get what the .deb's build and checks need (scripts/deb-deps.txt) and is not
-# there yet; quick when everything is present.
-install_deb_packages() {
+# Installs with apt-get what a release's build and checks need and is not there yet (the
+# packages listed in <list>: scripts/deb-deps.txt for the .deb, scripts/msi-deps.txt for the
+# installer); quick when everything is present.
+install_packages() {
     local package missing=()
     while read -r package; do
         [ -n "$package" ] || continue
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$package")
         fi
-    done <"$root/scripts/deb-deps.txt"
+    done <"$1"
     if ((${#missing[@]})); then
         echo "Installing: ${missing[*]}"
         local sudo_cmd=()
@@ -91,12 +99,12 @@ build_windows_programs() {
     fi
 }
 
-# Builds the zip from the commit and writes it to <zip>, staged in <work>. <from> is "tree" for
-# the work tree's own build (build/windows, which the test command has just built for its
-# tests; only when the work tree is the commit's tree) or "archive" for the commit's tree
-# unpacked in <work>.
+# Builds the Windows releases from the commit, staged in <work>: the zip to <zip> and the
+# installer to <msi> (each only where named; "" for none). <from> is "tree" for the work tree's
+# own build (build/windows, which the test command has just built for its tests; only when the
+# work tree is the commit's tree) or "archive" for the commit's tree unpacked in <work>.
 build_release() {
-    local work=$1 zip=$2 from=$3
+    local work=$1 zip=$2 msi=$3 from=$4
     local source stage="$work/stage/$name"
     if [ "$from" = tree ]; then
         source=$root
@@ -121,13 +129,21 @@ build_release() {
     } >"$stage/LIESMICH.txt"
     (cd "$stage" && LC_ALL=C sha256sum -- $(LC_ALL=C ls) >SHA256SUMS)
     # Times in the zip are the commit's, entries sorted, permissions fixed.
-    python3 "$root/scripts/reproducible-zip.py" "$epoch" "$work/stage" "$name" "$zip"
+    if [ -n "$zip" ]; then
+        python3 "$root/scripts/reproducible-zip.py" "$epoch" "$work/stage" "$name" "$zip"
+    fi
+    # The installer holds the zip's programs and LIESMICH.txt (its own tables say what it
+    # installed); every time in it is the commit's too.
+    if [ -n "$msi" ]; then
+        bash "$source/packaging/msi/build-msi.sh" "$stage" "$version" "$epoch" "$msi"
+    fi
     # Changed or committed meanwhile: then the tree's build may hold something else than the
-    # commit, so the zip is made from the commit's own tree after all.
+    # commit, so the releases are made from the commit's own tree after all.
     if [ "$from" = tree ] && ! tree_is_commit; then
         echo "release: the work tree changed during the build; building from HEAD's tree" >&2
-        rm -rf "$work/stage" "$zip"
-        build_release "$work" "$zip" archive
+        rm -rf "$work/stage"
+        rm -f ${zip:+"$zip"} ${msi:+"$msi"}
+        build_release "$work" "$zip" "$msi" archive
     fi
 }
 
@@ -248,28 +264,41 @@ trap 'rm -rf "$scratch"' EXIT
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release: uncommitted changes are not part of the release; it is built from HEAD" >&2
 fi
-if $make_deb; then install_deb_packages; fi
+if $make_deb; then install_packages "$root/scripts/deb-deps.txt"; fi
+if $make_msi; then install_packages "$root/scripts/msi-deps.txt"; fi
+# Where a Windows release is made, its output path in <folder>; "" where it is not.
+zip_in() { if $make_zip; then echo "$1"; fi; }
+msi_in() { if $make_msi; then echo "$1"; fi; }
 
 if $check; then
     differ=false
     for run in first second; do
-        if $make_zip; then build_release "$scratch/$run" "$scratch/$run.zip" archive; fi
+        if $make_zip || $make_msi; then
+            build_release "$scratch/$run" "$(zip_in "$scratch/$run.zip")" \
+                "$(msi_in "$scratch/$run.msi")" archive
+        fi
         if $make_deb; then build_deb "$scratch/$run" "$scratch/$run.deb"; fi
     done
-    # The test command's zip comes from the work tree's own build when the tree is the commit's:
-    # that one must be the same bytes as well.
-    if $make_zip && tree_is_commit; then
-        build_release "$scratch/tree" "$scratch/tree.zip" tree
-        if cmp -s "$scratch/first.zip" "$scratch/tree.zip"; then
-            echo "release --check: the work tree's build gives the same zip"
-        else
-            echo "release --check: the work tree's build (build/windows) gives another zip" >&2
-            cmp "$scratch/first.zip" "$scratch/tree.zip" >&2 || true
-            differ=true
-        fi
+    # The test command's zip and installer come from the work tree's own build when the tree is
+    # the commit's: those must be the same bytes as well.
+    if { $make_zip || $make_msi; } && tree_is_commit; then
+        build_release "$scratch/tree" "$(zip_in "$scratch/tree.zip")" \
+            "$(msi_in "$scratch/tree.msi")" tree
+        for kind in zip msi; do
+            if [ "$kind" = zip ] && ! $make_zip; then continue; fi
+            if [ "$kind" = msi ] && ! $make_msi; then continue; fi
+            if cmp -s "$scratch/first.$kind" "$scratch/tree.$kind"; then
+                echo "release --check: the work tree's build gives the same $kind"
+            else
+                echo "release --check: the work tree's build (build/windows) gives another $kind" >&2
+                cmp "$scratch/first.$kind" "$scratch/tree.$kind" >&2 || true
+                differ=true
+            fi
+        done
     fi
-    for kind in zip deb; do
+    for kind in zip msi deb; do
         if [ "$kind" = zip ] && ! $make_zip; then continue; fi
+        if [ "$kind" = msi ] && ! $make_msi; then continue; fi
         if [ "$kind" = deb ] && ! $make_deb; then continue; fi
         if cmp -s "$scratch/first.$kind" "$scratch/second.$kind"; then
             echo "release --check: identical $kind from two builds ($(sha256sum <"$scratch/first.$kind" | cut -d' ' -f1))"
@@ -285,17 +314,24 @@ if $check; then
 fi
 
 mkdir -p dist
-if $make_zip; then
-    zip_from=archive
-    if tree_is_commit; then zip_from=tree; fi
-    if [ "$zip_from" = tree ]; then
-        echo "release: the zip's programs from build/windows (the work tree is HEAD's tree)"
+if $make_zip || $make_msi; then
+    windows_from=archive
+    if tree_is_commit; then windows_from=tree; fi
+    if [ "$windows_from" = tree ]; then
+        echo "release: the Windows programs from build/windows (the work tree is HEAD's tree)"
     else
-        echo "release: the zip's programs built from HEAD's tree in a scratch folder"
+        echo "release: the Windows programs built from HEAD's tree in a scratch folder"
     fi
-    build_release "$scratch/release" "$scratch/$name.zip" "$zip_from"
-    mv -f "$scratch/$name.zip" "dist/$name.zip"
-    echo "release: dist/$name.zip ($(git rev-parse --short "$commit"))"
+    build_release "$scratch/release" "$(zip_in "$scratch/$name.zip")" \
+        "$(msi_in "$scratch/$msi_name")" "$windows_from"
+    if $make_zip; then
+        mv -f "$scratch/$name.zip" "dist/$name.zip"
+        echo "release: dist/$name.zip ($(git rev-parse --short "$commit"))"
+    fi
+    if $make_msi; then
+        mv -f "$scratch/$msi_name" "dist/$msi_name"
+        echo "release: dist/$msi_name ($(git rev-parse --short "$commit"))"
+    fi
 fi
 if $make_deb; then
     build_deb "$scratch/release" "$scratch/$deb_name"

@@ -107,8 +107,8 @@ step "Windows build (mingw-w64)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-step "Release zip (from the committed tree), tested as delivered with the Windows tests"
-scripts/release.sh --zip-only
+step "Release zip and installer (from the committed tree), tested as delivered with the Windows tests"
+scripts/release.sh --windows
 
 step "Native device simulator, which the Windows tests talk to (sanitizers on)"
 # Built in the background (above); this waits only if it is not there yet.

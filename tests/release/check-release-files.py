@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the files of an unpacked release folder as Windows will see them: each program's
-image (architecture, no build time, system imports only, manifest, German version information)
-and LIESMICH.txt (UTF-8 with byte order mark, CRLF). Usage: check-release-files.py <version>
+"""Checks the files of an unpacked or installed release folder as Windows will see them: each
+program's image (architecture, no build time, system imports only, manifest, German version
+information) and LIESMICH.txt (UTF-8 with byte order mark, CRLF). Usage: check-release-files.py <version>
 <folder>"""
 import pathlib
 import sys
@@ -132,7 +132,7 @@ def check_readme(path, version):
         return
     for expected in (f"Pelvaro {version}", "Bedienung", "FTD2XX.dll", "FTChipID.dll",
                      "Fehler bei FT_EE_Read", "für 32 Bit (x86)", "System32",
-                     "pelvaro-cli station"):
+                     "pelvaro-cli station", f"msiexec /i pelvaro-{version}-x64.msi /qn"):
         check(expected in text, f"LIESMICH.txt: says nothing of {expected!r}")
     check("@" not in text, "LIESMICH.txt: a placeholder is left")
 
