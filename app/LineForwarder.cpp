@@ -1,8 +1,12 @@
 #include "LineForwarder.h"
 
 CLineForwarder::CLineForwarder(ILinePlatform& platform, const IRewriteJournal& journal,
-                               std::function<void()> changed)
-    : m_platform(platform), m_journal(journal), m_changed(std::move(changed)) {}
+                               std::function<void()> changed,
+                               const std::atomic<int>* convertersOpen)
+    : m_platform(platform),
+      m_journal(journal),
+      m_changed(std::move(changed)),
+      m_convertersOpen(convertersOpen) {}
 
 CLineForwarder::~CLineForwarder() {
     Stop();
@@ -53,7 +57,10 @@ void CLineForwarder::Run() {
         lock.unlock();
         LineForwardResult result =
             ForwardToLine(LineSetupOf(m_platform), m_journal,
-                          {.now = std::chrono::system_clock::now(), .stop = &m_stop});
+                          {.now = std::chrono::system_clock::now(), .mayBeginBatch = [this] {
+                               return !m_stop.load() && (m_convertersOpen == nullptr ||
+                                                         m_convertersOpen->load() == 0);
+                           }});
         lock.lock();
         m_state.forwarded = true;
         m_state.sentInAll += result.forwarding.sent;

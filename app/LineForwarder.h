@@ -26,9 +26,12 @@ struct LineForwarderState {
 
 class CLineForwarder {
 public:
-    // `changed` is told, on the forwarder's thread, after each forwarding.
+    // `changed` is told, on the forwarder's thread, after each forwarding. While
+    // `convertersOpen` counts an open converter, no batch begins: what waits goes with the
+    // next ask.
     CLineForwarder(ILinePlatform& platform, const IRewriteJournal& journal,
-                   std::function<void()> changed = {});
+                   std::function<void()> changed = {},
+                   const std::atomic<int>* convertersOpen = nullptr);
     ~CLineForwarder();
     CLineForwarder(const CLineForwarder&) = delete;
     CLineForwarder& operator=(const CLineForwarder&) = delete;
@@ -48,6 +51,7 @@ private:
     ILinePlatform& m_platform;
     const IRewriteJournal& m_journal;
     std::function<void()> m_changed;
+    const std::atomic<int>* m_convertersOpen;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;

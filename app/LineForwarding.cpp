@@ -89,7 +89,7 @@ LineForwardResult ForwardToLine(const LineSetup& setup, const IRewriteJournal& j
     }
     CCentralForwardingSink sink(ConnectionStringOf(setup), setup.loginTimeout);
     ForwardingOptions options{*journalId, StationName(setup)};
-    options.stop = attempt.stop;
+    options.mayBeginBatch = attempt.mayBeginBatch;
     result.forwarding = ForwardJournal(text, setup.files, sink, options);
     if (result.forwarding.sinkFailed) {
         result.centralFailure = sink.Failure();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,8 +66,8 @@ struct ForwardAttempt {
     // "zentrale senden" is asked for by hand: it tries even while the PC backs off.
     bool evenWhileBackingOff = false;
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
-    // Asked before each batch: the program is ending.
-    const std::atomic<bool>* stop = nullptr;
+    // Asked before each batch: false, and no further batch begins.
+    std::function<bool()> mayBeginBatch = {};
 };
 
 struct LineForwardResult {

@@ -68,7 +68,7 @@ ForwardingReport ForwardJournal(std::string_view journalText, IForwardMarkStore&
     const std::size_t batchLines = options.batchLines == 0 ? 1 : options.batchLines;
     std::size_t next = 0;
     while (next < pending.size()) {
-        if (options.stop != nullptr && options.stop->load()) break;
+        if (options.mayBeginBatch && !options.mayBeginBatch()) break;
         std::vector<ForwardedLine> batch;
         std::size_t taken = next;
         std::size_t damaged = 0;

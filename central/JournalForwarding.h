@@ -3,9 +3,9 @@
 // in batches, each batch one transaction, and a mark beside the journal says how far they went.
 // A crash after a batch's commit and before its mark sends that batch again, which the database
 // stores once, keyed by the journal's id and the entry's.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,8 +69,9 @@ struct ForwardingOptions {
     std::string journalId;  // the journal's own id, made once with the journal
     std::string station;
     std::size_t batchLines = 500;
-    // Asked before each batch: once set, no further batch begins (the program is ending).
-    const std::atomic<bool>* stop = nullptr;
+    // Asked before each batch: false, and no further batch begins (the program is ending, or
+    // a converter is open); empty: every batch may.
+    std::function<bool()> mayBeginBatch = {};
 };
 
 struct ForwardingReport {

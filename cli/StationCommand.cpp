@@ -1,11 +1,13 @@
 #include "StationCommand.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <optional>
 
 #include "CentralSettingsTexts.h"
 #include "ControlEscape.h"
+#include "ConverterOpenCount.h"
 #include "FileJournal.h"
 #include "JournalProblemTexts.h"
 #include "LineForwarder.h"
@@ -72,9 +74,12 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
     }
     // Each round's converters are closed before the round ends; the forwarder then sends their
     // lines on its own thread while the station goes on.
+    std::atomic<int> convertersOpen = 0;
+    CConverterOpenCount counted(*library, convertersOpen);
     std::optional<CLineForwarder> forwarder;
     if (environment.line != nullptr) {
-        forwarder.emplace(*environment.line, environment.journal);
+        forwarder.emplace(*environment.line, environment.journal, std::function<void()>{},
+                          &convertersOpen);
         forwarder->Request();
     }
     environment.writeError(ToUtf8(kStartText));
@@ -82,7 +87,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
     int failedWatchesInRow = 0;
     bool warned = false;
     StationServices services{
-        *library,
+        counted,
         environment.codec,
         environment.identifiers,
         environment.journal,

@@ -92,11 +92,11 @@ CPelvaroDlg::CPelvaroDlg(IConverterLibrarySource& converters, IPortDriver& ports
       m_bringToFrontMessage(::RegisterWindowMessageW(kBringToFrontMessage)),
       m_line(line),
       m_lineSetup(LineSetupAtStart(line)),
-      m_forwarder(line == nullptr
-                      ? nullptr
-                      : std::make_unique<CLineForwarder>(
-                            *line, journal, [this] { PostMessage(WM_LINE_FORWARDED); })),
-      m_session({converters, m_identifiers, m_codec, journal, LineJournalForSession(), true}),
+      m_forwarder(line == nullptr ? nullptr
+                                  : std::make_unique<CLineForwarder>(
+                                        *line, journal, [this] { PostMessage(WM_LINE_FORWARDED); },
+                                        &m_converters.Open())),
+      m_session({m_converters, m_identifiers, m_codec, journal, LineJournalForSession(), true}),
       m_view(*this, m_deviceList, m_totalProgress, m_deviceProgress, m_codec) {}
 
 CPelvaroDlg::~CPelvaroDlg() {

@@ -13,6 +13,7 @@
 #include "ApplicationSession.h"
 #include "Button.h"
 #include "ConverterLibrarySource.h"
+#include "ConverterOpenCount.h"
 #include "DeviceIdentifierFactory.h"
 #include "Dialog.h"
 #include "DialogDeviceView.h"
@@ -103,7 +104,8 @@ private:
     CButton m_setButton;
     ThreadContext m_threadContext;
 
-    IConverterLibrarySource& m_converters;
+    // The converters the session works with, counted open so the line's sending waits for them.
+    CCountingLibrarySource m_converters;
     IRewriteJournal& m_journal;
     // The message a second pelvaro.exe posts to bring this dialog to the front.
     UINT m_bringToFrontMessage;

@@ -119,7 +119,7 @@ TEST(JournalForwardingTest, AStopEndsTheForwardingBetweenBatchesAndTheRestWaits)
     sink.stopAfterStore = &stop;
     MemoryMarks marks;
     ForwardingOptions options = kOptions;
-    options.stop = &stop;
+    options.mayBeginBatch = [&stop] { return !stop.load(); };
     const ForwardingReport report = ForwardJournal(text, marks, sink, options);
     EXPECT_EQ(report.sent, 4u);
     EXPECT_EQ(report.waiting, 6u);

@@ -209,6 +209,30 @@ TEST(LineForwarderTest, SendsOnItsOwnThreadWhatWaitsWhenAsked) {
     EXPECT_EQ(forwarder.State().sentInAll, 10u);
 }
 
+TEST(LineForwarderTest, NoBatchBeginsWhileAConverterIsOpen) {
+    TestJournal journal;
+    journal.Write(2);
+    TestLinePlatform up(true);
+    SetUpSchema(up);
+    Forwardings forwardings;
+    std::atomic<int> convertersOpen = 1;
+    CLineForwarder forwarder(
+        up, journal.journal, [&] { forwardings.Ended(); }, &convertersOpen);
+    forwarder.Request();
+    ASSERT_TRUE(forwardings.WaitFor(1));
+    LineForwarderState state = forwarder.State();
+    EXPECT_EQ(state.sentInAll, 0u);
+    EXPECT_EQ(state.last.forwarding.waiting, 4u);
+    EXPECT_FALSE(state.last.centralFailure.has_value())
+        << "waiting for the converter is no failure";
+    EXPECT_EQ(up.files.Mark().failedAttempts, 0u);
+
+    convertersOpen = 0;
+    forwarder.Request();
+    ASSERT_TRUE(forwardings.WaitFor(2));
+    EXPECT_EQ(forwarder.State().sentInAll, 4u);
+}
+
 TEST(LineForwarderTest, ALineDownIsNamedAndTheForwarderEndsWhileItWaitsToTryAgain) {
     TestJournal journal;
     journal.Write(1);

@@ -3,7 +3,8 @@
 runs, the lines of the converters it wrote reach the line under its station's name, and Ctrl+C's
 tally says all were sent. A station whose line is not reached writes its converters all the
 same; its tally says how many lines wait and why, and "zentrale senden" sends them once the line
-is back, each stored once.
+is back, each stored once. Where the settings require the line and it is down, the station
+does not start.
 
 Usage: linux_line_station_e2e.py DEVSIM USBEMU PELVARO_CLI BENCH WORK POSTGRES_ENV ODBCSYSINI
 """
@@ -148,6 +149,13 @@ def main(devsim, usbemu, cli, bench_path, work, pg_env, odbc_ini):
     status = json.loads(cli_run("status-sent", "zentrale", "status", "--json").stdout)
     if status["waiting"] != 0 or status["failedAttempts"] != 0:
         fail(f"zentrale status once sent: {status}")
+    # Required and not reached: the station does not start.
+    write_settings(o("etc"), [f"zentrale = {connection(pg, pg['closedPort'])}",
+                              f"station = {station_b}", "pflicht = ja"])
+    refused = cli_run("station-required", "station", "--json", expect_exit=6)
+    if "es wurde nichts geschrieben" not in refused.stderr or refused.stdout:
+        fail(f"the station with the line required and down: {refused.stdout!r} "
+             f"{refused.stderr!r}")
     print("linux line station e2e: sent while the station runs; with the line down written all "
           "the same, the lines waiting and sent once it is back, each once")
 
