@@ -1,5 +1,6 @@
 #include "LineTexts.h"
 
+#include <chrono>
 #include <variant>
 
 #include "JournalProblemTexts.h"
@@ -118,4 +119,15 @@ std::wstring LineBackingOffText(long long secondsLeft) {
     return L"Die Linie war beim letzten Versuch nicht erreichbar; der n\u00E4chste folgt in " +
            std::to_wstring(secondsLeft < 1 ? 1 : secondsLeft) +
            L" s (sofort: \u201Epelvaro-cli zentrale senden\u201C).";
+}
+
+std::wstring LineForwardProblemText(const LineForwardResult& result) {
+    if (result.journalProblem) return JournalProblemText(*result.journalProblem);
+    if (result.fileProblem) return ForwardFileProblemText(*result.fileProblem);
+    if (result.centralFailure) return CentralFailureText(*result.centralFailure);
+    if (result.backingOff && result.retryAt)
+        return LineBackingOffText(std::chrono::ceil<std::chrono::seconds>(
+                                      *result.retryAt - std::chrono::system_clock::now())
+                                      .count());
+    return {};
 }

@@ -7,6 +7,7 @@
 #include "CentralForwardingSink.h"
 #include "CentralSettings.h"
 #include "JournalForwarding.h"
+#include "LineForwarding.h"
 
 // "Die Datenbank der Linie ist nicht erreichbar: <the driver's words> (SQLSTATE 08001)".
 std::wstring CentralFailureText(const CentralFailure& failure);
@@ -20,3 +21,7 @@ std::wstring ForwardingSummaryText(std::size_t sent, std::size_t waiting);
 // The line failed lately and is left alone for `secondsLeft` more seconds: "Die Linie war beim
 // letzten Versuch nicht erreichbar; der nächste folgt in 40 s …".
 std::wstring LineBackingOffText(long long secondsLeft);
+
+// Why a forwarding left lines waiting, in German: the journal or a file beside it that could not
+// be read, the database's failure, or the back-off; empty when nothing went wrong.
+std::wstring LineForwardProblemText(const LineForwardResult& result);

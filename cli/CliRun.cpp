@@ -118,14 +118,7 @@ int ShowJournal(const CliOptions& options, const CliEnvironment& environment) {
 void ForwardAfterWrites(const CliEnvironment& environment, const LineSetup& line) {
     const LineForwardResult forwarded = ForwardToLine(line, environment.journal);
     if (!forwarded.lineSetUp) return;
-    std::wstring cause;
-    if (forwarded.centralFailure) cause = CentralFailureText(*forwarded.centralFailure);
-    if (forwarded.fileProblem) cause = ForwardFileProblemText(*forwarded.fileProblem);
-    if (forwarded.journalProblem) cause = JournalProblemText(*forwarded.journalProblem);
-    if (forwarded.backingOff && forwarded.retryAt)
-        cause = LineBackingOffText(std::chrono::ceil<std::chrono::seconds>(
-                                       *forwarded.retryAt - std::chrono::system_clock::now())
-                                       .count());
+    const std::wstring cause = LineForwardProblemText(forwarded);
     if (!cause.empty() || forwarded.forwarding.waiting > 0)
         environment.writeError(
             ToUtf8(VisibleMessage(ForwardingSummaryText(forwarded.forwarding.sent,

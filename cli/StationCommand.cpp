@@ -9,7 +9,6 @@
 #include "ControlEscape.h"
 #include "ConverterOpenCount.h"
 #include "FileJournal.h"
-#include "JournalProblemTexts.h"
 #include "LineForwarder.h"
 #include "LineTexts.h"
 #include "Report.h"
@@ -32,18 +31,6 @@ std::wstring LocalClockText() {
     wchar_t text[16] = L"--:--:--";
     if (local != nullptr) std::wcsftime(text, sizeof(text) / sizeof(text[0]), L"%H:%M:%S", local);
     return text;
-}
-
-// The words for why the line failed, as the forwarding found it.
-std::wstring LineProblemText(const LineForwardResult& result) {
-    if (result.journalProblem) return JournalProblemText(*result.journalProblem);
-    if (result.fileProblem) return ForwardFileProblemText(*result.fileProblem);
-    if (result.centralFailure) return CentralFailureText(*result.centralFailure);
-    if (result.backingOff && result.retryAt)
-        return LineBackingOffText(std::chrono::ceil<std::chrono::seconds>(
-                                      *result.retryAt - std::chrono::system_clock::now())
-                                      .count());
-    return {};
 }
 
 }  // namespace
@@ -110,6 +97,8 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
         },
         watchInterval};
     services.watched = [&](bool listed) {
+        // The round's converters are closed: their lines may go.
+        if (forwarder) forwarder->Request();
         failedWatchesInRow = listed ? 0 : failedWatchesInRow + 1;
         if (failedWatchesInRow < kWatchFailuresBeforeWarning || warned) return;
         warned = true;
@@ -117,11 +106,6 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
             ToUtf8(L"Die Wandler lassen sich seit " + std::to_wstring(failedWatchesInRow) +
                    L" Versuchen nicht auflisten (FTChipID.dll liefert die Anzahl oder die "
                    L"Seriennummern nicht); die Station versucht es weiter.\n"));
-    };
-    const auto watched = services.watched;
-    services.watched = [&, watched](bool listed) {
-        watched(listed);
-        if (forwarder) forwarder->Request();
     };
     const StationRun run = RunStation(services);
     // The last round's lines too: one more forwarding once the thread has ended, unless the PC
@@ -133,7 +117,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
             ForwardToLine(LineSetupOf(*environment.line), environment.journal);
         if (last.lineSetUp)
             tally = StationLineTally{forwarder->State().sentInAll + last.forwarding.sent,
-                                     last.forwarding.waiting, LineProblemText(last)};
+                                     last.forwarding.waiting, LineForwardProblemText(last)};
     }
     environment.writeOutput(options.json ? StationSummaryJson(run, tally)
                                          : ToUtf8(StationSummaryText(run, tally)));
