@@ -460,6 +460,8 @@ void QueryByChip(OdbcConnection& connection, const std::string& connectionString
     // The statement's plan, and whether that very statement scanned the table or an index.
     const CentralJournalStatement statement = CentralJournalStatementOf(filter);
     const auto plan = Rows(connection, "EXPLAIN " + statement.sql, 1, statement.parameters);
+    // The session's counts so far handed to the server, so the transaction's own are the query's.
+    Rows(connection, "SELECT pg_stat_force_next_flush()", 1);
     const OdbcResult<CentralJournalRead> again = ReadCentralJournal(connection, filter);
     if (!again.ok()) Die(Describe(again.failure()));
     const auto scans = Rows(connection,
