@@ -51,8 +51,8 @@ class Station:
             file.write(self.journal_id + "\n")
 
     def environment(self):
-        # psqlODBC keeps a little of a connection whose statement the server refused (no
-        # tables), a leak of the driver's that is not ours to fix; leaks of our own still count.
+        # psqlODBC keeps what it allocated in SQLExecute for a statement the server refused (no
+        # tables yet), a leak of the driver's that is not ours to fix; leaks of our own count.
         suppressions = os.path.join(self.work, "lsan-psqlodbc.supp")
         with open(suppressions, "w", encoding="utf-8") as file:
             file.write("leak:psqlodbcw.so\n")
