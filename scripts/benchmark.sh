@@ -33,11 +33,13 @@ if [ "$line_only" = no ]; then
     xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         PELVARO_WINE_FRESH_SERVER=1 source scripts/wine-env.sh "$1"
         trap pelvaro_end_wine EXIT
-        wine build/windows/tests/perf/pelvaro-journal-window-benchmark.exe' journal-window "$root"
+        wine build/windows/tests/perf/pelvaro-journal-window-benchmark.exe' \
+        journal-window "$root"
 fi
 
 echo "== the line's database, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, load average" \
-     "$(cut -d' ' -f1-3 /proc/loadavg): eight stations, a backlog, a query among 1,000,000 entries =="
+     "$(cut -d' ' -f1-3 /proc/loadavg): eight stations, a backlog, a query among 1,000,000" \
+     "entries =="
 # A private server of its own, stopped however the script ends from here on.
 cmake --build build/perf --target pelvaro_line_benchmark -j "$(nproc)"
 line_server="$root/build/perf/line-postgres"

@@ -72,7 +72,8 @@ kill_server() {
 }
 
 restart_server() {
-    as_server_user "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null || {
+    as_server_user "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+        >/dev/null || {
         tail -n 20 "$dir/server.log" >&2
         exit 1
     }
