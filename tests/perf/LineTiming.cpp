@@ -42,6 +42,14 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// psqlODBC keeps a little of each connection it could not make (the server down), a leak of the
+// driver's that would fail a station process of a sanitized build.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:psqlodbcw.so\n";
+}
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
