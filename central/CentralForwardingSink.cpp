@@ -1,5 +1,8 @@
 #include "CentralForwardingSink.h"
 
+#include <array>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -12,6 +15,43 @@ namespace {
 std::string TimeOf(const std::string& journalTime) {
     // A time not of the journal's form (an older writer's) still keys the row by its line.
     return SqlTimeOfJournalTime(journalTime).value_or("1970-01-01 00:00:00.000");
+}
+
+// The first column of the one row `sql` gives.
+template <typename Value, typename Read>
+OdbcResult<Value> OneValue(OdbcConnection& connection, std::string_view sql,
+                           std::span<const SqlParameter> parameters, Read read) {
+    auto statement = connection.Prepare(sql);
+    if (!statement.ok()) return statement.failure();
+    if (auto failure = statement.value().Execute(parameters)) return *failure;
+    const OdbcResult<bool> row = statement.value().Fetch();
+    if (!row.ok()) return row.failure();
+    if (!row.value()) return OdbcFailure{OdbcStep::Fetch, "", 0, ""};
+    auto value = read(statement.value());
+    if (!value.ok()) return value.failure();
+    return value.value().value_or(Value{});
+}
+
+// psqlODBC answers a commit with success and sends nothing when it takes the transaction for
+// ended, as it does when the connection broke right after the batch's last statement had its
+// answer: the mark would move past lines the server never kept. So the server is asked how the
+// batch's own transaction ended before the batch counts as stored.
+OdbcResult<std::int64_t> TransactionOfBatch(OdbcConnection& connection) {
+    return OneValue<std::int64_t>(connection, "SELECT CAST(txid_current() AS BIGINT)", {},
+                                  [](OdbcStatement& statement) { return statement.Integer(1); });
+}
+
+std::optional<OdbcFailure> CommitConfirmed(OdbcConnection& connection, std::int64_t transaction) {
+    if (auto failure = connection.Commit()) return failure;
+    const std::array<SqlParameter, 1> parameters = {std::optional<std::int64_t>{transaction}};
+    const OdbcResult<std::string> status =
+        OneValue<std::string>(connection, "SELECT txid_status(CAST(? AS BIGINT))", parameters,
+                              [](OdbcStatement& statement) { return statement.Text(1); });
+    connection.Rollback();
+    if (!status.ok()) return status.failure();
+    // 08007: the transaction's end is unknown to the client.
+    if (status.value() != "committed") return OdbcFailure{OdbcStep::Commit, "08007", 0, ""};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -104,22 +144,28 @@ bool CCentralForwardingSink::Store(const std::string& journalId, const std::stri
                                    const std::vector<ForwardedLine>& lines) {
     m_failure.reset();
     if (!Connect()) return false;
+    // Each kind's rows go in with a statement per many lines: the server's round trips, not the
+    // rows, are what a batch costs.
+    std::vector<CentralEntry> entries;
+    std::vector<CentralOutcome> outcomes;
     for (const ForwardedLine& line : lines) {
-        const OdbcResult<bool> stored =
-            std::holds_alternative<JournalEntry>(line.parsed)
-                ? StoreEntry(*m_connection, CentralEntryOf(std::get<JournalEntry>(line.parsed),
-                                                           journalId, station, line.text))
-                : StoreOutcome(*m_connection,
-                               CentralOutcomeOf(std::get<JournalOutcomeLine>(line.parsed),
-                                                journalId, line.text));
-        if (!stored.ok()) {
-            m_failure = stored.failure();
-            m_connection->Rollback();
-            m_connection.reset();
-            return false;
+        if (const auto* entry = std::get_if<JournalEntry>(&line.parsed)) {
+            entries.push_back(CentralEntryOf(*entry, journalId, station, line.text));
+        } else {
+            outcomes.push_back(
+                CentralOutcomeOf(std::get<JournalOutcomeLine>(line.parsed), journalId, line.text));
         }
     }
-    if (auto failure = m_connection->Commit()) {
+    OdbcResult<std::int64_t> stored = StoreEntries(*m_connection, entries);
+    if (stored.ok()) stored = StoreOutcomes(*m_connection, outcomes);
+    if (stored.ok()) stored = TransactionOfBatch(*m_connection);
+    if (!stored.ok()) {
+        m_failure = stored.failure();
+        m_connection->Rollback();
+        m_connection.reset();
+        return false;
+    }
+    if (auto failure = CommitConfirmed(*m_connection, stored.value())) {
         m_failure = *failure;
         m_connection.reset();
         return false;

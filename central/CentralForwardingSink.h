@@ -1,8 +1,9 @@
 #pragma once
 // The line's database as forwarding's sink: each batch in one transaction over one connection,
-// made when the first batch comes and kept for the rest; a batch that fails is rolled back and
-// the connection dropped, so the next forwarding begins afresh. The journal's lines go in with
-// the columns a production engineer queries, and whole.
+// made when the first batch comes and kept for the rest; a batch counts as stored only once the
+// server says its transaction committed. A batch that fails is rolled back and the connection
+// dropped, so the next forwarding begins afresh. The journal's lines go in with the columns a
+// production engineer queries, and whole.
 #include <chrono>
 #include <optional>
 #include <string>

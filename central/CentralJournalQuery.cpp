@@ -64,12 +64,16 @@ std::string LineTextOf(const std::string& bytes) {
     return utf8;
 }
 
+CentralJournalStatement CentralJournalStatementOf(const CentralJournalFilter& filter) {
+    return {QueryOf(filter), ParametersOf(filter)};
+}
+
 OdbcResult<CentralJournalRead> ReadCentralJournal(OdbcConnection& connection,
                                                   const CentralJournalFilter& filter) {
-    OdbcResult<OdbcStatement> statement = connection.Prepare(QueryOf(filter));
+    const CentralJournalStatement query = CentralJournalStatementOf(filter);
+    OdbcResult<OdbcStatement> statement = connection.Prepare(query.sql);
     if (!statement.ok()) return statement.failure();
-    const std::vector<SqlParameter> parameters = ParametersOf(filter);
-    if (auto failure = statement.value().Execute(parameters)) return *failure;
+    if (auto failure = statement.value().Execute(query.parameters)) return *failure;
     CentralJournalRead read;
     for (;;) {
         OdbcResult<bool> next = statement.value().Fetch();

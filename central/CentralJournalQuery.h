@@ -36,3 +36,10 @@ struct CentralJournalRead {
 
 OdbcResult<CentralJournalRead> ReadCentralJournal(OdbcConnection& connection,
                                                   const CentralJournalFilter& filter);
+
+// The statement ReadCentralJournal runs for `filter` and its values, for a look at its plan.
+struct CentralJournalStatement {
+    std::string sql;
+    std::vector<SqlParameter> parameters;
+};
+CentralJournalStatement CentralJournalStatementOf(const CentralJournalFilter& filter);

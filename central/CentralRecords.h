@@ -1,9 +1,10 @@
 #pragma once
 // The journal's lines as the central tables keep them. Each is stored at most once, by the
 // journal's id and the entry's: a line sent again (the answer to the first send lost) is passed
-// over, not an error. The caller commits.
+// over, not an error; of two lines of one key in one call the first stands. The caller commits.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "OdbcConnection.h"
@@ -42,6 +43,16 @@ struct CentralOutcome {
 // True when the line was stored now, false when it was there already.
 OdbcResult<bool> StoreEntry(OdbcConnection& connection, const CentralEntry& entry);
 OdbcResult<bool> StoreOutcome(OdbcConnection& connection, const CentralOutcome& outcome);
+
+// Many lines with a statement per as many rows as kMostParametersPerStatement values allow, each
+// value bound: a round trip to the server per statement, not per line. How many were stored now.
+// libpq takes the server's description of a statement's parameters only up to 30,000 bytes,
+// four a parameter.
+inline constexpr std::size_t kMostParametersPerStatement = 7000;
+OdbcResult<std::int64_t> StoreEntries(OdbcConnection& connection,
+                                      std::span<const CentralEntry> entries);
+OdbcResult<std::int64_t> StoreOutcomes(OdbcConnection& connection,
+                                       std::span<const CentralOutcome> outcomes);
 
 // The journal's time ("2026-12-17T12:25:30.123Z") as SQL writes it, or nullopt when it is not
 // of that form.

@@ -2,6 +2,9 @@
 # A throw-away PostgreSQL 15 for the tests of the central database, in a folder of its own:
 #   scripts/test-postgres.sh start <dir>   made anew, started, its facts written to <dir>/env
 #   scripts/test-postgres.sh stop <dir>    stopped and removed; nothing to do when not running
+#   scripts/test-postgres.sh kill <dir>    its postmaster and every backend killed (SIGKILL), as
+#                                          a crash of the server's machine leaves it; data kept
+#   scripts/test-postgres.sh restart <dir> started again on the same data, port and password
 # It listens on 127.0.0.1 only, on a free port, and takes only TLS connections of its test role
 # with a password (scram-sha-256), checked against a CA made here for it; <dir>/other-ca.crt is
 # a CA that did not sign it, for the test that a wrong CA is refused; <dir>/odbc the driver's
@@ -11,7 +14,7 @@ set -euo pipefail
 
 pg_bin=/usr/lib/postgresql/15/bin
 usage() {
-    echo "usage: $0 start|stop <dir>" >&2
+    echo "usage: $0 start|stop|kill|restart <dir>" >&2
     exit 2
 }
 [ $# -eq 2 ] || usage
@@ -31,6 +34,49 @@ stop_server() {
         as_server_user "$pg_bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
     rm -rf "$dir"
+}
+
+# Gone, or a zombie no one reaped yet: either way it holds no port, file or memory any more.
+process_gone() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 0
+    [[ -z $state || $state == Z* ]]
+}
+
+kill_server() {
+    [ -f "$dir/data/postmaster.pid" ] || {
+        echo "$0: no server runs in $dir" >&2
+        exit 1
+    }
+    local postmaster children pid waited
+    postmaster=$(head -n 1 "$dir/data/postmaster.pid")
+    # Stopped first, so it forks no backend while its children are listed.
+    kill -STOP "$postmaster"
+    children=$(ps -o pid= --ppid "$postmaster" || true)
+    # shellcheck disable=SC2086
+    kill -KILL "$postmaster" $children 2>/dev/null || true
+    for pid in $postmaster $children; do
+        waited=0
+        until process_gone "$pid"; do
+            waited=$((waited + 1))
+            if [ "$waited" -gt 3000 ]; then
+                echo "$0: process $pid of the server did not end" >&2
+                exit 1
+            fi
+            sleep 0.01
+        done
+    done
+    # The lock files name a process that is gone; a zombie not reaped yet would still answer to
+    # its number and keep the server from starting again.
+    rm -f "$dir/data/postmaster.pid" "$dir"/socket/.s.PGSQL.*
+}
+
+restart_server() {
+    as_server_user "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start \
+        >/dev/null || {
+        tail -n 20 "$dir/server.log" >&2
+        exit 1
+    }
 }
 
 free_port() {
@@ -152,5 +198,7 @@ start)
     write_test_driver_registration
     ;;
 stop) stop_server ;;
+kill) kill_server ;;
+restart) restart_server ;;
 *) usage ;;
 esac

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "CentralRecords.h"
 #include "CentralSchema.h"
@@ -143,6 +144,42 @@ TEST_F(CentralSchema, StoresALineSentTwiceOnce) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM pelvaro_outcome"), 1);
     EXPECT_EQ(QueryText(connection_, "SELECT line FROM pelvaro_entry"), entry.line);
     EXPECT_EQ(QueryText(connection_, "SELECT station FROM pelvaro_entry"), "Linie 1 Platz 2");
+}
+
+TEST_F(CentralSchema, StoresManyLinesInStatementsOfManyRowsEachKeyOnce) {
+    Ensure();
+    // More rows than one statement takes, a key twice in one call (the first stands) and, sent
+    // again, every key already there.
+    std::vector<CentralEntry> entries;
+    std::vector<CentralOutcome> outcomes;
+    // An outcome has 8 values, an entry 17: either kind needs three statements or more.
+    const std::size_t rows = 2 * (kMostParametersPerStatement / 8) + 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string id = "e-" + std::to_string(i);
+        entries.push_back(Entry(id, "2026-12-17 12:25:30.123", static_cast<std::int64_t>(i), "S"));
+        outcomes.push_back(Outcome(id, "checked"));
+    }
+    CentralEntry again = entries[7];
+    again.line = "the second of its key";
+    entries.push_back(again);
+    const auto stored = StoreEntries(connection_, entries);
+    ASSERT_TRUE(stored.ok()) << Describe(stored.failure());
+    EXPECT_EQ(stored.value(), static_cast<std::int64_t>(rows));
+    const auto storedOutcomes = StoreOutcomes(connection_, outcomes);
+    ASSERT_TRUE(storedOutcomes.ok()) << Describe(storedOutcomes.failure());
+    EXPECT_EQ(storedOutcomes.value(), static_cast<std::int64_t>(rows));
+    ASSERT_EQ(connection_.Commit(), std::nullopt);
+
+    const auto resent = StoreEntries(connection_, entries);
+    ASSERT_TRUE(resent.ok()) << Describe(resent.failure());
+    EXPECT_EQ(resent.value(), 0);
+    ASSERT_EQ(connection_.Commit(), std::nullopt);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM pelvaro_entry"), static_cast<std::int64_t>(rows));
+    EXPECT_EQ(Count("SELECT COUNT(DISTINCT chip_id) FROM pelvaro_entry"),
+              static_cast<std::int64_t>(rows));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM pelvaro_outcome"), static_cast<std::int64_t>(rows));
+    EXPECT_EQ(QueryText(connection_, "SELECT line FROM pelvaro_entry WHERE entry_id = 'e-7'"),
+              entries[7].line);
 }
 
 TEST_F(CentralSchema, RefusesATimeThatIsNoTime) {
