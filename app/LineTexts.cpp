@@ -35,9 +35,13 @@ std::wstring OneLine(const std::string& words) {
 }
 
 std::wstring OdbcFailureText(const OdbcFailure& failure) {
-    std::wstring text = IsConnectStep(failure.step)
-                            ? L"Die Datenbank der Linie ist nicht erreichbar"
-                            : L"Die Datenbank der Linie hat die Zeilen nicht angenommen";
+    // The sink's own cause: the commit had no answer the server confirmed.
+    const bool unconfirmed = failure.step == OdbcStep::Commit && failure.sqlState == "08007";
+    std::wstring text =
+        IsConnectStep(failure.step) ? L"Die Datenbank der Linie ist nicht erreichbar"
+        : unconfirmed ? L"Die Datenbank der Linie hat nicht best\u00E4tigt, dass sie die "
+                        L"Zeilen gespeichert hat (die Verbindung brach ab)"
+                      : L"Die Datenbank der Linie hat die Zeilen nicht angenommen";
     if (!failure.driverMessage.empty()) text += L": " + OneLine(failure.driverMessage);
     std::wstring detail;
     if (!failure.sqlState.empty()) detail = L"SQLSTATE " + FromUtf8(failure.sqlState);
