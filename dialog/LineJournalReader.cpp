@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 #include <variant>
+#include <vector>
 
 // What the reading thread and the window share; the thread keeps it alive while it runs.
 struct CLineJournalReader::Read {
@@ -19,6 +20,41 @@ struct CLineJournalReader::Read {
 };
 
 namespace {
+
+// The reading threads of every window of the process. A window does not wait for its read; the
+// program does, as it ends (at most the login time-out and the query), so no thread is cut off
+// inside the driver. Threads that have ended are joined as the next one starts.
+class CReadThreads {
+public:
+    ~CReadThreads() {
+        for (std::thread& thread : m_threads) thread.join();
+    }
+    void Add(std::thread thread, std::shared_ptr<CLineJournalReader::Read> read) {
+        const std::lock_guard lock(m_mutex);
+        for (std::size_t at = 0; at < m_threads.size();) {
+            if (Done(*m_reads[at])) {
+                m_threads[at].join();
+                m_threads.erase(m_threads.begin() + static_cast<std::ptrdiff_t>(at));
+                m_reads.erase(m_reads.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                ++at;
+            }
+        }
+        m_threads.push_back(std::move(thread));
+        m_reads.push_back(std::move(read));
+    }
+
+private:
+    static bool Done(CLineJournalReader::Read& read);
+    std::mutex m_mutex;
+    std::vector<std::thread> m_threads;
+    std::vector<std::shared_ptr<CLineJournalReader::Read>> m_reads;
+};
+
+CReadThreads& ReadThreads() {
+    static CReadThreads threads;
+    return threads;
+}
 
 LineJournalResult ReadLine(const LineJournalRequest& request) {
     LineJournalResult result;
@@ -38,6 +74,11 @@ LineJournalResult ReadLine(const LineJournalRequest& request) {
     return result;
 }
 
+bool CReadThreads::Done(CLineJournalReader::Read& read) {
+    const std::lock_guard lock(read.mutex);
+    return read.done;
+}
+
 }  // namespace
 
 CLineJournalReader::~CLineJournalReader() {
@@ -52,7 +93,7 @@ bool CLineJournalReader::Start(LineJournalRequest request, HWND window, UINT mes
     read->window = window;
     read->message = message;
     try {
-        std::thread([read, request = std::move(request)] {
+        std::thread thread([read, request = std::move(request)] {
             LineJournalResult result;
             try {
                 result = ReadLine(request);
@@ -66,7 +107,8 @@ bool CLineJournalReader::Start(LineJournalRequest request, HWND window, UINT mes
             read->result = std::move(result);
             read->done = true;
             if (!read->abandoned) ::PostMessageW(read->window, read->message, 0, 0);
-        }).detach();
+        });
+        ReadThreads().Add(std::move(thread), read);
     } catch (const std::system_error&) {
         return false;
     }

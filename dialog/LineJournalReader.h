@@ -3,7 +3,8 @@
 // waits for the line: a connection may take its whole login time-out where the server is down
 // or silent. When the read is over, `message` is posted to the window, which then takes the
 // result. One read at a time; a window that goes while a read runs leaves it to end by itself
-// (the thread holds everything it uses) and is posted nothing.
+// (the thread holds everything it uses) and is posted nothing; the program waits for such reads
+// as it ends.
 #include <windows.h>
 
 #include <chrono>
@@ -39,7 +40,9 @@ public:
     // After the message: the read's result.
     LineJournalResult Take();
 
-private:
+    // What the reading thread and the window share.
     struct Read;
+
+private:
     std::shared_ptr<Read> m_read;
 };
