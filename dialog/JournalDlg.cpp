@@ -133,7 +133,6 @@ BOOL CJournalDlg::OnInitDialog() {
     m_layout.Add(m_hWnd, IDC_JOURNAL_STATUS, CAnchorLayout::kStretchWidth);
     if (m_lineSetup) {
         m_layout.Add(m_hWnd, IDC_JOURNAL_LINE_STATE, CAnchorLayout::kStretchWidth);
-        m_layout.Add(m_hWnd, IDC_JOURNAL_FILTER, CAnchorLayout::kStretchWidth);
     }
     m_layout.Add(m_hWnd, IDC_JOURNAL_LIST,
                  CAnchorLayout::kStretchWidth | CAnchorLayout::kStretchHeight);

@@ -159,13 +159,13 @@ std::vector<std::vector<std::wstring>> RemoteListReader::Rows(int columns) const
     return rows;
 }
 
-bool RemoteListReader::SendItem(UINT message, LVITEMW& item) const {
+bool RemoteListReader::SendItem(UINT message, LVITEMW& item, WPARAM wParam) const {
     if (!Ok()) return false;
     auto* remoteBlock = static_cast<RemoteBlock*>(m_remote);
     SIZE_T moved = 0;
     if (!::WriteProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved))
         return false;
-    if (!::SendMessageW(m_list, message, 0, reinterpret_cast<LPARAM>(&remoteBlock->item)))
+    if (!::SendMessageW(m_list, message, wParam, reinterpret_cast<LPARAM>(&remoteBlock->item)))
         return false;
     return ::ReadProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved) != 0;
 }
@@ -180,6 +180,13 @@ bool RemoteListReader::MarkRows(LPARAM marker) const {
         if (!SendItem(LVM_SETITEMW, item)) return false;
     }
     return count > 0;
+}
+
+bool RemoteListReader::Select(int row) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    return SendItem(LVM_SETITEMSTATE, item, static_cast<WPARAM>(row));
 }
 
 bool RemoteListReader::AnyRowMarked(LPARAM marker) const {

@@ -71,10 +71,12 @@ public:
     bool MarkRows(LPARAM marker) const;
     // True when some row still carries `marker` or cannot be read; false for an empty list.
     bool AnyRowMarked(LPARAM marker) const;
+    // Selects row `row` alone (focused too), as a click on it would.
+    bool Select(int row) const;
 
 private:
     // Copies `item` into the list's process, sends `message` with it and reads the item back.
-    bool SendItem(UINT message, LVITEMW& item) const;
+    bool SendItem(UINT message, LVITEMW& item, WPARAM wParam = 0) const;
 
     HWND m_list;
     HANDLE m_process = nullptr;
