@@ -16,6 +16,7 @@
 #include <set>
 
 #include "CentralJournalQuery.h"
+#include "CsvCells.h"
 #include "JournalCsv.h"
 #include "JournalDlg.h"
 #include "LineForwarding.h"
@@ -132,26 +133,6 @@ EepromRecord LineRecordOf(const ConverterState& state) {
             Ft232rFieldsOf(state.eeprom)};
 }
 
-// The cells of one CSV row as the file quotes them: semicolons between, quotes doubled inside.
-std::vector<std::string> CsvCells(const std::string& line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        const char character = line[at];
-        if (quoted && character == '"' && at + 1 < line.size() && line[at + 1] == '"') {
-            cells.back().push_back('"');
-            ++at;
-        } else if (character == '"') {
-            quoted = !quoted;
-        } else if (character == ';' && !quoted) {
-            cells.emplace_back();
-        } else {
-            cells.back().push_back(character);
-        }
-    }
-    return cells;
-}
-
 class DialogJournalLineTest : public RestoreDialogFixture {
 protected:
     void SetUp() override {
@@ -264,7 +245,9 @@ protected:
             return Text(window, IDC_JOURNAL_STATUS) ==
                        LineEntriesText(count, false, 0, !typed.empty()) &&
                    rows.size() == count;
-        })) << ToUtf8(Text(window, IDC_JOURNAL_STATUS));
+        })) << ToUtf8(typed)
+            << ": " << rows.size() << " rows, " << ToUtf8(Text(window, IDC_JOURNAL_STATUS)) << " "
+            << ToUtf8(Text(window, IDC_JOURNAL_LINE_STATE));
         return rows;
     }
 
@@ -311,9 +294,9 @@ TEST_F(DialogJournalLineTest, TheLineViewListsBothStationsAndWritesBackTheOtherS
         EXPECT_EQ(row[8], L"gepr\u00FCft");
     }
     EXPECT_THAT(Text(window, IDC_JOURNAL_STATUS), StartsWith(L"2 Eintr\u00E4ge der Linie passen"));
-    // A chip ID's start finds the other station's twin alone.
-    char chipStart[8];
-    std::snprintf(chipStart, sizeof chipStart, "0x%06X", chips[1] >> 8);
+    // A chip ID's start (seven of its eight digits) finds the other station's twin alone.
+    char chipStart[16];
+    std::snprintf(chipStart, sizeof chipStart, "0x%07X", chips[1] >> 4);
     EXPECT_EQ(ShowLine(window, FromUtf8(chipStart), 1).at(0)[1], FromUtf8(stationBName));
     ShowLine(window, FromUtf8(code), 2);
 
@@ -372,27 +355,7 @@ TEST_F(DialogJournalLineTest, SavesTheLinesEntriesShownAsTheConsoleWritesThem) {
     }));
     HWND nameField = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-        for (const int id : {0x47C, 0x480}) {
-            nameField = ::GetDlgItem(saveDialog, id);
-            if (nameField != nullptr && testsupport::WindowText(nameField) == L"pelvaro-linie.csv")
-                return true;
-        }
-        struct Search {
-            HWND found = nullptr;
-        } search;
-        ::EnumChildWindows(
-            saveDialog,
-            [](HWND child, LPARAM parameter) -> BOOL {
-                const int id = ::GetDlgCtrlID(child);
-                if ((id == 0x480 || id == 0x47C) &&
-                    testsupport::WindowText(child) == L"pelvaro-linie.csv") {
-                    reinterpret_cast<Search*>(parameter)->found = child;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        nameField = search.found;
+        nameField = testsupport::SaveDialogNameField(saveDialog, L"pelvaro-linie.csv");
         return nameField != nullptr;
     }));
     ::SendMessageW(nameField, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.wstring().c_str()));
@@ -424,15 +387,10 @@ TEST_F(DialogJournalLineTest, SavesTheLinesEntriesShownAsTheConsoleWritesThem) {
         records, codec, [&expected](std::string_view bytes) { expected.append(bytes); }, &stations);
     EXPECT_EQ(saved, expected);
 
+    const auto csvRows = CsvRows(saved);
+    ASSERT_TRUE(csvRows.has_value());
     // Parsed back: a header with the station first, then the rows shown, oldest first.
-    ASSERT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
-    std::vector<std::vector<std::string>> lines;
-    for (std::size_t at = 3; at < saved.size();) {
-        const std::size_t end = saved.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        lines.push_back(CsvCells(saved.substr(at, end - at)));
-        at = end + 2;
-    }
+    const std::vector<std::vector<std::string>>& lines = *csvRows;
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0][0], "Station");
     EXPECT_EQ(lines[0][1], "Eintrag");

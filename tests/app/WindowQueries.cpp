@@ -201,6 +201,28 @@ bool RemoteListReader::AnyRowMarked(LPARAM marker) const {
     return false;
 }
 
+HWND SaveDialogNameField(HWND saveDialog, const std::wstring& offered) {
+    struct Search {
+        const std::wstring& offered;
+        HWND found = nullptr;
+    } search{offered};
+    ::EnumChildWindows(
+        saveDialog,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(parameter);
+            const int id = ::GetDlgCtrlID(child);
+            if (id != 0x480 && id != 0x47C) return TRUE;
+            // Another process's edit: its text comes by message, not as its caption.
+            wchar_t text[MAX_PATH] = {};
+            ::SendMessageW(child, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
+            if (wanted->offered != text) return TRUE;
+            wanted->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline,
                                          const std::function<void()>& eachLook) {
     if (!ScanFinished(dialog)) return SetClickOutcome::NotIdle;

@@ -83,6 +83,10 @@ private:
     void* m_remote = nullptr;
 };
 
+// The file name field of a save dialog of any process (the edit "edt1" or the combo box "cmb13",
+// wherever it sits among the dialog's windows) once it holds `offered`; null while none does.
+HWND SaveDialogNameField(HWND saveDialog, const std::wstring& offered);
+
 // What a click on "QV setzen" came to.
 enum class SetClickOutcome {
     Rescanned,     // the rewrite and the scan after it have run to their end

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvCells.h"
 #include "ProgramProcess.h"
 #include "WindowQueries.h"
 #include "resource.h"
@@ -65,22 +66,7 @@ std::vector<std::vector<std::wstring>> SteadyRows(HWND window) {
     return rows;
 }
 
-// The cells of one CSV row: semicolons between, quotes doubled inside quoted cells.
-std::vector<std::wstring> Cells(const std::string& line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
-        if (quoted && line[at] == '"' && at + 1 < line.size() && line[at + 1] == '"') {
-            cells.back().push_back('"');
-            ++at;
-        } else if (line[at] == '"') {
-            quoted = !quoted;
-        } else if (line[at] == ';' && !quoted) {
-            cells.emplace_back();
-        } else {
-            cells.back().push_back(line[at]);
-        }
-    }
+std::vector<std::wstring> WideCells(const std::vector<std::string>& cells) {
     std::vector<std::wstring> wide;
     for (const std::string& cell : cells) wide.push_back(Wide(cell));
     return wide;
@@ -246,25 +232,7 @@ TEST_F(WineLineWindow, ListsBothStationsWritesBackTheOtherStationsTwinAndSavesTh
     HWND nameField = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            struct Search {
-                HWND found = nullptr;
-            } search;
-            ::EnumChildWindows(
-                saveDialog,
-                [](HWND child, LPARAM parameter) -> BOOL {
-                    const int id = ::GetDlgCtrlID(child);
-                    // Another process's edit: its text comes by message, not as its caption.
-                    wchar_t text[64] = {};
-                    ::SendMessageW(child, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text));
-                    if ((id == 0x480 || id == 0x47C) &&
-                        std::wstring(text) == L"pelvaro-linie.csv") {
-                        reinterpret_cast<Search*>(parameter)->found = child;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-            nameField = search.found;
+            nameField = testsupport::SaveDialogNameField(saveDialog, L"pelvaro-linie.csv");
             return nameField != nullptr;
         },
         kDeadline));
@@ -279,14 +247,10 @@ TEST_F(WineLineWindow, ListsBothStationsWritesBackTheOtherStationsTwinAndSavesTh
         std::ifstream in(file, std::ios::binary);
         saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    ASSERT_EQ(saved.substr(0, 3), "\xEF\xBB\xBF");
+    const auto csvRows = CsvRows(saved);
+    ASSERT_TRUE(csvRows.has_value());
     std::vector<std::vector<std::wstring>> lines;
-    for (std::size_t at = 3; at < saved.size();) {
-        const std::size_t end = saved.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
-        lines.push_back(Cells(saved.substr(at, end - at)));
-        at = end + 2;
-    }
+    for (const auto& cells : *csvRows) lines.push_back(WideCells(cells));
     ASSERT_EQ(lines.size(), shown.size() + 1);
     const auto column = [&lines](const std::wstring& name) {
         for (std::size_t at = 0; at < lines[0].size(); ++at)
