@@ -401,16 +401,16 @@ void CJournalDlg::OnLineJournalRead() {
         StartLineRead();
         return;
     }
-    m_lineReadOnce = true;
     if (read.failure) {
-        m_lineStatus =
-            L"Das Protokoll der Linie l\u00E4sst sich nicht lesen; hier steht das "
-            L"Protokoll dieses PCs.";
-        // What can be shown is this PC's journal: the window goes back to it.
+        // What can be shown is this PC's journal: the window goes back to it, and the line's
+        // rows read before are no longer shown as the line's; a later "Linie" reads anew.
+        m_lineReadOnce = false;
+        m_lineRows = std::make_shared<const std::vector<CentralJournalRow>>();
         ShowView(false);
         UpdateButtons();
         return;
     }
+    m_lineReadOnce = true;
     std::optional<std::string> selectedId;
     if (const CentralJournalRow* selected =
             m_showingLine ? LineRowAt(m_list.GetSelectedItem()) : nullptr) {
