@@ -20,6 +20,12 @@ struct CentralJournalFilter {
     std::vector<std::uint32_t> chipIds;
     std::vector<std::string> stations;
     std::string since;  // SQL's form, "2027-01-04 08:30:00"; empty: from the start
+    // What a user types to find a converter (UTF-8, as LineTextOf keeps serials): entries whose
+    // serial number before or after holds it, letters of either case, or, where it reads as the
+    // start of a chip ID's text ("0x1A2B", "1a2b"), whose chip ID begins so. Empty: every entry.
+    std::string typed;
+    // Only the newest this many of the entries that match (still oldest first); 0: every one.
+    std::size_t newestAtMost = 0;
 };
 
 struct CentralJournalRow {
@@ -32,6 +38,8 @@ struct CentralJournalRead {
     std::vector<CentralJournalRow> rows;
     // Lines the database holds that this program cannot read (a later format, damage).
     std::size_t unreadLines = 0;
+    // `newestAtMost` left older entries that match out.
+    bool moreMatch = false;
 };
 
 OdbcResult<CentralJournalRead> ReadCentralJournal(OdbcConnection& connection,

@@ -26,9 +26,9 @@ BOOL ObservedPelvaroDlg::PreTranslateMessage(MSG* message) {
 }
 
 DialogHarness::DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports,
-                             IRewriteJournal* journal)
-    : m_thread([this, &converters, &ports, journal] {
-          Run(converters, ports, journal != nullptr ? *journal : m_ownJournal.journal);
+                             IRewriteJournal* journal, ILinePlatform* line)
+    : m_thread([this, &converters, &ports, journal, line] {
+          Run(converters, ports, journal != nullptr ? *journal : m_ownJournal.journal, line);
       }) {
     // The window exists from WM_INITDIALOG on; find it among this process's windows.
     testsupport::WaitUntil([this] {
@@ -54,10 +54,10 @@ DialogHarness::~DialogHarness() {
 }
 
 void DialogHarness::Run(IConverterLibrarySource& converters, IPortDriver& ports,
-                        IRewriteJournal& journal) {
+                        IRewriteJournal& journal, ILinePlatform* line) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
-    ObservedPelvaroDlg dialog(converters, ports, journal);
+    ObservedPelvaroDlg dialog(converters, ports, journal, line);
     m_dialog = &dialog;
     m_threadId = ::GetCurrentThreadId();
     dialog.DoModal();

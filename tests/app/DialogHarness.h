@@ -34,9 +34,10 @@ protected:
 
 class DialogHarness {
 public:
-    // `journal` null: the harness's own journal in memory.
+    // `journal` null: the harness's own journal in memory; `line`: the line's settings and files
+    // (null: no line).
     DialogHarness(IConverterLibrarySource& converters, IPortDriver& ports,
-                  IRewriteJournal* journal = nullptr);
+                  IRewriteJournal* journal = nullptr, ILinePlatform* line = nullptr);
     // Closes the dialog if it still runs and waits for its thread.
     ~DialogHarness();
     DialogHarness(const DialogHarness&) = delete;
@@ -57,7 +58,8 @@ public:
     void Sync() const;
 
 private:
-    void Run(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal);
+    void Run(IConverterLibrarySource& converters, IPortDriver& ports, IRewriteJournal& journal,
+             ILinePlatform* line);
 
     MemoryJournal m_ownJournal;
 

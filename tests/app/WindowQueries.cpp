@@ -159,13 +159,13 @@ std::vector<std::vector<std::wstring>> RemoteListReader::Rows(int columns) const
     return rows;
 }
 
-bool RemoteListReader::SendItem(UINT message, LVITEMW& item) const {
+bool RemoteListReader::SendItem(UINT message, LVITEMW& item, WPARAM wParam) const {
     if (!Ok()) return false;
     auto* remoteBlock = static_cast<RemoteBlock*>(m_remote);
     SIZE_T moved = 0;
     if (!::WriteProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved))
         return false;
-    if (!::SendMessageW(m_list, message, 0, reinterpret_cast<LPARAM>(&remoteBlock->item)))
+    if (!::SendMessageW(m_list, message, wParam, reinterpret_cast<LPARAM>(&remoteBlock->item)))
         return false;
     return ::ReadProcessMemory(m_process, &remoteBlock->item, &item, sizeof(item), &moved) != 0;
 }
@@ -182,6 +182,13 @@ bool RemoteListReader::MarkRows(LPARAM marker) const {
     return count > 0;
 }
 
+bool RemoteListReader::Select(int row) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    return SendItem(LVM_SETITEMSTATE, item, static_cast<WPARAM>(row));
+}
+
 bool RemoteListReader::AnyRowMarked(LPARAM marker) const {
     const int count = static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
@@ -192,6 +199,28 @@ bool RemoteListReader::AnyRowMarked(LPARAM marker) const {
         if (!SendItem(LVM_GETITEMW, item) || item.lParam == marker) return true;
     }
     return false;
+}
+
+HWND SaveDialogNameField(HWND saveDialog, const std::wstring& offered) {
+    struct Search {
+        const std::wstring& offered;
+        HWND found = nullptr;
+    } search{offered};
+    ::EnumChildWindows(
+        saveDialog,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto* wanted = reinterpret_cast<Search*>(parameter);
+            const int id = ::GetDlgCtrlID(child);
+            if (id != 0x480 && id != 0x47C) return TRUE;
+            // Another process's edit: its text comes by message, not as its caption.
+            wchar_t text[MAX_PATH] = {};
+            ::SendMessageW(child, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
+            if (wanted->offered != text) return TRUE;
+            wanted->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 SetClickOutcome ClickSetAndWaitForRescan(HWND dialog, std::chrono::milliseconds deadline,

@@ -71,15 +71,21 @@ public:
     bool MarkRows(LPARAM marker) const;
     // True when some row still carries `marker` or cannot be read; false for an empty list.
     bool AnyRowMarked(LPARAM marker) const;
+    // Selects row `row` alone (focused too), as a click on it would.
+    bool Select(int row) const;
 
 private:
     // Copies `item` into the list's process, sends `message` with it and reads the item back.
-    bool SendItem(UINT message, LVITEMW& item) const;
+    bool SendItem(UINT message, LVITEMW& item, WPARAM wParam = 0) const;
 
     HWND m_list;
     HANDLE m_process = nullptr;
     void* m_remote = nullptr;
 };
+
+// The file name field of a save dialog of any process (the edit "edt1" or the combo box "cmb13",
+// wherever it sits among the dialog's windows) once it holds `offered`; null while none does.
+HWND SaveDialogNameField(HWND saveDialog, const std::wstring& offered);
 
 // What a click on "QV setzen" came to.
 enum class SetClickOutcome {
