@@ -21,6 +21,7 @@
 #include "JournalDlg.h"
 #include "LineForwarding.h"
 #include "LineTexts.h"
+#include "MemoryForwardFiles.h"
 #include "RestoreDialogFixture.h"
 #include "TestPostgres.h"
 #include "Utf8.h"
@@ -34,29 +35,6 @@ namespace {
 
 constexpr const wchar_t* kLineJournalCaption = L"Pelvaro \u2013 Protokoll";
 constexpr int kLineViewColumns = 9;
-
-class LineForwardFiles final : public IForwardFiles {
-public:
-    bool Load(ForwardMark& loaded) override {
-        std::lock_guard lock(m_mutex);
-        loaded = m_mark;
-        return true;
-    }
-    bool Save(const ForwardMark& saved) override {
-        std::lock_guard lock(m_mutex);
-        m_mark = saved;
-        return true;
-    }
-    std::optional<ForwardFileProblem> Problem() const override { return std::nullopt; }
-    std::optional<std::string> JournalId(std::optional<ForwardFileProblem>&) override {
-        return m_id;
-    }
-
-private:
-    std::mutex m_mutex;
-    ForwardMark m_mark;
-    const std::string m_id = NewJournalId();
-};
 
 // A station's settings naming the tests' server on `port`, as a PC's settings name it.
 class StationPlatform final : public ILinePlatform {
@@ -83,7 +61,7 @@ public:
 private:
     std::string m_station;
     std::string m_connection;
-    LineForwardFiles m_files;
+    CMemoryForwardFiles m_files;
 };
 
 // A server that takes connections and never answers: the kernel accepts on a listening socket

@@ -10,6 +10,7 @@
 #include "JournalEntry.h"
 #include "LineForwarder.h"
 #include "LineForwarding.h"
+#include "MemoryForwardFiles.h"
 #include "MemoryJournal.h"
 #include "TestPostgres.h"
 
@@ -17,31 +18,6 @@ namespace {
 
 using std::chrono::seconds;
 using Clock = std::chrono::system_clock;
-
-class MemoryForwardFiles final : public IForwardFiles {
-public:
-    bool Load(ForwardMark& loaded) override {
-        std::lock_guard lock(m_mutex);
-        loaded = mark;
-        return true;
-    }
-    bool Save(const ForwardMark& saved) override {
-        std::lock_guard lock(m_mutex);
-        mark = saved;
-        return true;
-    }
-    std::optional<ForwardFileProblem> Problem() const override { return std::nullopt; }
-    std::optional<std::string> JournalId(std::optional<ForwardFileProblem>&) override { return id; }
-    ForwardMark Mark() {
-        std::lock_guard lock(m_mutex);
-        return mark;
-    }
-    std::string id = NewJournalId();
-
-private:
-    std::mutex m_mutex;
-    ForwardMark mark;
-};
 
 // The line's settings naming the test server, or its closed port.
 class TestLinePlatform final : public ILinePlatform {
@@ -66,7 +42,7 @@ public:
     std::optional<SettingsSourceProblem> StorePassword(const std::string&, bool) override {
         return std::nullopt;
     }
-    MemoryForwardFiles files;
+    CMemoryForwardFiles files;
 
 private:
     std::string m_connection;

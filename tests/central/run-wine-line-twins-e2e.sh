@@ -22,31 +22,13 @@ fail() {
     echo "line twins e2e: $*" >&2
     exit 1
 }
-fact() { sed -n "s/^$1=//p" "$pg_env"; }
-host=$(fact host) port=$(fact port) database=$(fact database) user=$(fact user) ca=$(fact ca)
-passfile=$(fact passfile)
-run_id="$(head -c 4 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-key="Software\\PelvaroLinieZwillinge$run_id"
+source "$here/wine-line-support.sh"
+pelvaro_line_setup "$pg_env" "$odbc" PelvaroLinieZwillinge
 station_a="Station A $run_id"
 bench_b="Werkbank B $run_id"
-export ODBCSYSINI="$odbc" PELVARO_SETTINGS_KEY="$key"
-remove_key() { wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true; }
 trap 'remove_key; pelvaro_e2e_cleanup' EXIT
-set_value() { wine reg add "HKCU\\$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null; }
-query() {
-    PGPASSFILE="$passfile" PGSSLROOTCERT="$ca" PGSSLMODE=verify-full \
-        psql -X -A -t -h "$host" -p "$port" -U "$user" -d "$database" -c "$1"
-}
-run_cli() {
-    local name=$1 expected=$2 rc=0
-    shift 2
-    wine "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err" || rc=$?
-    [ "$rc" = "$expected" ] ||
-        fail "pelvaro-cli $* ended with $rc, expected $expected: $(cat "$work/$name.err")"
-}
 
-journal_folder="$(winepath -u "$(wine "$cli" protokoll --json |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["folder"])')")"
+journal_folder="$(journal_folder_of_prefix)"
 pelvaro_folder="$(dirname "$journal_folder")"
 rm -rf "$pelvaro_folder" "$pelvaro_folder-A"
 
@@ -64,7 +46,7 @@ export PELVARO_BENCH
 pelvaro_serve_bench "$devsim" "$work/bench.json" "$work/bench.json" "$work"
 
 echo "== station A rewrites both twins; its journal goes to the line"
-set_value Zentrale "Driver={PostgreSQL Unicode};Server=$host;Port=$port;Database=$database;Uid=$user;pqopt={sslrootcert=$ca passfile=$passfile}"
+set_value Zentrale "$(line_connection "$port")"
 set_value Station "$station_a"
 run_cli einrichten 0 zentrale einrichten
 run_cli setzen 0 setzen --json

@@ -18,30 +18,16 @@ fail() {
     echo "dialog line e2e: $*" >&2
     exit 1
 }
-fact() { sed -n "s/^$1=//p" "$pg_env"; }
-host=$(fact host) port=$(fact port) closed=$(fact closedPort) database=$(fact database)
-user=$(fact user) ca=$(fact ca) passfile=$(fact passfile)
-connection() {
-    echo "Driver={PostgreSQL Unicode};Server=$host;Port=$1;Database=$database;Uid=$user;pqopt={sslrootcert=$ca passfile=$passfile}"
-}
-run_id="$(head -c 4 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-key="Software\\PelvaroDialogLinieTest$run_id"
+source "$here/wine-line-support.sh"
+pelvaro_line_setup "$pg_env" "$odbc" PelvaroDialogLinieTest
 station="Wine-Dialog $run_id"
-export ODBCSYSINI="$odbc" PELVARO_SETTINGS_KEY="$key"
-remove_key() { wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true; }
 trap remove_key EXIT
-set_value() { wine reg add "HKCU\\$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null; }
-query() {
-    PGPASSFILE="$passfile" PGSSLROOTCERT="$ca" PGSSLMODE=verify-full \
-        psql -X -A -t -h "$host" -p "$port" -U "$user" -d "$database" -c "$1"
-}
 
-set_value Zentrale "$(connection "$port")"
+set_value Zentrale "$(line_connection "$port")"
 set_value Station "$station"
 set_value Pflicht ja
 wine "$cli" zentrale einrichten >/dev/null || fail "zentrale einrichten failed"
-journal="$(winepath -u "$(wine "$cli" protokoll --json |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["folder"])')")/pelvaro-protokoll.jsonl"
+journal="$(journal_folder_of_prefix)/pelvaro-protokoll.jsonl"
 lines_before=0
 [ -f "$journal" ] && lines_before=$(wc -l <"$journal")
 
@@ -58,7 +44,7 @@ stored=$(query "SELECT count(*) FROM pelvaro_entry e JOIN pelvaro_outcome o USIN
 [ "$stored" = 3 ] || fail "the line holds $stored of the dialog's 3 writes with their outcomes"
 
 echo "== QV setzen with the line required and not reached: nothing written"
-set_value Zentrale "$(connection "$closed")"
+set_value Zentrale "$(line_connection "$closed")"
 lines_before=$(wc -l <"$journal")
 bash "$root/tests/e2e/run-wine-program-e2e.sh" "$devsim" "$driver" "$required_bench" ||
     fail "the dialog's QV setzen with the line required and not reached"

@@ -23,28 +23,13 @@ fail() {
     echo "line window e2e: $*" >&2
     exit 1
 }
-fact() { sed -n "s/^$1=//p" "$pg_env"; }
-host=$(fact host) port=$(fact port) database=$(fact database) user=$(fact user) ca=$(fact ca)
-passfile=$(fact passfile)
-connection="Driver={PostgreSQL Unicode};Server=$host;Port=$port;Database=$database;Uid=$user;pqopt={sslrootcert=$ca passfile=$passfile}"
-run_id="$(head -c 4 /dev/urandom | od -An -tx1 | tr -d ' \n')"
-key="Software\\PelvaroLinienFensterTest$run_id"
-export ODBCSYSINI="$odbc" PELVARO_SETTINGS_KEY="$key"
+source "$root/tests/central/wine-line-support.sh"
+pelvaro_line_setup "$pg_env" "$odbc" PelvaroLinienFensterTest
+connection="$(line_connection "$port")"
 export PELVARO_LINE_STATION_A="Platz A $run_id" PELVARO_LINE_STATION_B="Platz B $run_id"
-remove_key() { wine reg delete "HKCU\\$key" /f >/dev/null 2>&1 || true; }
 trap 'remove_key; pelvaro_e2e_cleanup' EXIT
-set_value() { wine reg add "HKCU\\$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null; }
 
-run_cli() {
-    local name=$1 expected=$2 rc=0
-    shift 2
-    wine "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err" || rc=$?
-    [ "$rc" = "$expected" ] ||
-        fail "pelvaro-cli $* ended with $rc, expected $expected: $(cat "$work/$name.err")"
-}
-
-journal_folder="$(winepath -u "$(wine "$cli" protokoll --json |
-    python3 -c 'import json, sys; print(json.load(sys.stdin)["folder"])')")"
+journal_folder="$(journal_folder_of_prefix)"
 empty_journal() { rm -rf "$(dirname "$journal_folder")"; }
 empty_journal
 
