@@ -3,6 +3,7 @@
 #include <chrono>
 #include <variant>
 
+#include "CentralSettingsTexts.h"
 #include "JournalProblemTexts.h"
 #include "SystemErrorWords.h"
 #include "Utf8.h"
@@ -134,4 +135,11 @@ std::wstring LineForwardProblemText(const LineForwardResult& result) {
                                       *result.retryAt - std::chrono::system_clock::now())
                                       .count());
     return {};
+}
+
+std::wstring LineWriteRefusalText(const LineWriteRefusal& refusal,
+                                  const CentralSettingsRead& settings) {
+    if (refusal.settingsDamaged || !refusal.failure)
+        return CentralSettingsReadProblemText(settings);
+    return LineRequiredRefusalText(*refusal.failure);
 }

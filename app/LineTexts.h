@@ -25,3 +25,8 @@ std::wstring LineBackingOffText(long long secondsLeft);
 // Why a forwarding left lines waiting, in German: the journal or a file beside it that could not
 // be read, the database's failure, or the back-off; empty when nothing went wrong.
 std::wstring LineForwardProblemText(const LineForwardResult& result);
+
+// Why a write is refused for the line: the settings' damage as read, or the line required and
+// not reached.
+std::wstring LineWriteRefusalText(const LineWriteRefusal& refusal,
+                                  const CentralSettingsRead& settings);

@@ -31,7 +31,10 @@ enum class WriteOutcome : std::uint8_t {
     ReadBackDiffers,  // programmed, but the converter holds something else
     WrittenAndChecked,
     CloseFailed,  // everything else went well, but the converter could not be closed
-    Count         // not an outcome: the number of rows the table must have
+    // The settings require the line's database before every write, and it is not reached (or
+    // the settings cannot be read): nothing opened, nothing written.
+    LineRequired,
+    Count  // not an outcome: the number of rows the table must have
 };
 
 // The steps of one converter's work, in their order; where an outcome leaves it.
@@ -103,6 +106,9 @@ inline constexpr WriteOutcomeRow kWriteOutcomes[] = {
      nullptr, JournalOutcome::Checked, L"geschrieben und gepr\u00FCft", nullptr},
     {WriteOutcome::CloseFailed, "closeFailed", WriteEnd::Failed, WriteStep::Close, "close",
      std::nullopt, L"l\u00E4sst sich nicht schlie\u00DFen", nullptr},
+    {WriteOutcome::LineRequired, "lineRequired", WriteEnd::Failed, WriteStep::Check, "line",
+     std::nullopt, L"Datenbank der Linie verlangt und nicht erreichbar; nichts geschrieben",
+     nullptr},
 };
 // clang-format on
 

@@ -156,10 +156,7 @@ int RunCli(const CliOptions& options, const CliEnvironment& environment) {
         // Checked before any converter is opened: a refused write leaves nothing half done.
         if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(*line)) {
             environment.writeError(
-                ToUtf8(VisibleMessage(refused->settingsDamaged
-                                          ? CentralSettingsReadProblemText(line->settings)
-                                          : LineRequiredRefusalText(*refused->failure)) +
-                       L"\n"));
+                ToUtf8(VisibleMessage(LineWriteRefusalText(*refused, line->settings)) + L"\n"));
             return kExitLineUnreachable;
         }
     }

@@ -46,18 +46,17 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
                    L"\n"));
         return kExitLibraryMissing;
     }
-    // The line is asked before the first converter: a station whose writes the settings tie to
-    // a line it cannot reach writes none.
-    if (environment.line != nullptr) {
+    // The line is asked before the first converter, and again before each write: a station
+    // whose writes the settings tie to a line it cannot reach writes none.
+    const auto lineRefusal = [&environment]() -> std::wstring {
+        if (environment.line == nullptr) return {};
         const LineSetup setup = LineSetupOf(*environment.line);
-        if (const std::optional<LineWriteRefusal> refused = LineRefusesWrite(setup)) {
-            environment.writeError(
-                ToUtf8(VisibleMessage(refused->settingsDamaged
-                                          ? CentralSettingsReadProblemText(setup.settings)
-                                          : LineRequiredRefusalText(*refused->failure)) +
-                       L"\n"));
-            return kExitLineUnreachable;
-        }
+        const std::optional<LineWriteRefusal> refused = LineRefusesWrite(setup);
+        return refused ? LineWriteRefusalText(*refused, setup.settings) : std::wstring();
+    };
+    if (const std::wstring refusal = lineRefusal(); !refusal.empty()) {
+        environment.writeError(ToUtf8(VisibleMessage(refusal) + L"\n"));
+        return kExitLineUnreachable;
     }
     // Each round's converters are closed before the round ends; the forwarder then sends their
     // lines on its own thread while the station goes on.
@@ -96,6 +95,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
             }
         },
         watchInterval};
+    if (environment.line != nullptr) services.writeRefusal = lineRefusal;
     services.watched = [&](bool listed) {
         // The round's converters are closed: their lines may go.
         if (forwarder) forwarder->Request();

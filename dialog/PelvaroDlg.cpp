@@ -435,9 +435,8 @@ bool CPelvaroDlg::LineRefusesThisWrite() {
     const LineSetup setup = LineSetupOf(*m_line);
     const std::optional<LineWriteRefusal> refused = LineRefusesWrite(setup);
     if (!refused) return false;
-    m_view.ShowMessage(refused->settingsDamaged ? CentralSettingsReadProblemText(setup.settings)
-                                                : LineRequiredRefusalText(*refused->failure),
-                       L"Pelvaro", MB_OK | MB_ICONERROR);
+    m_view.ShowMessage(LineWriteRefusalText(*refused, setup.settings), L"Pelvaro",
+                       MB_OK | MB_ICONERROR);
     return true;
 }
 

@@ -267,6 +267,16 @@ private:
             Report(line);
             return;
         }
+        if (m_services.writeRefusal) {
+            if (std::wstring refusal = m_services.writeRefusal(); !refusal.empty()) {
+                line.outcome = StationOutcome::Failed;
+                line.failure = WriteOutcome::LineRequired;
+                line.step = StationStep::Check;
+                line.message = std::move(refusal);
+                Report(line);
+                return;
+            }
+        }
         WriteMakerForm({m_services.library, m_services.codec, m_services.journal},
                        *IndexOfSerial(serials, line.serialBefore), tracked.asRead, line);
         NoteUnplugging(line);

@@ -33,6 +33,9 @@ struct StationServices {
     ThreadStarter startThread = {};
     // Told after each round whether the converters could be listed.
     std::function<void(bool listed)> watched = {};
+    // Asked before each write, before the converter is opened: why no converter may be written
+    // now (the settings require the line's database and it is not reached); empty: it may.
+    std::function<std::wstring()> writeRefusal = {};
 };
 
 struct StationRun {

@@ -99,10 +99,14 @@ protected:
                                  },
                                  std::chrono::milliseconds(1),
                                  startThread};
+        services.writeRefusal = writeRefusal;
         StationRun run = RunStation(services);
         EXPECT_EQ(bench.OpenHandles(), 0u);
         return run;
     }
+
+    // Asked before each write, as the station's command asks the line where it is required.
+    std::function<std::wstring()> writeRefusal;
 
     // No thread to be had: each device is asked on the station's thread when its converter is
     // taken, so what the test does on identification comes before the station's next step.

@@ -236,6 +236,34 @@ TEST_F(StationTest, AJournalThatCannotBeWrittenStopsTheWriteBeforeProgramming) {
     EXPECT_EQ(library.programCalls, 0);
 }
 
+TEST_F(StationTest, AWriteTheLineRefusesOpensNothingAndWritesNothing) {
+    bench.AddConverter(Converter("FT5K2M8A", "FT232R USB UART", 51));
+    bench.AddConverter(Converter("FT4X7Q2A", "FT232R USB UART", 52));
+    int asked = 0;
+    writeRefusal = [&asked] {
+        // The line is lost after the first write.
+        return ++asked == 1 ? std::wstring() : std::wstring(L"Die Linie ist nicht erreichbar.");
+    };
+    IdentifyOnTheStationsThread();
+    const StationRun run = RunUntilLines(2);
+    ASSERT_EQ(run.converters.size(), 2u);
+    const auto written = std::count_if(run.converters.begin(), run.converters.end(),
+                                       [](const StationConverter& line) {
+                                           return line.outcome == StationOutcome::WrittenAndChecked;
+                                       });
+    EXPECT_EQ(written, 1);
+    const auto refused = std::find_if(
+        run.converters.begin(), run.converters.end(),
+        [](const StationConverter& line) { return line.failure == WriteOutcome::LineRequired; });
+    ASSERT_NE(refused, run.converters.end());
+    EXPECT_EQ(refused->outcome, StationOutcome::Failed);
+    EXPECT_EQ(refused->step, StationStep::Check);
+    EXPECT_EQ(refused->message, L"Die Linie ist nicht erreichbar.");
+    EXPECT_TRUE(refused->serialWritten.empty());
+    EXPECT_EQ(library.programCalls, 1);
+    EXPECT_EQ(journal.store.appendCalls, 2) << "one entry and one outcome, both of the first";
+}
+
 TEST_F(StationTest, AReadBackThatDiffersIsAFailureAtTheReadBackAndTheConverterIsNotTakenAgain) {
     ConverterState clone = Converter("FT5K2M8A", "FT232R USB UART", 51);
     clone.keptOnProgram = {"Cbus1"};
