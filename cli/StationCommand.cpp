@@ -70,6 +70,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
     }
     environment.writeError(ToUtf8(kStartText));
 
+    bool journaledSinceAsked = false;
     int failedWatchesInRow = 0;
     bool warned = false;
     StationServices services{
@@ -79,6 +80,7 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
         environment.journal,
         environment.interrupted,
         [&](const StationConverter& line) {
+            journaledSinceAsked = true;
             if (options.json) {
                 std::optional<std::size_t> lineWaiting;
                 if (forwarder) {
@@ -97,8 +99,13 @@ int RunStationCommand(const CliOptions& options, const CliEnvironment& environme
         watchInterval};
     if (environment.line != nullptr) services.writeRefusal = lineRefusal;
     services.watched = [&](bool listed) {
-        // The round's converters are closed: their lines may go.
-        if (forwarder) forwarder->Request();
+        // The round's converters are closed: their lines may go. A round that journaled
+        // nothing, after a forwarding that left nothing waiting, has nothing to send, and a
+        // station's large journal is not read again for it.
+        if (forwarder && (journaledSinceAsked || forwarder->State().last.forwarding.waiting > 0)) {
+            journaledSinceAsked = false;
+            forwarder->Request();
+        }
         failedWatchesInRow = listed ? 0 : failedWatchesInRow + 1;
         if (failedWatchesInRow < kWatchFailuresBeforeWarning || warned) return;
         warned = true;
