@@ -6,7 +6,6 @@
 
 #include "ApplicationSession.h"
 #include "CentralCommand.h"
-#include "CentralSettingsTexts.h"
 #include "ConsoleView.h"
 #include "ControlEscape.h"
 #include "JournalCsv.h"

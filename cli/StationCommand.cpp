@@ -5,7 +5,6 @@
 #include <ctime>
 #include <optional>
 
-#include "CentralSettingsTexts.h"
 #include "ControlEscape.h"
 #include "ConverterOpenCount.h"
 #include "FileJournal.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "AboutDlg.h"
-#include "CentralSettingsTexts.h"
 #include "DeviceListCells.h"
 #include "Dpi.h"
 #include "LineTexts.h"
